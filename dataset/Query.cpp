@@ -1,5 +1,6 @@
 #include "Query.h"
 
+#include "Abort.h"
 #include "Connection.h"
 #include "DataSetError.h"
 
@@ -486,10 +487,13 @@ void Query::settle()
     if (!editing())
         return;
     emit updateRecord();
-    if (m_modified)
-        writeRow();
-    else
+    if (!m_modified) {
         Cancel();
+        return;
+    }
+    if (BeforeMovePost && !BeforeMovePost())
+        throw Abort();
+    writeRow();
 }
 
 void Query::moveTo(int row)

@@ -92,6 +92,10 @@ public:
     // Called right after Append has made the new row; values assigned in it are
     // written with the row but do not count as a change of their own.
     std::function<void()> OnNewRecord;
+    // Asked before a move (or Append) writes the changed row it leaves. When
+    // it returns false nothing is written and nothing moves: the row keeps its
+    // state and its values, and the move ends with Abort.
+    std::function<bool()> BeforeMovePost;
 
 signals:
     void stateChanged();

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Abort.h"
 #include "DataSetError.h"
 
 #include <QApplication>
@@ -57,6 +58,8 @@ void Application::Guard(const std::function<void()> &handler)
 {
     try {
         handler();
+    } catch (const dataset::Abort &) {
+        // Refused by a check that has already shown its message.
     } catch (const dataset::DataSetError &error) {
         ShowException(error.message());
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #include "SqliteFile.h"
 
+#include "Abort.h"
 #include "CardTable.h"
 
 #include <QSignalSpy>
@@ -95,6 +96,8 @@ private slots:
     void tableWithoutKeyUpdatesOneRow();
     void storeRefusalKeepsTheChange_data();
     void storeRefusalKeepsTheChange();
+    void refusedMoveKeepsTheChange_data();
+    void refusedMoveKeepsTheChange();
 };
 
 void TestEditing::closeDropsPendingChange_data()
@@ -453,6 +456,60 @@ void TestEditing::storeRefusalKeepsTheChange()
     QCOMPARE(cards->rowCount(), count);
     QCOMPARE(cards.text(QStringLiteral("Name")), QStringLiteral("拒绝"));
     QCOMPARE(file.dump(), before);
+}
+
+void TestEditing::refusedMoveKeepsTheChange_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("changed");
+    for (const char *start : {"edit", "insert"})
+        for (const char *how : {"First", "Prior", "Next", "Last", "MoveTo", "Append"})
+            for (bool changed : {true, false})
+                QTest::addRow("%s, %s, %s", start, how, changed ? "changed" : "untouched")
+                    << QString::fromLatin1(start) << QString::fromLatin1(how) << changed;
+}
+
+// A check that refuses every post by a move: a changed row stays as it was,
+// unwritten and current; an untouched row is dropped without asking.
+void TestEditing::refusedMoveKeepsTheChange()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, how);
+    QFETCH(bool, changed);
+    SqliteFile file;
+    addThreeCards(file);
+    CardQuery cards(file.connectionString());
+    cards->Open();
+    int asked = 0;
+    cards->BeforeMovePost = [&asked] {
+        ++asked;
+        return false;
+    };
+    startChange(cards, start);
+    const Query::State state = cards->state();
+    const int row = cards->currentRow();
+    const int count = cards->rowCount();
+    if (changed)
+        cards.set(QStringLiteral("Name"), QStringLiteral("未完"));
+    const QString before = file.dump();
+
+    bool aborted = false;
+    try {
+        move(cards, how);
+    } catch (const dataset::Abort &) {
+        aborted = true;
+    }
+
+    QCOMPARE(file.dump(), before);
+    QCOMPARE(asked, changed ? 1 : 0);
+    QCOMPARE(aborted, changed);
+    if (!changed)
+        return;
+    QCOMPARE(cards->state(), state);
+    QCOMPARE(cards->currentRow(), row);
+    QCOMPARE(cards->rowCount(), count);
+    QCOMPARE(cards.text(QStringLiteral("Name")), QStringLiteral("未完"));
 }
 
 QTEST_GUILESS_MAIN(TestEditing)

@@ -1,4 +1,6 @@
 #include "Application.h"
+
+#include "Abort.h"
 #include "DataSetError.h"
 
 #include <QAbstractButton>
@@ -94,6 +96,7 @@ private slots:
 
     void guardShowsErrorAndStops_data();
     void guardShowsErrorAndStops();
+    void guardShowsNothingForAnAbort();
     void guardRunsHandlerToEnd();
     void guardInsideEventLoop();
     void unexpectedBoxIsFailure();
@@ -231,6 +234,18 @@ void TestApplication::guardShowsErrorAndStops()
     }));
     QCOMPARE(steps, QStringList{QStringLiteral("before")});
     QCOMPARE(application.shownBoxes().size(), 1);
+}
+
+void TestApplication::guardShowsNothingForAnAbort()
+{
+    Application &application = Application::instance();
+    QStringList steps;
+    QVERIFY_THROWS_NO_EXCEPTION(application.Guard([&] {
+        steps << QStringLiteral("before");
+        throw dataset::Abort();
+    }));
+    QCOMPARE(steps, QStringList{QStringLiteral("before")});
+    QVERIFY(application.shownBoxes().isEmpty());
 }
 
 void TestApplication::guardRunsHandlerToEnd()
