@@ -9,6 +9,7 @@
 #include "Query.h"
 #include "TfrmQuery.h"
 
+#include <QCloseEvent>
 #include <QScreen>
 #include <QShortcutEvent>
 
@@ -62,6 +63,17 @@ TfrmMain::TfrmMain(const QString &executablePath, QWidget *parent)
     wireKeyPress(DBEHPhone, &TfrmMain::DBEHPhoneKeyPress);
     wireKeyPress(DBEMoblio, &TfrmMain::DBEMoblioKeyPress);
     wireKeyPress(DBGrid1, &TfrmMain::DBGrid1KeyPress);
+
+    // The count panel follows the list: 0 until a load succeeds, then the
+    // number of listed cards whenever the list is back in its browse state
+    // (a load, a save, a row posted or dropped by a move).
+    StatusBar1->setPanelText(6, QStringLiteral("0"));
+    connect(ADOQuery1, &dataset::Query::stateChanged, this, [this] {
+        if (ADOQuery1->state() == dataset::Query::State::Browse)
+            ShowCardCount();
+    });
+    // A move posts a changed card only when its required fields are filled.
+    ADOQuery1->BeforeMovePost = [this] { return ValidateRequired(); };
 
     Application::instance().Guard([this] { FormCreate(this); });
 }
@@ -165,6 +177,11 @@ bool TfrmMain::ValidateRequired()
     return true;
 }
 
+bool TfrmMain::CardBeingEdited() const
+{
+    return ADOQuery1->editing() && (ButSaveNew->isEnabled() || ButSaveEdit->isEnabled());
+}
+
 void TfrmMain::ButNewClick(QObject *)
 {
     UnlockDetailFields();
@@ -238,17 +255,21 @@ void TfrmMain::ShowBrowseButtons()
 
 void TfrmMain::ButDelClick(QObject *)
 {
+    // With no card listed there is nothing to confirm and nothing to report.
+    if (ADOQuery1->Active() && ADOQuery1->IsEmpty()) {
+        Application::instance().MessageBox(
+            {QStringLiteral("删除名片"), QStringLiteral("没有可删除的名片。"),
+             QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
     const auto answer = Application::instance().MessageBox(
         {QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"), QMessageBox::Question,
          QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;
-    // An open list with no card has nothing to mark.
-    if (!ADOQuery1->Active() || !ADOQuery1->IsEmpty()) {
-        ADOQuery1->Edit();
-        ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::deletedFlag);
-        ADOQuery1->Post();
-    }
+    ADOQuery1->Edit();
+    ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::deletedFlag);
+    ADOQuery1->Post();
     Application::instance().MessageBox({QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
                                         QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
     store::CurrentSQL = store::baseStatement;
@@ -268,6 +289,37 @@ void TfrmMain::ButQClick(QObject *)
 void TfrmMain::ButExiClick(QObject *)
 {
     close();
+}
+
+// Closing while a card is being edited asks what becomes of it: saved (with
+// the checks of Save; the window stays open when they fail), dropped, or kept
+// with the window open.
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (!CardBeingEdited()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    Application &application = Application::instance();
+    const auto answer = application.MessageBox(
+        {application.Title(), QStringLiteral("正在编辑的名片还没有保存，是否保存？"),
+         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+         QMessageBox::Yes});
+    if (answer == QMessageBox::Yes) {
+        application.Guard([this] {
+            if (ButSaveNew->isEnabled())
+                ButSaveNewClick(ButSaveNew);
+            else
+                ButSaveEditClick(ButSaveEdit);
+        });
+    } else if (answer == QMessageBox::No) {
+        application.Guard([this] { ADOQuery1->Cancel(); });
+    }
+    if (ADOQuery1->editing()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmMain::DBEJPhoneKeyPress(QObject *, QChar &Key)

@@ -36,6 +36,9 @@ public:
     void LockDetailFields();
     void UnlockDetailFields();
     bool ValidateRequired();
+    // True while a card is being added or modified and its change is not yet
+    // saved: the window is in an editing mode and the list holds the change.
+    bool CardBeingEdited() const;
 
     void FormCreate(QObject *Sender);
     void ButNewClick(QObject *Sender);
@@ -54,6 +57,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

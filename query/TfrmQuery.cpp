@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CardStore.h"
+#include "Query.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -149,6 +150,22 @@ void TfrmQuery::ComboBox1Change(QObject *)
 void TfrmQuery::Button1Click(QObject *)
 {
     const QString text = ComboBox1->currentText();
+    Application &application = Application::instance();
+    // A load drops the change of a card being edited: the user saves or
+    // cancels it first.
+    if (ADOQuery1->editing()) {
+        application.MessageBox(
+            {windowTitle(), QStringLiteral("主窗口中有正在编辑的名片，请先保存或取消，再查询。"),
+             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    if (text != allCards && ColumnForCaption(text).isEmpty()) {
+        application.MessageBox(
+            {windowTitle(),
+             QStringLiteral("“%1”不是可查询的字段，请从列表中选择一个字段。").arg(text),
+             QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
     // The count is written after either load, so the panel always matches the
     // list.
     store::CurrentSQL = text == allCards ? store::baseStatement

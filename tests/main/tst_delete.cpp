@@ -109,7 +109,8 @@ private slots:
     void afterADeletionTheFirstLiveCardIsShownLocked();
     void deletedCardIsNeverListedAgain_data();
     void deletedCardIsNeverListedAgain();
-    void yesOnAnEmptyListMarksNothing();
+    void emptyListHasNothingToDelete_data();
+    void emptyListHasNothingToDelete();
     void closedListRefusesTheMark_data();
     void closedListRefusesTheMark();
     void refusedMarkEndsTheDeletion();
@@ -250,24 +251,38 @@ void TestDelete::deletedCardIsNeverListedAgain()
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
 }
 
-void TestDelete::yesOnAnEmptyListMarksNothing()
+void TestDelete::emptyListHasNothingToDelete_data()
 {
+    QTest::addColumn<QString>("statement");
+
+    QTest::newRow("no live card in the file") << store::baseStatement;
+    QTest::newRow("a search that found none") << narrowedToBeijing;
+}
+
+// No confirmation, no notice, nothing written, nothing reloaded.
+void TestDelete::emptyListHasNothingToDelete()
+{
+    QFETCH(QString, statement);
+
     Fixture f({fourCards().back()});
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
-    narrow(w, narrowedToBeijing);
+    narrow(w, statement);
     QCOMPARE(w.ADOQuery1->RecordCount(), 0);
     const QList<QStringList> stored = f.cards();
 
-    expectBox(confirmation, QMessageBox::Yes);
-    expectBox(notice, QMessageBox::Ok);
+    expectBox({QStringLiteral("删除名片"), QStringLiteral("没有可删除的名片。"),
+               QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},
+              QMessageBox::Ok);
     w.ButDel->click();
 
+    QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QCOMPARE(f.cards(), stored);
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(store::CurrentSQL, statement);
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(w.ADOQuery1->RecordCount(), 0);
-    QCOMPARE(w.LabHJ->text(), QStringLiteral("0"));
+    QCOMPARE(w.LabHJ->text(), QString());
+    QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
 }
 
 void TestDelete::closedListRefusesTheMark_data()

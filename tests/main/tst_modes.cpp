@@ -147,6 +147,24 @@ void checkTypedIntoNewCard(const QString &edit, const QString &typed, const QStr
     QCOMPARE(target->text(), expected);
 }
 
+// Moves the current card away from a card being edited, in one of the ways
+// the user can.
+void moveAway(TfrmMain &w, const QString &move)
+{
+    if (move == QLatin1String("navigator")) {
+        w.DBNavigator1->button(DBNavigator::First)->click();
+    } else if (move == QLatin1String("grid click")) {
+        const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1));
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    } else {
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
+                          w.DBGrid1->visualRect(w.DBGrid1->currentIndex()).center());
+        QCOMPARE(QApplication::focusWidget(), w.DBGrid1);
+        QVERIFY(w.ADOQuery1->editing());
+        QTest::keyClick(w.DBGrid1, Qt::Key_Up);
+    }
+}
+
 } // namespace
 
 class TestModes : public QObject
@@ -172,6 +190,8 @@ private slots:
     void untypedModifyCancelledByAMoveThenTypingEditsTheNextCard();
     void newCardLeftByAMove_data();
     void newCardLeftByAMove();
+    void modifiedCardWithoutANameStays_data();
+    void modifiedCardWithoutANameStays();
     void modifyOnAnEmptyListStaysInBrowseMode();
     void typingIntoTheGridChangesNoCell();
     void sizeTenEditLimit_data();
@@ -429,8 +449,7 @@ void TestModes::savedNewCardHoldsExactlyTheTypedValues()
     Fixture f;
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
-    const QString countBefore = w.StatusBar1->panelText(6);
-    QCOMPARE(countBefore, QStringLiteral("3"));
+    QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
     const QStringList typed{"赵六",          "西山软件有限公司",  "研发部",          "工程师",
                             "010-88886666",  "010-88886667",      "北京市西山路2号", "北京",
                             "www.xishan.cn", "zl@xishan.cn",      "010-1234567",     "13911112222",
@@ -444,7 +463,7 @@ void TestModes::savedNewCardHoldsExactlyTheTypedValues()
 
     QCOMPARE(f.cards().size(), 4);
     QCOMPARE(f.cards().last(), typed + QStringList{"否"});
-    QCOMPARE(w.StatusBar1->panelText(6), countBefore);
+    QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("4"));
     QCOMPARE(w.ADOQuery1->RecordCount(), 4);
     QCOMPARE(w.ADOQuery1->currentRow(), 3);
     QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
@@ -574,11 +593,14 @@ void TestModes::newCardLeftByAMove_data()
     QTest::addColumn<QString>("typed");
 
     for (const char *move : {"navigator", "grid click", "arrow key"}) {
-        QTest::addRow("%s, typed", move) << move << "Zhou";
+        QTest::addRow("%s, complete", move) << move << "complete";
+        QTest::addRow("%s, only a phone number", move) << move << "phone";
         QTest::addRow("%s, untouched", move) << move << "";
     }
 }
 
+// A typed card is posted as a live card only when its required fields are
+// filled; otherwise it stays where it is, being added; an untouched one goes.
 void TestModes::newCardLeftByAMove()
 {
     QFETCH(QString, move);
@@ -589,34 +611,81 @@ void TestModes::newCardLeftByAMove()
     QVERIFY(f.show());
     const QList<QStringList> stored = f.cards();
     w.ButNew->click();
-    typeInto(w.DBEName, typed);
-
-    if (move == QLatin1String("navigator")) {
-        w.DBNavigator1->button(DBNavigator::First)->click();
-    } else if (move == QLatin1String("grid click")) {
-        const QRect cell = w.DBGrid1->visualRect(w.DBGrid1->model()->index(0, 1));
-        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-    } else {
-        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
-                          w.DBGrid1->visualRect(w.DBGrid1->currentIndex()).center());
-        QCOMPARE(QApplication::focusWidget(), w.DBGrid1);
-        QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Insert"));
-        QTest::keyClick(w.DBGrid1, Qt::Key_Up);
+    const QStringList complete{"周八", "Acme", "010-1", "Road 1"};
+    if (typed == QLatin1String("complete")) {
+        const std::array<widgets::DBEdit *, 4> required{w.DBEName, w.DBEDept, w.DBEJPhone,
+                                                        w.DBEJAddress};
+        for (std::size_t i = 0; i < required.size(); ++i)
+            typeInto(required[i], complete[qsizetype(i)]);
+    } else if (typed == QLatin1String("phone")) {
+        typeInto(w.DBEJPhone, QStringLiteral("010-1"));
+        Application::instance().expectBox(requiredBox(), QMessageBox::Ok);
     }
 
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
+    moveAway(w, move);
+
     QCOMPARE(modeOf(w), addMode);
+    if (typed == QLatin1String("phone")) {
+        QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Insert"));
+        QCOMPARE(w.ADOQuery1->currentRow(), 3);
+        QCOMPARE(w.DBGrid1->currentIndex().row(), 3);
+        QCOMPARE(w.DBEJPhone->text(), QStringLiteral("010-1"));
+        QCOMPARE(f.cards(), stored);
+        QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
+        return;
+    }
+    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
     if (typed.isEmpty()) {
         QCOMPARE(f.cards(), stored);
         QCOMPARE(w.ADOQuery1->RecordCount(), 3);
+        QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
         return;
     }
     QCOMPARE(f.cards().size(), 4);
     QStringList saved(15, null);
-    saved[0] = typed;
+    saved[0] = complete[0];
+    saved[1] = complete[1];
+    saved[4] = complete[2];
+    saved[6] = complete[3];
     saved[14] = QStringLiteral("否");
     QCOMPARE(f.cards().last(), saved);
     QCOMPARE(w.ADOQuery1->RecordCount(), 4);
+    QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("4"));
+}
+
+void TestModes::modifiedCardWithoutANameStays_data()
+{
+    QTest::addColumn<QString>("move");
+
+    for (const char *move : {"navigator", "grid click", "arrow key"})
+        QTest::newRow(move) << move;
+}
+
+// Clearing the name and moving: the required-field message, no move, the card
+// still being modified with the name cleared, nothing written.
+void TestModes::modifiedCardWithoutANameStays()
+{
+    QFETCH(QString, move);
+
+    Fixture f;
+    TfrmMain &w = *f.window;
+    QVERIFY(f.show());
+    const QList<QStringList> stored = f.cards();
+    w.DBNavigator1->button(DBNavigator::Next)->click();
+    w.ButMed->click();
+    QTest::keyClick(w.DBEName, Qt::Key_Backspace);
+    QCOMPARE(w.DBEName->text(), QString());
+    Application::instance().expectBox(requiredBox(), QMessageBox::Ok);
+
+    moveAway(w, move);
+
+    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Edit"));
+    QCOMPARE(w.ADOQuery1->currentRow(), 1);
+    QCOMPARE(w.DBGrid1->currentIndex().row(), 1);
+    QCOMPARE(w.DBEName->text(), QString());
+    QCOMPARE(w.DBEDept->text(), QStringLiteral("南方电子厂"));
+    QCOMPARE(modeOf(w), modifyMode);
+    QCOMPARE(f.cards(), stored);
 }
 
 void TestModes::modifyOnAnEmptyListStaysInBrowseMode()

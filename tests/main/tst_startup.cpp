@@ -206,7 +206,7 @@ void TestStartup::missingFile_data()
 }
 
 // The error box comes while the window is being made; the window then opens
-// in its declared state, with nothing loaded.
+// in its declared state, with nothing loaded and a count of 0.
 void TestStartup::missingFile()
 {
     QFETCH(bool, withDateFolder);
@@ -226,7 +226,7 @@ void TestStartup::missingFile()
     QVERIFY(!window.isVisible());
 
     QVERIFY(!QFile::exists(cardFile));
-    QCOMPARE(window.StatusBar1->panelText(6), QString());
+    QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("0"));
     QVERIFY(!window.ADOQuery1->Active());
     QCOMPARE(window.DBGrid1->model()->rowCount(), 0);
     for (const widgets::DBEdit *edit : window.detailEdits()) {
@@ -261,7 +261,7 @@ void TestStartup::missingColumn()
 
     const TfrmMain window(executableIn(file.folder()));
     QVERIFY(!window.ADOQuery1->Active());
-    QCOMPARE(window.StatusBar1->panelText(6), QString());
+    QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("0"));
     QVERIFY(window.DBEName->isEnabled());
 }
 

@@ -1,7 +1,7 @@
 // The query window as the user meets it: its first state and keyboard order,
 // the completing field box and the focus rule, a field text that names no
 // column, where it is placed, closing, several windows at once, and a search
-// while the main window is modifying or adding a card.
+// refused while the main window is modifying or adding a card.
 
 #include "Application.h"
 #include "CardStore.h"
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QtTest>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -74,7 +75,8 @@ private slots:
     void keyboardSearch();
     void completion_data();
     void completion();
-    void captionInOtherCaseNamesNoColumn();
+    void captionThatNamesNoFieldIsRefused_data();
+    void captionThatNamesNoFieldIsRefused();
     void focusRule_data();
     void focusRule();
     void placement_data();
@@ -83,8 +85,8 @@ private slots:
     void closingHides();
     void releasedWithMainWindow();
     void twoWindowsAtTheSamePlace();
-    void searchDropsUnsavedChange_data();
-    void searchDropsUnsavedChange();
+    void searchRefusedWhileEditing_data();
+    void searchRefusedWhileEditing();
 
 private:
     std::unique_ptr<Fixture> m_fixture;
@@ -218,27 +220,43 @@ void TestQueryWindow::completion()
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), QStringLiteral("门"));
 }
 
-// "e" completes to the E_mail caption with a lower-case e, which names no
-// column: the store refuses the statement, the window stays open and the list
-// is empty until the next load.
-void TestQueryWindow::captionInOtherCaseNamesNoColumn()
+void TestQueryWindow::captionThatNamesNoFieldIsRefused_data()
 {
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("no caption at all") << "xyz";
+    QTest::newRow("E_mail in another letter case") << "e_mail";
+    QTest::newRow("empty") << "";
+}
+
+// A field text that is neither "全部" nor a caption runs nothing: the box names
+// the text, the list and the count stay, and the window stays open.
+void TestQueryWindow::captionThatNamesNoFieldIsRefused()
+{
+    QFETCH(QString, caption);
+
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    tabToFieldBox(query);
-    typeText(QStringLiteral("e"));
-    QCOMPARE(query->ComboBox1->currentText(), QStringLiteral("e_mail"));
-    query->Edit1->setText(QStringLiteral("zhang"));
+    queryfixture::search(query, QStringLiteral("城市"), QStringLiteral("北京"));
+    const QStringList listed = m_fixture->listedNames();
+    QCOMPARE(listed.size(), 2);
+    const QString statement = store::CurrentSQL;
+    query = m_fixture->openQuery();
+    QVERIFY(queryfixture::waitReady(query));
 
     Application::instance().expectBox(
-        guisupport::errorBox(QStringLiteral("near \"'%zhang%'\": syntax error.")), QMessageBox::Ok);
-    query->Button1->click();
+        {QStringLiteral("查询"),
+         QStringLiteral("“%1”不是可查询的字段，请从列表中选择一个字段。").arg(caption),
+         QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok},
+        QMessageBox::Ok);
+    queryfixture::search(query, caption, QStringLiteral("zhang"));
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QVERIFY(query->isVisible());
-    QVERIFY(!m_fixture->window->ADOQuery1->Active());
-    QVERIFY(m_fixture->listedNames().isEmpty());
-    QCOMPARE(m_fixture->countPanel(), QStringLiteral("7"));
+    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(m_fixture->listedNames(), listed);
+    QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
 }
 
 void TestQueryWindow::focusRule_data()
@@ -421,46 +439,72 @@ void TestQueryWindow::twoWindowsAtTheSamePlace()
     QVERIFY(!first->isVisible());
 }
 
-void TestQueryWindow::searchDropsUnsavedChange_data()
+void TestQueryWindow::searchRefusedWhileEditing_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("caption");
 
-    QTest::newRow("modifying") << "ButMed" << int(dataset::Query::State::Edit);
-    QTest::newRow("adding") << "ButNew" << int(dataset::Query::State::Insert);
+    for (const char *button : {"ButMed", "ButNew"})
+        for (const char *caption : {"城市", "全部"})
+            QTest::addRow("%s, %s", button, caption)
+                << QString::fromLatin1(button) << QString::fromUtf8(caption);
 }
 
-// A search from a query window opened before reloads the list, which drops the
-// card being modified or added without a word; the main window's edits and
-// buttons stay as they were.
-void TestQueryWindow::searchDropsUnsavedChange()
+// While the main window modifies or adds a card, a search from a query window
+// opened before refuses: the card keeps its typed values, the main window its
+// mode, and Save afterwards writes exactly what was typed.
+void TestQueryWindow::searchRefusedWhileEditing()
 {
     QFETCH(QString, button);
-    QFETCH(int, state);
+    QFETCH(QString, caption);
 
     TfrmMain &main = *m_fixture->window;
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
     const QList<QStringList> before = m_fixture->dump();
+    const QString statement = store::CurrentSQL;
 
     main.activateWindow();
     QTRY_VERIFY(main.isActiveWindow());
     main.findChild<QPushButton *>(button)->click();
-    QCOMPARE(int(main.ADOQuery1->state()), state);
-    QTRY_COMPARE(QApplication::focusWidget(), main.DBEName);
-    typeText(QStringLiteral("改名"));
-    QCOMPARE(main.DBEName->text(), QStringLiteral("改名"));
+    const dataset::Query::State state = main.ADOQuery1->state();
+    QVERIFY(main.ADOQuery1->editing());
+    const QStringList typed{"周九", "云山公司", "0871-1234", "昆明市"};
+    const std::array<widgets::DBEdit *, 4> required{main.DBEName, main.DBEDept, main.DBEJPhone,
+                                                    main.DBEJAddress};
+    for (std::size_t i = 0; i < required.size(); ++i) {
+        required[i]->setFocus();
+        required[i]->selectAll();
+        typeText(typed[qsizetype(i)]);
+    }
     const QStringList states = controlStates(main);
+    const QStringList listed = m_fixture->listedNames();
 
-    queryfixture::search(query, QStringLiteral("城市"), QStringLiteral("北京"));
+    Application::instance().expectBox(
+        {QStringLiteral("查询"),
+         QStringLiteral("主窗口中有正在编辑的名片，请先保存或取消，再查询。"), QMessageBox::Warning,
+         QMessageBox::Ok, QMessageBox::Ok},
+        QMessageBox::Ok);
+    queryfixture::search(query, caption, QStringLiteral("北京"));
 
-    QCOMPARE(m_fixture->listedNames(),
-             (QStringList{QStringLiteral("张三"), QStringLiteral("周八")}));
-    QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
-    QCOMPARE(main.ADOQuery1->state(), dataset::Query::State::Browse);
-    QCOMPARE(main.DBEName->text(), QStringLiteral("张三"));
+    QVERIFY(query->isVisible());
+    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(main.ADOQuery1->state(), state);
+    QCOMPARE(m_fixture->listedNames(), listed);
+    for (std::size_t i = 0; i < required.size(); ++i)
+        QCOMPARE(required[i]->text(), typed[qsizetype(i)]);
     QCOMPARE(controlStates(main), states);
     QCOMPARE(m_fixture->dump(), before);
+
+    (button == QLatin1String("ButNew") ? main.ButSaveNew : main.ButSaveEdit)->click();
+    QCOMPARE(main.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(testsupport::rows(m_fixture->path(),
+                               QStringLiteral("select Name, Dept, JPhone, JAddress, Del from Dept "
+                                              "where Name = '周九'")),
+             (QList<QStringList>{typed + QStringList{"否"}}));
+    QCOMPARE(testsupport::rows(m_fixture->path(),
+                               QStringLiteral("select count(*) from Dept where Name = '张三'")),
+             (QList<QStringList>{{button == QLatin1String("ButNew") ? "1" : "0"}}));
 }
 
 QTEST_MAIN(TestQueryWindow)
