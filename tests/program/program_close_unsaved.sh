@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Closing the window with Alt+F4 while a new card is being typed: the program
+# asks whether to save it; answering Yes (the default, Enter) saves the card
+# and ends the program with status 0.
+# shellcheck source=tests/program/lib.sh
+source "$(dirname "$0")/lib.sh"
+pt_init "$1"
+
+pt_install namecards
+
+# Alt+F4 is the window manager's key.
+openbox >"$PT_DIR/openbox.log" 2>&1 &
+wm=$!
+wm_running() {
+    kill -0 "$wm" 2>/dev/null || pt_fail "openbox ended: $(cat "$PT_DIR/openbox.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+pt_wait_until "$PT_TIMEOUT" wm_running
+
+pt_start "$PT_DIR/namecards"
+pt_wait_window "澄岚名片管理系统"
+xdotool windowactivate --sync "$PT_WINDOW"
+
+pt_key alt+n
+pt_type "张三"               # name, focused by New
+pt_key Tab
+pt_type "北方仪器公司"       # company
+pt_key Tab Tab Tab           # department, position, office phone
+pt_type "010-62751234"
+pt_key Tab Tab               # fax, company address
+pt_type "北京市海淀路5号"
+pt_key alt+F4
+
+pt_wait_window "Namecards"   # the question, captioned with the program's title
+xdotool windowactivate --sync "$PT_WINDOW"
+pt_key Return
+pt_wait_exit
+kill "$wm" 2>/dev/null || true
+pt_expect_eq 0 "$PT_STATUS" "exit status after saving on close"
+
+pt_expect_eq "张三|北方仪器公司|010-62751234|北京市海淀路5号|否" \
+    "$(pt_sql "select Name, Dept, JPhone, JAddress, Del from Dept")" \
+    "the card saved on close"
+echo "PASS: $PT_NAME"
