@@ -4,6 +4,7 @@
 #include "Version.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -70,6 +71,16 @@ QString cardFileArgument(const QStringList &arguments, QString &problem)
     return files.isEmpty() || !problem.isEmpty() ? QString() : files.first();
 }
 
+// The program's icon at every size drawn for it.
+QIcon programIcon()
+{
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next());
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -79,7 +90,7 @@ int main(int argc, char *argv[])
         return printed;
 
     QApplication application(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/256x256/namecards.png")));
+    QApplication::setWindowIcon(programIcon());
     try {
         // The desktop knows the program by its title, which comes from the
         // executable's name.

@@ -83,8 +83,10 @@ pt_holds_open "$card_file" || pt_fail "the program does not have $card_file open
 if xdotool search --onlyvisible --name '^Namecards$' >/dev/null 2>&1; then
     pt_fail "an error box came up on the new card file"
 fi
-xprop -id "$PT_WINDOW" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' ||
-    pt_fail "the main window has no icon"
+icons=$(xprop -id "$PT_WINDOW" _NET_WM_ICON)
+for size in 16 48 128; do
+    [[ $icons == *"Icon ($size x $size)"* ]] || pt_fail "the main window has no $size px icon"
+done
 pt_focus
 pt_key alt+x
 pt_wait_exit

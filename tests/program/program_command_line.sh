@@ -17,8 +17,8 @@ for program in namecards namecards-db; do
 done
 pt_expect_eq "$(env -u DISPLAY "$PT_BIN/namecards" --version)" \
     "namecards ${out#namecards-db }" "the version of both programs"
-env -u DISPLAY "$PT_DIR/namecards" --help | grep -q '^Usage: namecards \[CARD_FILE\]' ||
-    pt_fail "--help prints no usage"
+help=$(env -u DISPLAY "$PT_DIR/namecards" --help) || pt_fail "--help failed"
+[[ $help == "Usage: namecards [CARD_FILE]"* ]] || pt_fail "--help printed '$help'"
 
 # A card file given by a path relative to the working folder, with no card
 # file beside the executable: opened, no error box.
