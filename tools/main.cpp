@@ -26,7 +26,8 @@ const char usage[] =
     "--help, -h    Show this text.\n"
     "--version     Show the version.\n"
     "\n"
-    "The program reads its cards from Date/crm.mdb beside its executable.\n"
+    "The program reads its cards from the file named on its command line, or\n"
+    "else from Date/crm.mdb beside its executable.\n"
     "Exit status: 0 done, 1 the command failed, 2 usage error.\n";
 
 void print(std::FILE *stream, const QString &text)
