@@ -1,14 +1,29 @@
 #include "Application.h"
+#include "CardStore.h"
 #include "TfrmMain.h"
+#include "Version.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QIcon>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstring>
 #include <cxxabi.h>
 #include <exception>
 #include <memory>
 #include <typeinfo>
 
 namespace {
+
+const char usage[] = "Usage: namecards [CARD_FILE]\n"
+                     "       namecards --help | --version\n"
+                     "\n"
+                     "Opens the card file CARD_FILE, or with none Date/crm.mdb beside the\n"
+                     "executable. The file must exist; namecards-db create makes one.\n"
+                     "--  ends the options: the next argument is the card file.\n"
+                     "Exit status: 0 the window was closed, 1 the start failed, 2 usage error.\n";
 
 QString errorClass(const std::exception &error)
 {
@@ -18,16 +33,84 @@ QString errorClass(const std::exception &error)
     return QString::fromLatin1(status == 0 && name ? name.get() : typeid(error).name());
 }
 
+// --help and --version are answered before the toolkit starts, so that they
+// work without a display. Returns the exit status, or -1 to go on.
+int printRequested(int argc, char *argv[])
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("namecards " NAMECARDS_VERSION "\n", stdout);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// The card file named by the arguments left after the toolkit's own: none,
+// or one file, optionally after "--". Sets problem on a usage error.
+QString cardFileArgument(const QStringList &arguments, QString &problem)
+{
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString &argument : arguments) {
+        if (!optionsEnded && argument == QLatin1String("--"))
+            optionsEnded = true;
+        else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1)
+            problem = QStringLiteral("未知的选项：%1").arg(argument);
+        else
+            files.append(argument);
+    }
+    if (problem.isEmpty() && files.size() > 1)
+        problem = QStringLiteral("只能指定一个名片文件，给出了 %1 个").arg(files.size());
+    if (problem.isEmpty() && files.size() == 1 && files.first().isEmpty())
+        problem = QStringLiteral("名片文件名为空");
+    return files.isEmpty() || !problem.isEmpty() ? QString() : files.first();
+}
+
+// The program's icon at every size drawn for it.
+QIcon programIcon()
+{
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next());
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const int printed = printRequested(argc, argv);
+    if (printed >= 0)
+        return printed;
+
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(programIcon());
     try {
         // The desktop knows the program by its title, which comes from the
         // executable's name.
         QApplication::setApplicationName(widgets::Application::instance().Title());
-        TfrmMain frmMain(QCoreApplication::applicationFilePath());
+
+        QString problem;
+        const QString argument = cardFileArgument(QCoreApplication::arguments().mid(1), problem);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "namecards: %s\n%s", problem.toLocal8Bit().constData(), usage);
+            widgets::Application::instance().MessageBox(
+                {widgets::Application::instance().Title(),
+                 problem + QStringLiteral("\n\n用法：namecards [名片文件]"), QMessageBox::Critical,
+                 QMessageBox::Ok, QMessageBox::Ok});
+            return 2;
+        }
+        const QString cardFile = argument.isEmpty()
+                                     ? store::cardFilePath(QCoreApplication::applicationFilePath())
+                                     : QFileInfo(argument).absoluteFilePath();
+
+        TfrmMain frmMain(cardFile);
         frmMain.show();
         return application.exec();
     } catch (const std::exception &error) {

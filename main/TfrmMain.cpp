@@ -31,8 +31,8 @@ void phoneKeyFilter(QChar &key)
 
 } // namespace
 
-TfrmMain::TfrmMain(const QString &executablePath, QWidget *parent)
-    : QWidget(parent), m_executablePath(executablePath)
+TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
+    : QWidget(parent), m_cardFilePath(cardFilePath)
 {
     ADOConnection1 = new dataset::Connection(this);
     ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
@@ -129,8 +129,7 @@ void TfrmMain::ShowCardCount()
 
 void TfrmMain::FormCreate(QObject *)
 {
-    ADOConnection1->ConnectionString =
-        store::connectionString(store::cardFilePath(m_executablePath));
+    ADOConnection1->ConnectionString = store::connectionString(m_cardFilePath);
     store::CurrentSQL = store::baseStatement;
     store::ReloadCards(*ADOQuery1);
     ShowCardCount();

@@ -21,8 +21,8 @@ class TfrmMain : public QWidget, public Ui::TfrmMain
 {
     Q_OBJECT
 public:
-    // The card file is looked for beside executablePath.
-    explicit TfrmMain(const QString &executablePath, QWidget *parent = nullptr);
+    // Opens the card file at cardFilePath; it must exist.
+    explicit TfrmMain(const QString &cardFilePath, QWidget *parent = nullptr);
 
     dataset::Connection *ADOConnection1;
     dataset::Query *ADOQuery1;
@@ -67,7 +67,7 @@ private:
     template <typename Control>
     void wireKeyPress(Control *control, void (TfrmMain::*handler)(QObject *, QChar &));
 
-    QString m_executablePath;
+    QString m_cardFilePath;
     std::array<widgets::DBEdit *, 14> m_detailEdits;
     bool m_placed = false;
 };

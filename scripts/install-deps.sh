@@ -14,6 +14,9 @@ packages=(
     imagemagick                           # import: screenshots
     openbox                               # a window manager, for runs that want one
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
+    librsvg2-bin                          # rsvg-convert: the icon's PNGs
+    dpkg-dev file                         # cpack -G DEB: dpkg-shlibdeps finds the dependencies
+    desktop-file-utils appstream man-db   # checks of the desktop entry, metainfo, manual pages
 )
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then

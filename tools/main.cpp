@@ -1,11 +1,13 @@
 // namecards-db: the card-file tool.
 //
 //   namecards-db create FILE [--demo]
+//   namecards-db --help | --version
 //
 // Exit status: 0 done, 1 the command failed, 2 usage error.
 
 #include "CardFile.h"
 #include "DemoCards.h"
+#include "Version.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -15,15 +17,17 @@ namespace {
 
 const char usage[] =
     "Usage: namecards-db create FILE [--demo]\n"
-    "       namecards-db --help\n"
+    "       namecards-db --help | --version\n"
     "\n"
     "create FILE   Create a new card file: an SQLite database with the empty card\n"
     "              table Dept. Missing folders are made. An existing FILE is never\n"
     "              touched: the command fails instead.\n"
     "--demo        Fill the new file with about thirty fictitious demo cards.\n"
     "--help, -h    Show this text.\n"
+    "--version     Show the version.\n"
     "\n"
-    "The program reads its cards from Date/crm.mdb beside its executable.\n"
+    "The program reads its cards from the file named on its command line, or\n"
+    "else from Date/crm.mdb beside its executable.\n"
     "Exit status: 0 done, 1 the command failed, 2 usage error.\n";
 
 void print(std::FILE *stream, const QString &text)
@@ -48,6 +52,10 @@ int main(int argc, char *argv[])
     for (const QString &argument : arguments) {
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             std::fputs(usage, stdout);
+            return 0;
+        }
+        if (argument == QLatin1String("--version")) {
+            std::fputs("namecards-db " NAMECARDS_VERSION "\n", stdout);
             return 0;
         }
     }

@@ -262,7 +262,7 @@ void TestLayout::cleanup()
 bool TestLayout::openWindow(int count)
 {
     m_file = std::make_unique<TempCardFile>(cards(count));
-    m_window = std::make_unique<TfrmMain>(m_file->folder() + QStringLiteral("/namecards"));
+    m_window = std::make_unique<TfrmMain>(m_file->path());
     m_window->show();
     return QTest::qWaitForWindowExposed(m_window.get());
 }

@@ -58,7 +58,7 @@ void TestManyCards::gridReadsOnlyShownRows()
 {
     QElapsedTimer timer;
     timer.start();
-    TfrmMain window(m_file->folder() + QStringLiteral("/namecards"));
+    TfrmMain window(m_file->path());
     qInfo("window over %d cards made in %lld ms", cardCount, timer.restart());
     QCOMPARE(window.StatusBar1->panelText(6), QString::number(cardCount));
 

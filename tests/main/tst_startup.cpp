@@ -21,11 +21,11 @@ Q_DECLARE_METATYPE(std::vector<tools::Card>)
 
 namespace {
 
-// The executable that a test window stands for: a program in the card file's
-// folder.
-QString executableIn(const QString &folder)
+// The card file of a program in folder: the one the program opens when it is
+// given none.
+QString cardFileOf(const QString &folder)
 {
-    return folder + QStringLiteral("/namecards");
+    return store::cardFilePath(folder + QStringLiteral("/namecards"));
 }
 
 // The Name column of every row the grid lists.
@@ -61,6 +61,7 @@ private slots:
     void cardFilePath_data();
     void cardFilePath();
     void workingDirectoryPlaysNoPart();
+    void cardFileAnywhere();
 
     void listsLiveCards_data();
     void listsLiveCards();
@@ -114,11 +115,29 @@ void TestStartup::workingDirectoryPlaysNoPart()
     const TempCardFile elsewhere({card({{"Name", "丙"}, {"Del", "否"}})});
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.folder()));
-    const TfrmMain window(executableIn(beside.folder()));
+    const TfrmMain window(cardFileOf(beside.folder()));
     QVERIFY(QDir::setCurrent(before));
 
     QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("2"));
     QCOMPARE(listedNames(window), (QSet<QString>{QStringLiteral("甲"), QStringLiteral("乙")}));
+}
+
+// A card file given by path, in no Date folder and with any name, is the one
+// listed.
+void TestStartup::cardFileAnywhere()
+{
+    const TempCardFile made({card({{"Name", "甲"}, {"Del", "否"}}),
+                             card({{"Name", "乙"}, {"Del", "是"}}),
+                             card({{"Name", "丙"}, {"Del", "否"}})});
+    const QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString cardFile = folder.path() + QStringLiteral("/我的 名片.db");
+    QVERIFY(QFile::rename(made.path(), cardFile));
+
+    const TfrmMain window(cardFile);
+
+    QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("2"));
+    QCOMPARE(listedNames(window), (QSet<QString>{QStringLiteral("甲"), QStringLiteral("丙")}));
 }
 
 void TestStartup::listsLiveCards_data()
@@ -169,7 +188,7 @@ void TestStartup::listsLiveCards()
     QFETCH(QSet<QString>, listed);
 
     const TempCardFile file(cards);
-    const TfrmMain window(executableIn(file.folder()));
+    const TfrmMain window(cardFileOf(file.folder()));
 
     QCOMPARE(window.StatusBar1->panelText(6), QString::number(listed.size()));
     QCOMPARE(listedNames(window), listed);
@@ -179,7 +198,7 @@ void TestStartup::listsLiveCards()
 void TestStartup::opensInBrowseMode()
 {
     const TempCardFile file({card({{"Name", "张三"}, {"Del", "否"}})});
-    const TfrmMain window(executableIn(file.folder()));
+    const TfrmMain window(cardFileOf(file.folder()));
 
     QCOMPARE(window.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(window.DBEName->text(), QStringLiteral("张三"));
@@ -220,7 +239,7 @@ void TestStartup::missingFile()
     expectError(error.replace(QStringLiteral("<folder>"), folder.path())
                     .replace(QStringLiteral("<file>"), cardFile));
 
-    const TfrmMain window(executableIn(folder.path()));
+    const TfrmMain window(cardFileOf(folder.path()));
     const QStringList failures = Application::instance().takeBoxFailures();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QVERIFY(!window.isVisible());
@@ -259,7 +278,7 @@ void TestStartup::missingColumn()
     testsupport::exec(file.path(), QStringLiteral("ALTER TABLE Dept DROP COLUMN %1").arg(column));
     expectError(error);
 
-    const TfrmMain window(executableIn(file.folder()));
+    const TfrmMain window(cardFileOf(file.folder()));
     QVERIFY(!window.ADOQuery1->Active());
     QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("0"));
     QVERIFY(window.DBEName->isEnabled());

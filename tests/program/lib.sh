@@ -46,6 +46,8 @@
 #   pt_key KEY...             Press keys, xdotool names: Return, Tab, alt+n, ...
 #   pt_sql SQL                Run SQL on the card file with sqlite3 and print
 #                             the result: columns separated by "|", NULL as <NULL>.
+#   pt_holds_open FILE        Succeed if the started program has FILE open (the
+#                             card file it works on).
 #   pt_wait_until SECONDS CMD [ARG...]
 #                             Run CMD until it succeeds; fail after SECONDS.
 #   pt_wait_exit [SECONDS]    Wait for the started program to end; sets
@@ -223,6 +225,16 @@ pt_key() {
 
 pt_sql() {
     sqlite3 -batch -noheader -nullvalue '<NULL>' -cmd '.timeout 5000' "$(pt_card_file)" "$1"
+}
+
+pt_holds_open() {
+    local wanted link
+    wanted=$(readlink -f "$1") || return 1
+    [[ -n $PT_PID ]] || pt_fail "pt_holds_open: no program was started"
+    for link in /proc/"$PT_PID"/fd/*; do
+        [[ $(readlink -f "$link" 2>/dev/null) == "$wanted" ]] && return 0
+    done
+    return 1
 }
 
 pt_wait_until() {

@@ -53,7 +53,7 @@ MainWindowFixture::MainWindowFixture(const std::vector<testsupport::Card> &cards
 {
     if (!beforeStart.isEmpty())
         testsupport::exec(m_file.path(), beforeStart);
-    window = std::make_unique<TfrmMain>(m_file.folder() + QStringLiteral("/namecards"));
+    window = std::make_unique<TfrmMain>(m_file.path());
 }
 
 } // namespace guisupport

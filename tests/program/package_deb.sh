@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The Debian package: built with cpack, unpacked with dpkg-deb into a
+# temporary root, its files, fields, desktop entry, metainfo and manual pages
+# checked with Debian's and freedesktop's own tools; then its launcher run with
+# a fresh HOME makes the user's empty card file and opens it, and a second
+# start opens the same file without touching it.
+# Arguments: the folder of the built executables, the build folder.
+# shellcheck source=tests/program/lib.sh
+source "$(dirname "$0")/lib.sh"
+pt_init "$1"
+build=$2
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli man; do
+    command -v "$tool" >/dev/null || pt_fail "$tool is not installed (scripts/install-deps.sh)"
+done
+
+version=$("$PT_BIN/namecards" --version) || pt_fail "namecards --version failed"
+version=${version#namecards }
+cpack -G DEB -B "$PT_DIR/package" --config "$build/CPackConfig.cmake" >"$PT_DIR/cpack.log" 2>&1 ||
+    pt_fail "cpack failed: $(cat "$PT_DIR/cpack.log")"
+deb="$PT_DIR/package/namecards_${version}_amd64.deb"
+[[ -f $deb ]] || pt_fail "no $deb; made: $(ls "$PT_DIR/package")"
+root="$PT_DIR/root"
+dpkg-deb -x "$deb" "$root" || pt_fail "dpkg-deb -x failed"
+
+for file in usr/bin/namecards usr/lib/namecards/namecards usr/lib/namecards/namecards-db; do
+    [[ -f $root/$file && -x $root/$file ]] || pt_fail "$file is missing or not executable"
+done
+pt_expect_eq "$root/usr/lib/namecards/namecards-db" "$(readlink -f "$root/usr/bin/namecards-db")" \
+    "what namecards-db on the path runs"
+pt_expect_eq "namecards-db $version" "$("$root/usr/bin/namecards-db" --version)" "namecards-db --version"
+pt_expect_eq "namecards $version" "$("$root/usr/bin/namecards" --version)" "the launcher's --version"
+share="$root/usr/share"
+for size in 16 22 24 32 48 64 128 256; do
+    png="$share/icons/hicolor/${size}x$size/apps/namecards.png"
+    [[ -f $png ]] || pt_fail "no $size px icon"
+    pt_expect_eq "$size $size" "$(identify -format '%w %h' "$png")" "size of the $size px icon"
+done
+[[ -f $share/icons/hicolor/scalable/apps/namecards.svg ]] || pt_fail "no scalable icon"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$share/doc/namecards/copyright" || pt_fail "no machine-readable copyright file"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libc6; do
+    [[ $depends =~ (^|, )${library}[\ ,] ]] || pt_fail "Depends lacks $library: $depends"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in qt6-translations-l10n fcitx5-frontend-qt6; do
+    [[ $recommends == *"$package"* ]] || pt_fail "Recommends lacks $package: $recommends"
+done
+[[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || pt_fail "no Maintainer"
+grep -q '名片管理' <(dpkg-deb -f "$deb" Description) || pt_fail "the description has no Chinese name"
+
+desktop=("$share"/applications/*.desktop)
+[[ ${#desktop[@]} -eq 1 && -f ${desktop[0]} ]] || pt_fail "not one desktop entry: ${desktop[*]}"
+desktop-file-validate "${desktop[0]}" || pt_fail "desktop-file-validate rejects ${desktop[0]}"
+grep -qx 'Name=名片管理' "${desktop[0]}" || pt_fail "the desktop entry is not named 名片管理"
+grep -qx 'Categories=Office;ContactManagement;' "${desktop[0]}" || pt_fail "desktop entry categories"
+metainfo=("$share"/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net "${metainfo[0]}" >"$PT_DIR/appstream.log" 2>&1 ||
+    pt_fail "appstreamcli rejects the metainfo: $(cat "$PT_DIR/appstream.log")"
+pt_expect_eq "$(basename "${desktop[0]}")" \
+    "$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "${metainfo[0]}")" \
+    "the metainfo's launchable"
+grep -q "<release version=\"$version\"" "${metainfo[0]}" || pt_fail "no release $version in the metainfo"
+for page in namecards namecards-db; do
+    gz="$share/man/man1/$page.1.gz"
+    [[ -f $gz ]] || pt_fail "no manual page $page(1)"
+    warnings=$(man --warnings -l "$gz" 2>&1 >/dev/null)
+    [[ -z $warnings ]] || pt_fail "man --warnings on $page(1): $warnings"
+done
+
+# First start, with a HOME of its own: the card file is made with no cards,
+# and the program opens it.
+home="$PT_DIR/home"
+mkdir "$home"
+card_file="$home/.local/share/namecards/crm.mdb"
+main_title="澄岚名片管理系统"
+pt_start env -u XDG_DATA_HOME HOME="$home" "$root/usr/bin/namecards"
+pt_wait_window "$main_title"
+[[ -f $card_file ]] || pt_fail "no card file $card_file"
+pt_expect_eq 0 "$(sqlite3 "$card_file" "select count(*) from Dept")" "cards in the new card file"
+pt_holds_open "$card_file" || pt_fail "the program does not have $card_file open"
+if xdotool search --onlyvisible --name '^Namecards$' >/dev/null 2>&1; then
+    pt_fail "an error box came up on the new card file"
+fi
+icons=$(xprop -id "$PT_WINDOW" _NET_WM_ICON)
+for size in 16 48 128; do
+    [[ $icons == *"Icon ($size x $size)"* ]] || pt_fail "the main window has no $size px icon"
+done
+pt_focus
+pt_key alt+x
+pt_wait_exit
+pt_expect_eq 0 "$PT_STATUS" "exit status after the first start"
+
+# Second start: the same file, as it was; a card added meanwhile stays.
+sqlite3 "$card_file" "insert into Dept (Name, Dept, Del) values ('张三', '澄岚公司', '否')"
+inode=$(stat -c %i "$card_file")
+before=$(sha256sum <"$card_file")
+pt_start env -u XDG_DATA_HOME HOME="$home" "$root/usr/bin/namecards"
+pt_wait_window "$main_title"
+pt_holds_open "$card_file" || pt_fail "the second start does not have $card_file open"
+pt_focus
+pt_key alt+x
+pt_wait_exit
+pt_expect_eq 0 "$PT_STATUS" "exit status after the second start"
+pt_expect_eq "$inode" "$(stat -c %i "$card_file")" "the card file's inode after the second start"
+pt_expect_eq "$before" "$(sha256sum <"$card_file")" "the card file after the second start"
+
+# XDG_DATA_HOME, when set, holds the card file instead.
+data="$PT_DIR/data"
+pt_start env XDG_DATA_HOME="$data" HOME="$home" "$root/usr/bin/namecards"
+pt_wait_window "$main_title"
+pt_holds_open "$data/namecards/crm.mdb" || pt_fail "the card file is not in XDG_DATA_HOME"
+pt_focus
+pt_key alt+x
+pt_wait_exit
+pt_expect_eq 0 "$PT_STATUS" "exit status with XDG_DATA_HOME"
+echo "PASS: $PT_NAME"
