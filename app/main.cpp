@@ -23,6 +23,7 @@ QString errorClass(const std::exception &error)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    widgets::Application::instance().LoadChineseTranslations();
     try {
         // The desktop knows the program by its title, which comes from the
         // executable's name.

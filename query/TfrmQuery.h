@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 namespace dataset {
@@ -35,6 +36,9 @@ protected:
 
 private:
     bool completeFieldBox(const QKeyEvent *key);
+    bool completeFieldBoxWith(const QString &typed);
+    void commitToFieldBox(const QInputMethodEvent *event);
+    void fieldBoxChanged(const QString &before);
 
     dataset::Query *ADOQuery1;
     std::function<void()> ShowCardCount;
