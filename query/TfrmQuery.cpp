@@ -99,12 +99,8 @@ bool TfrmQuery::eventFilter(QObject *watched, QEvent *event)
             completeFieldBox(static_cast<const QKeyEvent *>(event)))
             return true;
         if (event->type() == QEvent::InputMethod) {
-            auto *input = static_cast<QInputMethodEvent *>(event);
-            if (!input->commitString().isEmpty()) {
-                commitToFieldBox(input);
-                input->accept();
-                return true;
-            }
+            inputToFieldBox(static_cast<QInputMethodEvent *>(event));
+            return true;
         }
         // Tabbing into the box selects its whole text, even when a completed
         // rest is still selected from before.
@@ -170,13 +166,16 @@ bool TfrmQuery::completeFieldBoxWith(const QString &typed)
     return true;
 }
 
-// Text that an input method commits completes character by character as typed
-// characters do; the focus rule then runs once on the final text. The text
-// being composed stays in the box until it is committed.
-void TfrmQuery::commitToFieldBox(const QInputMethodEvent *event)
+// Text that an input method composes shows in the box but is no change of its
+// text: starting a composition removes the selected text, and the focus rule
+// must not move the focus away before the input method commits. The committed
+// text then completes character by character as typed characters do, and the
+// focus rule runs once on the final text.
+void TfrmQuery::inputToFieldBox(QInputMethodEvent *event)
 {
     QLineEdit *edit = ComboBox1->lineEdit();
-    const QString text = edit->text();
+    if (!m_textBeforeComposing)
+        m_textBeforeComposing = edit->text();
     {
         const QSignalBlocker quiet(ComboBox1);
         QInputMethodEvent composing(event->preeditString(), event->attributes());
@@ -185,7 +184,12 @@ void TfrmQuery::commitToFieldBox(const QInputMethodEvent *event)
             if (!completeFieldBoxWith(QString(ch)))
                 edit->insert(QString(ch));
     }
-    fieldBoxChanged(text);
+    event->accept();
+    if (!event->commitString().isEmpty() || event->preeditString().isEmpty()) {
+        const QString before = *m_textBeforeComposing;
+        m_textBeforeComposing.reset();
+        fieldBoxChanged(before);
+    }
 }
 
 void TfrmQuery::ComboBox1Change(QObject *)
