@@ -14,6 +14,9 @@ packages=(
     imagemagick                           # import: screenshots
     openbox                               # a window manager, for runs that want one
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
+    qt6-translations-l10n                 # Qt's own texts in Chinese (standard buttons, edit menus)
+    fcitx5-frontend-qt6                   # typing Chinese through fcitx5 (IBus works through Qt's own plugin)
+    fcitx5 fcitx5-chinese-addons dbus     # program tests: a real pinyin input method on its own session bus
 )
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
