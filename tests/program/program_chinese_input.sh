@@ -3,23 +3,30 @@
 # fcitx5 runs on a private session bus with a private configuration in which
 # pinyin is the second engine of the group, and `fcitx5-remote -o` switches it
 # on. Pinyin typed into the office phone is refused; a long phrase committed
-# into the name is cut to the name's twelve GBK bytes; in the query window a
-# committed character completes the field caption and the focus rule moves on
-# to the content, where a committed city name is searched for.
+# into the name is cut to the name's twelve GBK bytes; in the query window
+# committed text completes the field caption, the focus rule moves on to the
+# content, and a committed city name is searched for.
 # shellcheck source=tests/program/lib.sh
 source "$(dirname "$0")/lib.sh"
 pt_init "$1"
 
-for tool in fcitx5 fcitx5-remote dbus-daemon; do
+for tool in fcitx5 fcitx5-remote dbus-daemon dbus-send; do
     command -v "$tool" >/dev/null || pt_fail "$tool is not installed (scripts/install-deps.sh)"
 done
 
-IM_PIDS=()
+BUS_PID=
+IM_PID=
+# fcitx5 first, waiting until it has written its configuration and ended,
+# then its bus: the temporary folder is removed after both.
 stop_input_method() {
-    local pid
-    for pid in "${IM_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
+    if [[ -n $IM_PID ]]; then
+        kill "$IM_PID" 2>/dev/null || true
+        wait "$IM_PID" 2>/dev/null || true
+    fi
+    if [[ -n $BUS_PID ]]; then
+        kill "$BUS_PID" 2>/dev/null || true
+        while kill -0 "$BUS_PID" 2>/dev/null; do sleep 0.1; done
+    fi
 }
 trap 'stop_input_method; _pt_cleanup' EXIT
 
@@ -55,12 +62,12 @@ CONFIG
 
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
     pt_fail "could not start a session bus"
-IM_PIDS+=("$(sed -n 2p <<<"$bus")")
+BUS_PID=$(sed -n 2p <<<"$bus")
 export DBUS_SESSION_BUS_ADDRESS
 DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 
 fcitx5 --disable=wayland,waylandim,kimpanel,notificationitem,notifications >"$PT_DIR/fcitx5.log" 2>&1 &
-IM_PIDS+=("$!")
+IM_PID=$!
 # Ready once it answers on the bus and has loaded the pinyin engine, which it
 # does in the background after start-up; keys sent before go past it.
 im_ready() {
@@ -85,9 +92,20 @@ pinyin() {
     esac
 }
 
+# True when fcitx5 takes keys from the program: the program's focused input
+# context has told fcitx5 that the control with the focus accepts input-method
+# text (capability bit 40, "disable", clear). Until then keys go past it.
+im_takes_keys() {
+    local cap
+    cap=$(dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+        org.fcitx.Fcitx.Controller1.DebugInfo 2>/dev/null |
+        sed -n 's/.*program:namecards .*cap:\([0-9a-f]*\) focus:1.*/\1/p')
+    [[ -n $cap ]] && (((16#$cap >> 40 & 1) == 0))
+}
+
 # Types pinyin as keys and commits the first candidate with space.
 type_pinyin() {
-    sleep 0.5
+    pt_wait_until "$PT_TIMEOUT" im_takes_keys
     xdotool type --delay 60 -- "$1"
     pt_key space
 }
@@ -141,26 +159,22 @@ query=$PT_WINDOW
 pt_wait_until "$PT_TIMEOUT" focused_on "$query"
 pt_key Tab Tab         # the field box, its text selected
 pinyin on
-type_pinyin chengshi   # the caption 城市; the focus moves to the content
+type_pinyin chengshi   # 城市, a caption; the focus moves to the content
 type_pinyin shanghai
 pinyin off
 pt_key alt+q
 pt_wait_until "$PT_TIMEOUT" query_hidden
 
-# The search made the Shanghai card the current one: deleting it marks it.
+# The search listed the Shanghai card alone and made it the current one:
+# Modify and Save change that card.
 pt_focus "$main"
-pt_key alt+d
-pt_wait_window "删除名片"
-pt_focus
-pt_key y
-pt_wait_window "删除成功提示"
-pt_focus
-pt_key Return
-marked() {
-    [[ $(pt_sql "select count(*) from Dept where Del = '是'") == 1 ]]
+pt_key alt+m End
+pt_type "1"
+pt_key alt+s
+changed() {
+    [[ $(pt_sql "select group_concat(Name) from Dept where Name like '%1'") == "李四1" ]]
 }
-pt_wait_until "$PT_TIMEOUT" marked
-pt_expect_eq "李四" "$(pt_sql "select Name from Dept where Del = '是'")" "card marked deleted"
+pt_wait_until "$PT_TIMEOUT" changed
 
 pt_focus "$main"
 pt_key alt+x
