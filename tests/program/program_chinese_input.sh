@@ -95,17 +95,30 @@ pinyin() {
 # True when fcitx5 takes keys from the program: the program's focused input
 # context has told fcitx5 that the control with the focus accepts input-method
 # text (capability bit 40, "disable", clear). Until then keys go past it.
+im_debug_info() {
+    dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+        org.fcitx.Fcitx.Controller1.DebugInfo 2>/dev/null
+}
 im_takes_keys() {
     local cap
-    cap=$(dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
-        org.fcitx.Fcitx.Controller1.DebugInfo 2>/dev/null |
-        sed -n 's/.*program:namecards .*cap:\([0-9a-f]*\) focus:1.*/\1/p')
+    cap=$(im_debug_info | sed -n 's/.*program:namecards .*cap:\([0-9a-f]*\) focus:1.*/\1/p' |
+        head -n 1)
     [[ -n $cap ]] && (((16#$cap >> 40 & 1) == 0))
+}
+wait_im_takes_keys() {
+    local deadline=$((SECONDS + PT_TIMEOUT))
+    until im_takes_keys; do
+        if ((SECONDS >= deadline)); then
+            im_debug_info >&2
+            pt_fail "fcitx5 takes no keys from the control with the focus"
+        fi
+        sleep 0.1
+    done
 }
 
 # Types pinyin as keys and commits the first candidate with space.
 type_pinyin() {
-    pt_wait_until "$PT_TIMEOUT" im_takes_keys
+    wait_im_takes_keys
     xdotool type --delay 60 -- "$1"
     pt_key space
 }
