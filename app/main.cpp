@@ -91,6 +91,7 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     QApplication::setWindowIcon(programIcon());
+    widgets::Application::instance().LoadChineseTranslations();
     try {
         // The desktop knows the program by its title, which comes from the
         // executable's name.

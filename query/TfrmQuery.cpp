@@ -4,6 +4,8 @@
 #include "CardStore.h"
 #include "Query.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -40,6 +42,9 @@ TfrmQuery::TfrmQuery(QWidget *owner, dataset::Query *cards, std::function<void()
     };
     connect(ComboBox1, &QComboBox::editTextChanged, this,
             guard(&TfrmQuery::ComboBox1Change, ComboBox1));
+    // A pick from the list runs the focus rule even when it leaves the text
+    // as it was.
+    connect(ComboBox1, &QComboBox::activated, this, guard(&TfrmQuery::ComboBox1Change, ComboBox1));
     connect(Button1, &QPushButton::clicked, this, guard(&TfrmQuery::Button1Click, Button1));
     connect(Button2, &QPushButton::clicked, this, guard(&TfrmQuery::Button2Click, Button2));
 }
@@ -94,6 +99,10 @@ bool TfrmQuery::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::KeyPress &&
             completeFieldBox(static_cast<const QKeyEvent *>(event)))
             return true;
+        if (event->type() == QEvent::InputMethod) {
+            inputToFieldBox(static_cast<QInputMethodEvent *>(event));
+            return true;
+        }
         // Tabbing into the box selects its whole text, even when a completed
         // rest is still selected from before.
         if (event->type() == QEvent::FocusIn) {
@@ -116,6 +125,32 @@ bool TfrmQuery::completeFieldBox(const QKeyEvent *key)
     if (typed.isEmpty() || !typed.at(0).isPrint() ||
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
+    const QString text = ComboBox1->lineEdit()->text();
+    if (!completeFieldBoxWith(typed))
+        return false;
+    fieldBoxChanged(text);
+    return true;
+}
+
+// The focus rule sees the final text only, and only when it changed. Leaving
+// the box clears its selection, so the completed rest is selected again.
+void TfrmQuery::fieldBoxChanged(const QString &before)
+{
+    QLineEdit *edit = ComboBox1->lineEdit();
+    const QString text = edit->text();
+    if (text == before)
+        return;
+    const int start = edit->selectionStart();
+    const int length = int(edit->selectedText().size());
+    emit ComboBox1->editTextChanged(text);
+    if (length > 0)
+        edit->setSelection(start, length);
+}
+
+// Completes the field box with typed text when the result begins a caption;
+// false, changing nothing, when it begins none. Emits no change.
+bool TfrmQuery::completeFieldBoxWith(const QString &typed)
+{
     QLineEdit *edit = ComboBox1->lineEdit();
     const QString text = edit->text();
     const QString prefix =
@@ -124,19 +159,38 @@ bool TfrmQuery::completeFieldBox(const QKeyEvent *key)
     if (index < 0)
         return false;
     const QString caption = ComboBox1->itemText(index);
-    const QString completed = prefix + caption.mid(prefix.size());
-    {
-        // The list follows the completed caption, so the arrow keys go on
-        // from it.
-        const QSignalBlocker quiet(ComboBox1);
-        ComboBox1->setCurrentIndex(index);
-        edit->setText(completed);
-    }
-    // The focus rule sees the final text only, and only when it changed.
-    if (completed != text)
-        emit ComboBox1->editTextChanged(completed);
-    edit->setSelection(prefix.size(), caption.size() - prefix.size());
+    // The list follows the completed caption, so the arrow keys go on from it.
+    const QSignalBlocker quiet(ComboBox1);
+    ComboBox1->setCurrentIndex(index);
+    edit->setText(prefix + caption.mid(prefix.size()));
+    edit->setSelection(int(prefix.size()), int(caption.size() - prefix.size()));
     return true;
+}
+
+// Text that an input method composes shows in the box but is no change of its
+// text: starting a composition removes the selected text, and the focus rule
+// must not move the focus away before the input method commits. The committed
+// text then completes character by character as typed characters do, and the
+// focus rule runs once on the final text.
+void TfrmQuery::inputToFieldBox(QInputMethodEvent *event)
+{
+    QLineEdit *edit = ComboBox1->lineEdit();
+    if (!m_textBeforeComposing)
+        m_textBeforeComposing = edit->text();
+    {
+        const QSignalBlocker quiet(ComboBox1);
+        QInputMethodEvent composing(event->preeditString(), event->attributes());
+        QCoreApplication::sendEvent(edit, &composing);
+        for (QChar ch : event->commitString())
+            if (!completeFieldBoxWith(QString(ch)))
+                edit->insert(QString(ch));
+    }
+    event->accept();
+    if (!event->commitString().isEmpty() || event->preeditString().isEmpty()) {
+        const QString before = *m_textBeforeComposing;
+        m_textBeforeComposing.reset();
+        fieldBoxChanged(before);
+    }
 }
 
 void TfrmQuery::ComboBox1Change(QObject *)

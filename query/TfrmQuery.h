@@ -4,7 +4,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 namespace dataset {
@@ -35,7 +37,13 @@ protected:
 
 private:
     bool completeFieldBox(const QKeyEvent *key);
+    bool completeFieldBoxWith(const QString &typed);
+    void inputToFieldBox(QInputMethodEvent *event);
+    void fieldBoxChanged(const QString &before);
 
     dataset::Query *ADOQuery1;
     std::function<void()> ShowCardCount;
+    // The field box's text when the input method began composing; empty
+    // while nothing is being composed.
+    std::optional<QString> m_textBeforeComposing;
 };

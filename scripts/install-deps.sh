@@ -17,6 +17,9 @@ packages=(
     librsvg2-bin                          # rsvg-convert: the icon's PNGs
     dpkg-dev file                         # cpack -G DEB: dpkg-shlibdeps finds the dependencies
     desktop-file-utils appstream man-db   # checks of the desktop entry, metainfo, manual pages
+    qt6-translations-l10n                 # Qt's own texts in Chinese (standard buttons, edit menus)
+    fcitx5-frontend-qt6                   # typing Chinese through fcitx5 (IBus works through Qt's own plugin)
+    fcitx5 fcitx5-chinese-addons dbus     # program tests: a real pinyin input method on its own session bus
 )
 
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then

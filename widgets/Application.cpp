@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QWidget>
 #include <exception>
 
@@ -45,6 +46,16 @@ QString Application::titleFromExecutable(const QString &executablePath)
 QString Application::Title() const
 {
     return titleFromExecutable(QCoreApplication::applicationFilePath());
+}
+
+bool Application::LoadChineseTranslations()
+{
+    if (!m_qtTranslations.isEmpty())
+        return true;
+    if (!m_qtTranslations.load(QStringLiteral("qtbase_zh_CN"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&m_qtTranslations);
 }
 
 QString Application::errorText(const QString &message)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 #include <functional>
 
 namespace widgets {
@@ -40,6 +41,11 @@ public:
     static QString titleFromExecutable(const QString &executablePath);
     QString Title() const;
 
+    // Installs Qt's own Simplified Chinese texts (standard buttons, the edit
+    // context menus) whatever the system's locale; false when they are not
+    // installed on this system.
+    bool LoadChineseTranslations();
+
     // The error box's text: the message and a period, unless the message is
     // empty or already ends in a character that sorts at or before ".".
     static QString errorText(const QString &message);
@@ -68,6 +74,7 @@ private:
         QMessageBox::StandardButton answer;
     };
 
+    QTranslator m_qtTranslations;
     bool m_answersRequired = false;
     QList<Expected> m_expected;
     QList<MessageBoxSpec> m_shown;

@@ -6,6 +6,8 @@
 #include "KeyPress.h"
 #include "Query.h"
 
+#include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 namespace widgets {
@@ -84,13 +86,14 @@ void DBEdit::showField(bool force)
     if (!force && m_modified)
         return;
     dataset::Field *f = field();
-    if (f)
-        m_validator->setLimit(f->Kind(), f->Size());
-    else
-        m_validator->setLimit(dataset::TextKind::Wide, -1);
+    // The size limits typing in bytes of the national encoding, also for a
+    // field that counts characters; a longer stored value still shows whole.
+    m_validator->setLimit(f ? f->Size() : -1);
     const QString value = f ? f->AsString() : QString();
+    m_validator->setCurrentText(value);
     if (text() != value)
         setText(value);
+    m_focusText = value;
     m_modified = false;
 }
 
@@ -131,8 +134,7 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
         if (ch == carriageReturn)
             continue;
         if (ch == escapeKey) {
-            showField(true);
-            selectAll();
+            restoreFocusText();
             continue;
         }
         if (changesText(ch) && !startEditing())
@@ -161,6 +163,52 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
             break;
         }
     }
+}
+
+// Committed text goes through the key hook character by character, as typed
+// characters do: what the hook turns into a control character is dropped, and
+// the rest is entered (within the byte limit) only if editing can start. The
+// text being composed is shown as the input method gives it.
+void DBEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    QString accepted;
+    for (QChar ch : event->commitString()) {
+        if (OnKeyPress)
+            Application::instance().Guard([&] { OnKeyPress(this, ch); });
+        if (ch.unicode() >= 0x20)
+            accepted += ch;
+    }
+    if (!accepted.isEmpty() && !startEditing())
+        accepted.clear();
+    if (accepted == event->commitString()) {
+        QLineEdit::inputMethodEvent(event);
+    } else {
+        QInputMethodEvent filtered(event->preeditString(), event->attributes());
+        if (!accepted.isEmpty())
+            filtered.setCommitString(accepted, event->replacementStart(),
+                                     event->replacementLength());
+        QLineEdit::inputMethodEvent(&filtered);
+    }
+    if (!accepted.isEmpty())
+        m_modified = true;
+    event->accept();
+}
+
+void DBEdit::focusInEvent(QFocusEvent *event)
+{
+    m_focusText = text();
+    QLineEdit::focusInEvent(event);
+}
+
+void DBEdit::restoreFocusText()
+{
+    if (text() != m_focusText) {
+        m_validator->setCurrentText(m_focusText);
+        setText(m_focusText);
+        if (dataset::Field *f = field())
+            m_modified = m_focusText != f->AsString();
+    }
+    selectAll();
 }
 
 } // namespace widgets

@@ -17,8 +17,10 @@ class ByteLimitValidator;
 
 // A single-line edit bound to one column of its data source's current row.
 // Typing an accepted character starts editing the row; Escape puts back the
-// field's value; input never exceeds the field's size; the typed text reaches
-// the field when the query asks for it (at a post or a move).
+// text the edit held when the focus last entered it; input never takes more
+// bytes of the national encoding than the field's size; the typed text reaches
+// the field when the query asks for it (at a post or a move). Text that an
+// input method commits goes the same way as typed characters.
 class DBEdit : public QLineEdit, public DataAware
 {
     Q_OBJECT
@@ -32,23 +34,29 @@ public:
     void setDataSource(DataSource *source) override;
     dataset::Field *field() const;
 
-    // Sees each typed character before the edit does and may replace it; a
-    // carriage return is never inserted.
+    // Sees each typed or committed character before the edit does and may
+    // replace it; a carriage return is never inserted.
     std::function<void(QObject *sender, QChar &key)> OnKeyPress;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     dataset::Query *query() const;
     bool startEditing();
     void showField(bool force);
     void handOver();
+    void restoreFocusText();
 
     QString m_dataField;
     QPointer<DataSource> m_source;
     ByteLimitValidator *m_validator;
     bool m_modified = false;
+    // What the edit held when the focus last entered it, or the field's value
+    // shown since.
+    QString m_focusText;
 };
 
 } // namespace widgets

@@ -6,6 +6,7 @@
 #include "Query.h"
 
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -294,6 +295,16 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+// Text that an input method commits is typed text too: it goes through the
+// hook like typed characters and never starts editing a cell or searches the
+// rows.
+void DBGrid::inputMethodEvent(QInputMethodEvent *event)
+{
+    event->accept();
+    if (typedReturn(event->commitString()))
+        toggleEditor();
 }
 
 // Keys in the cell viewer: typed characters go through the same hook, a

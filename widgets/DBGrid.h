@@ -60,12 +60,13 @@ public:
     void setDataSource(DataSource *source) override;
     DBGridModel *gridModel() const { return m_model; }
 
-    // Sees each typed character first and may replace it; a carriage return
-    // opens or closes the cell viewer.
+    // Sees each typed or committed character first and may replace it; a
+    // carriage return opens or closes the cell viewer.
     std::function<void(QObject *sender, QChar &key)> OnKeyPress;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:

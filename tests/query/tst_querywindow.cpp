@@ -176,11 +176,12 @@ void TestQueryWindow::completion_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("committed");
 
     const auto add = [](const char *name, const char *typed, const char *text, const char *selected,
-                        int index) {
+                        int index, bool committed = false) {
         QTest::newRow(name) << QString::fromUtf8(typed) << QString::fromUtf8(text)
-                            << QString::fromUtf8(selected) << index;
+                            << QString::fromUtf8(selected) << index << committed;
     };
     add("first caption in list order", "单", "单位名称", "位名称", 1);
     add("other letter case kept as typed", "e", "e_mail", "_mail", 9);
@@ -189,22 +190,31 @@ void TestQueryWindow::completion_data()
     add("住宅电话", "住", "住宅电话", "宅电话", 10);
     add("no caption", "x", "x", "", -1);
     add("start of the initial text", "全", "全", "", -1);
+    add("committed 城", "城", "城市", "市", 7, true);
+    add("committed 单", "单", "单位名称", "位名称", 1, true);
+    add("committed e", "e", "e_mail", "_mail", 9, true);
+    add("committed 北京, no caption", "北京", "北京", "", -1, true);
 }
 
 // With the whole text selected, as it is when the box is tabbed into, a
-// character that begins a caption completes to it; the focus then moves on.
+// character that begins a caption completes to it, whether typed or committed
+// by an input method; the focus then moves on.
 void TestQueryWindow::completion()
 {
     QFETCH(QString, typed);
     QFETCH(QString, text);
     QFETCH(QString, selected);
     QFETCH(int, index);
+    QFETCH(bool, committed);
 
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
     tabToFieldBox(query);
 
-    typeText(typed);
+    if (committed)
+        guisupport::commitText(typed, QStringLiteral("cheng"));
+    else
+        typeText(typed);
 
     QCOMPARE(query->ComboBox1->currentText(), text);
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), selected);
@@ -288,6 +298,17 @@ void TestQueryWindow::focusRule_data()
         QVERIFY(QTest::qWaitForWindowExposed(list->window()));
         list->setCurrentIndex(list->model()->index(7, 0));
         QTest::keyClick(list, Qt::Key_Return);
+    });
+    add("pick of the caption already shown", "城市", "Edit1", [](TfrmQuery *query) {
+        for (int pick = 0; pick < 2; ++pick) {
+            query->ComboBox1->setFocus();
+            query->ComboBox1->showPopup();
+            QAbstractItemView *list = query->ComboBox1->view();
+            QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+            list->setCurrentIndex(list->model()->index(7, 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_COMPARE(QApplication::focusWidget(), query->Edit1);
+        }
     });
     add("typed back to 全部", "全部", "Button1", [](TfrmQuery *query) {
         tabToFieldBox(query);

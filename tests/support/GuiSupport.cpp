@@ -1,6 +1,7 @@
 #include "GuiSupport.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QtTest>
 
@@ -21,6 +22,22 @@ void typeText(const QString &text)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(target, &release);
     }
+}
+
+void commitText(const QString &text, const QString &composing)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        QFAIL("no widget has the focus");
+    if (!target->testAttribute(Qt::WA_InputMethodEnabled) ||
+        !target->inputMethodQuery(Qt::ImEnabled).toBool())
+        QFAIL(
+            qPrintable(QStringLiteral("%1 takes no input-method text").arg(target->objectName())));
+    QInputMethodEvent compose(composing, {});
+    QApplication::sendEvent(target, &compose);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(QApplication::focusWidget(), &commit);
 }
 
 bool showActive(QWidget *window)

@@ -22,6 +22,11 @@ namespace guisupport {
 // its text, as an input method delivers it.
 void typeText(const QString &text);
 
+// Commits text into the widget that has the focus as an input method does:
+// the composed text (such as the pinyin) first, then the commit that replaces
+// it. Fails when the widget does not take input-method text.
+void commitText(const QString &text, const QString &composing = QStringLiteral("pinyin"));
+
 // Shows the window and makes it the active one, so that focus is real; false
 // when it is not exposed or not active in time.
 bool showActive(QWidget *window);

@@ -28,6 +28,7 @@ struct SeenBox
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList buttonTexts;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     Qt::WindowModality modality = Qt::NonModal;
 };
@@ -62,6 +63,8 @@ private:
         m_seen.text = box->text();
         m_seen.icon = box->icon();
         m_seen.buttons = box->standardButtons();
+        for (QAbstractButton *button : box->buttons())
+            m_seen.buttonTexts.append(button->text());
         m_seen.modality = box->windowModality();
         if (box->defaultButton())
             m_seen.defaultButton = box->standardButton(box->defaultButton());
@@ -103,6 +106,8 @@ private slots:
 
     void realBox_data();
     void realBox();
+    // Last: it installs the translations for the rest of the run.
+    void standardButtonsReadChinese();
 };
 
 void TestApplication::initTestCase()
@@ -367,6 +372,26 @@ void TestApplication::realBox()
     QCOMPARE(answerer.seen().modality, Qt::ApplicationModal);
     QCOMPARE(result, answer);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// Qt's own texts are Chinese whatever the system's locale (the test runs
+// under C.UTF-8): the buttons of a question read 是 and 否.
+void TestApplication::standardButtonsReadChinese()
+{
+    QVERIFY(QLocale::system().language() != QLocale::Chinese);
+    QVERIFY(Application::instance().LoadChineseTranslations());
+
+    Application::instance().requireAnswers(false);
+    BoxAnswerer answerer(QMessageBox::No);
+    const QMessageBox::StandardButton result = Application::instance().MessageBox(
+        {QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"), QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
+
+    QVERIFY(answerer.answered());
+    QCOMPARE(result, QMessageBox::No);
+    QStringList texts = answerer.seen().buttonTexts;
+    texts.sort();
+    QCOMPARE(texts, (QStringList{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")}));
 }
 
 QTEST_MAIN(TestApplication)

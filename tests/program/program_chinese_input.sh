@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Chinese typed the way users type it: through a real pinyin input method.
+# fcitx5 runs on a private session bus with a private configuration in which
+# pinyin is the second engine of the group, and `fcitx5-remote -o` switches it
+# on. Pinyin typed into the office phone is refused; a long phrase committed
+# into the name is cut to the name's twelve GBK bytes; in the query window
+# committed text completes the field caption, the focus rule moves on to the
+# content, and a committed city name is searched for.
+# shellcheck source=tests/program/lib.sh
+source "$(dirname "$0")/lib.sh"
+pt_init "$1"
+
+for tool in fcitx5 fcitx5-remote dbus-daemon dbus-send; do
+    command -v "$tool" >/dev/null || pt_fail "$tool is not installed (scripts/install-deps.sh)"
+done
+
+BUS_PID=
+IM_PID=
+# fcitx5 first, waiting until it has written its configuration and ended,
+# then its bus: the temporary folder is removed after both.
+stop_input_method() {
+    if [[ -n $IM_PID ]]; then
+        kill "$IM_PID" 2>/dev/null || true
+        wait "$IM_PID" 2>/dev/null || true
+    fi
+    if [[ -n $BUS_PID ]]; then
+        kill "$BUS_PID" 2>/dev/null || true
+        while kill -0 "$BUS_PID" 2>/dev/null; do sleep 0.1; done
+    fi
+}
+trap 'stop_input_method; _pt_cleanup' EXIT
+
+export HOME=$PT_DIR/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+export XDG_CACHE_HOME=$HOME/.cache XDG_RUNTIME_DIR=$HOME/run
+mkdir -p "$XDG_CONFIG_HOME/fcitx5" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=pinyin
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=pinyin
+Layout=
+
+[GroupOrder]
+0=Default
+PROFILE
+
+# One input state for every window: pinyin switched on in the main window is
+# still on in a query window opened later.
+cat >"$XDG_CONFIG_HOME/fcitx5/config" <<'CONFIG'
+[Behavior]
+ShareInputState=All
+CONFIG
+
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+    pt_fail "could not start a session bus"
+BUS_PID=$(sed -n 2p <<<"$bus")
+export DBUS_SESSION_BUS_ADDRESS
+DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+
+fcitx5 --disable=wayland,waylandim,kimpanel,notificationitem,notifications >"$PT_DIR/fcitx5.log" 2>&1 &
+IM_PID=$!
+# Ready once it answers on the bus and has loaded the pinyin engine, which it
+# does in the background after start-up; keys sent before go past it.
+im_ready() {
+    fcitx5-remote >/dev/null 2>&1 && grep -q 'Loaded addon pinyin' "$PT_DIR/fcitx5.log"
+}
+pt_wait_until "$PT_TIMEOUT" im_ready
+
+export QT_IM_MODULE=fcitx
+
+# Switches pinyin on (-o) or off (-c) and waits until fcitx5 reports the state
+# (2 active, 1 inactive). The switch acts on the input context that has the
+# focus, which the program creates when a window of it first takes the focus,
+# so it is repeated until it holds.
+switched() {
+    fcitx5-remote "$1" >/dev/null 2>&1
+    [[ $(fcitx5-remote 2>/dev/null) == "$2" ]]
+}
+pinyin() {
+    case $1 in
+        on) pt_wait_until "$PT_TIMEOUT" switched -o 2 ;;
+        off) pt_wait_until "$PT_TIMEOUT" switched -c 1 ;;
+    esac
+}
+
+# True when fcitx5 takes keys from the program: the program's focused input
+# context has told fcitx5 that the control with the focus accepts input-method
+# text (capability bit 40, "disable", clear). Until then keys go past it.
+im_debug_info() {
+    dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+        org.fcitx.Fcitx.Controller1.DebugInfo 2>/dev/null
+}
+im_takes_keys() {
+    local cap
+    cap=$(im_debug_info | sed -n 's/.*program:namecards .*cap:\([0-9a-f]*\) focus:1.*/\1/p' |
+        head -n 1)
+    [[ -n $cap ]] && (((16#$cap >> 40 & 1) == 0))
+}
+wait_im_takes_keys() {
+    local deadline=$((SECONDS + PT_TIMEOUT))
+    until im_takes_keys; do
+        if ((SECONDS >= deadline)); then
+            im_debug_info >&2
+            pt_fail "fcitx5 takes no keys from the control with the focus"
+        fi
+        sleep 0.1
+    done
+}
+
+# Types pinyin as keys and commits the first candidate with space.
+type_pinyin() {
+    wait_im_takes_keys
+    xdotool type --delay 60 -- "$1"
+    pt_key space
+}
+
+pt_install namecards
+pt_sql "insert into Dept (Name, Dept, JPhone, JAddress, City, Del) values
+    ('张三', '北方仪器公司', '010-62751234', '北京市海淀路5号', '北京', '否'),
+    ('李四', '东海船舶', '021-55550000', '上海市浦东大道1号', '上海', '否'),
+    ('王五', '南方电子厂', '020-87654321', '广州市天河路8号', '广州', '否')"
+
+main_title="澄岚名片管理系统"
+pt_start "$PT_DIR/namecards"
+pt_wait_window "$main_title"
+main=$PT_WINDOW
+pt_focus "$main"
+
+pt_key alt+n
+pinyin on
+type_pinyin zhonghuarenmingongheguo # name, focused by New
+pinyin off
+pt_key Tab
+pt_type "ACME"        # company
+pt_key Tab Tab Tab    # department, position, office phone
+pt_type "010"
+pinyin on
+type_pinyin bei
+pinyin off
+pt_key Tab Tab        # fax, company address
+pt_type "No.1"
+pt_key alt+s
+
+saved() {
+    [[ $(pt_sql "select count(*) from Dept") == 4 ]]
+}
+pt_wait_until 10 saved
+name=$(pt_sql "select Name from Dept where Dept = 'ACME'")
+pt_expect_eq "010" "$(pt_sql "select JPhone from Dept where Dept = 'ACME'")" "office phone"
+[[ -n $name && 中华人民共和国 == "$name"* ]] || pt_fail "name: '$name' is not a prefix of 中华人民共和国"
+bytes=$(printf '%s' "$name" | iconv -f UTF-8 -t GB18030 | wc -c)
+((bytes <= 12)) || pt_fail "name: '$name' takes $bytes GBK bytes"
+
+query_hidden() {
+    ! xdotool search --onlyvisible --name '^查询$' >/dev/null 2>&1
+}
+focused_on() {
+    [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]
+}
+pt_key alt+q
+pt_wait_window "查询"
+query=$PT_WINDOW
+pt_wait_until "$PT_TIMEOUT" focused_on "$query"
+pt_key Tab Tab         # the field box, its text selected
+pinyin on
+type_pinyin chengshi   # 城市, a caption; the focus moves to the content
+type_pinyin shanghai
+pinyin off
+pt_key alt+q
+pt_wait_until "$PT_TIMEOUT" query_hidden
+
+# The search listed the Shanghai card alone and made it the current one:
+# Modify and Save change that card.
+pt_focus "$main"
+pt_key alt+m End
+pt_type "1"
+pt_key alt+s
+changed() {
+    [[ $(pt_sql "select group_concat(Name) from Dept where Name like '%1'") == "李四1" ]]
+}
+pt_wait_until "$PT_TIMEOUT" changed
+
+pt_focus "$main"
+pt_key alt+x
+pt_wait_exit "$PT_TIMEOUT"
+pt_expect_eq 0 "$PT_STATUS" "exit status"
