@@ -168,12 +168,33 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
         problems.append(QStringLiteral("reading table Dept stopped: %1").arg(db.error()));
 }
 
+// A save cut short leaves a journal that only a writer can roll back; until
+// then SQLite reads nothing from the file.
+bool hasHotJournal(const ReadOnlyDatabase &db)
+{
+    sqlite3_stmt *probe = nullptr;
+    int rc =
+        sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(probe);
+    const bool hot = sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK;
+    sqlite3_finalize(probe);
+    return hot;
+}
+
 } // namespace
 
 QStringList checkCardFile(const QByteArray &path)
 {
     const ReadOnlyDatabase db(path);
     QStringList problems;
+    if (hasHotJournal(db)) {
+        problems.append(QStringLiteral("%1-journal holds a save that was cut short; it is undone "
+                                       "when the program or the sqlite3 shell next opens the "
+                                       "file for writing; check again after that")
+                            .arg(displayName(path)));
+        return problems;
+    }
     checkIntegrity(db, problems);
     try {
         checkCards(db, problems);

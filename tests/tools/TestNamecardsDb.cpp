@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using testsupport::null;
 using testsupport::rows;
@@ -120,6 +121,7 @@ private slots:
     void recoverCopiesEveryReadableCard_data();
     void recoverCopiesEveryReadableCard();
     void recoverRefusesAnExistingOut();
+    void hotJournalIsLeftAlone();
 };
 
 void TestNamecardsDb::helpPrintsUsage_data()
@@ -505,6 +507,47 @@ void TestNamecardsDb::recoverRefusesAnExistingOut()
     QCOMPARE(fileDigest(source.path()), sourceDigest);
     QCOMPARE(fileDigest(existing.path()), existingDigest);
     QCOMPARE(entries(QFileInfo(existing.path()).path()), QStringList{"crm.mdb"});
+}
+
+void TestNamecardsDb::hotJournalIsLeftAlone()
+{
+    testsupport::TempCardFile file;
+    addManyCards(file.path(), 2000);
+    const QList<QStringList> cards = rows(file.path(), everyColumn);
+
+    // A save cut short: a copy taken while a change larger than the page
+    // cache is half written, the original pages in the journal beside it.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("crm.mdb"));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE Dept SET City = '上海'",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    const bool copied =
+        QFile::copy(file.path(), copy) &&
+        QFile::copy(file.path() + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
+    sqlite3_close_v2(db);
+    QVERIFY(copied);
+    QVERIFY(fileDigest(copy) != fileDigest(file.path()));
+    const QByteArray digest = fileDigest(copy);
+    const QByteArray journalDigest = fileDigest(copy + QStringLiteral("-journal"));
+
+    const Run check = runTool({"check", copy}, folder.path());
+    QCOMPARE(check.exitCode, 1);
+    QCOMPARE(check.out,
+             QStringLiteral("%1-journal holds a save that was cut short; it is undone "
+                            "when the program or the sqlite3 shell next opens the file "
+                            "for writing; check again after that\n%1: 1 problem found.\n")
+                 .arg(copy));
+
+    const QString out = folder.filePath(QStringLiteral("out.mdb"));
+    const Run recover = runTool({"recover", copy, out}, folder.path());
+    QCOMPARE(recover.exitCode, 0);
+    QCOMPARE(rows(out, everyColumn), cards);
+
+    QCOMPARE(fileDigest(copy), digest);
+    QCOMPARE(fileDigest(copy + QStringLiteral("-journal")), journalDigest);
 }
 
 QTEST_GUILESS_MAIN(TestNamecardsDb)
