@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -48,7 +49,8 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The whole file, or an empty array when it does not exist.
+// The whole regular file at path; a missing file reads as empty unless it is
+// required.
 QByteArray readFile(const QByteArray &path, bool required)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -190,7 +192,8 @@ public:
         }
     }
 
-    // Every row of every table leaf page but the schema's, with its field count.
+    // Calls visit(rowid, row) for every cell of every table leaf page after the
+    // first, which belongs to the schema.
     template <typename Visit> void scan(Visit visit) const
     {
         const qint64 pages = m_file.size() / m_pageSize;
