@@ -52,7 +52,8 @@ QString displayName(const QByteArray &path);
 // name in the target's folder and renamed into place only when complete, never
 // over an existing file: an existing path (a dangling link included) is an
 // error and stays as it was. Throws CardFileError; a failure leaves no file
-// behind at path and no temporary file.
+// behind at path and no temporary file. The QString form takes a name that
+// QFile::encodeName turns into the system's bytes.
 void createCardFile(const QByteArray &path, const std::vector<Card> &cards);
 void createCardFile(const QString &path, const std::vector<Card> &cards);
 
