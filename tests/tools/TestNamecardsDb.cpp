@@ -130,6 +130,7 @@ void TestNamecardsDb::helpPrintsUsage_data()
     QTest::newRow("--help") << QStringList{"--help"};
     QTest::newRow("-h") << QStringList{"-h"};
     QTest::newRow("create --help") << QStringList{"create", "--help"};
+    QTest::newRow("recover --help") << QStringList{"recover", "a.mdb", "--help"};
 }
 
 void TestNamecardsDb::helpPrintsUsage()
@@ -138,7 +139,9 @@ void TestNamecardsDb::helpPrintsUsage()
     QTemporaryDir folder;
     const Run run = runTool(arguments, folder.path());
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.startsWith(QLatin1String("Usage: namecards-db create FILE [--demo]")),
+    QVERIFY2(run.out.startsWith(QLatin1String("Usage: namecards-db create FILE [--demo]\n"
+                                              "       namecards-db check FILE\n"
+                                              "       namecards-db recover FILE OUT\n")),
              qPrintable(run.out));
     QCOMPARE(run.err, QString());
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
@@ -155,6 +158,10 @@ void TestNamecardsDb::usageErrorExitsTwo_data()
     QTest::newRow("unknown option") << QStringList{"create", "crm.mdb", "--force"};
     QTest::newRow("two files") << QStringList{"create", "a.mdb", "b.mdb"};
     QTest::newRow("empty FILE") << QStringList{"create", ""};
+    QTest::newRow("check without FILE") << QStringList{"check"};
+    QTest::newRow("check with an option") << QStringList{"check", "--demo", "crm.mdb"};
+    QTest::newRow("recover without OUT") << QStringList{"recover", "crm.mdb"};
+    QTest::newRow("recover with three files") << QStringList{"recover", "a.mdb", "b.mdb", "c.mdb"};
 }
 
 void TestNamecardsDb::usageErrorExitsTwo()
