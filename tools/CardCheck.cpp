@@ -6,6 +6,8 @@
 #include "TextSize.h"
 
 #include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -20,7 +22,11 @@ public:
     {
         // A FIFO or a device would block or mislead SQLite: only regular files.
         struct stat status;
-        if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (::stat(path.constData(), &status) != 0)
+            throw CardFileError(
+                QStringLiteral("Cannot open '%1': %2")
+                    .arg(displayName(path), QString::fromLocal8Bit(std::strerror(errno))));
+        if (!S_ISREG(status.st_mode))
             throw CardFileError(
                 QStringLiteral("Cannot open '%1': not a regular file").arg(displayName(path)));
         const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);

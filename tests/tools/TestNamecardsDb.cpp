@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using testsupport::null;
 using testsupport::rows;
@@ -122,6 +123,8 @@ private slots:
     void recoverCopiesEveryReadableCard();
     void recoverRefusesAnExistingOut();
     void hotJournalIsLeftAlone();
+    void refusesWhatIsNoFile_data();
+    void refusesWhatIsNoFile();
 };
 
 void TestNamecardsDb::helpPrintsUsage_data()
@@ -555,6 +558,44 @@ void TestNamecardsDb::hotJournalIsLeftAlone()
 
     QCOMPARE(fileDigest(copy), digest);
     QCOMPARE(fileDigest(copy + QStringLiteral("-journal")), journalDigest);
+}
+
+void TestNamecardsDb::refusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    for (const char *command : {"check", "recover"}) {
+        const QString name = QLatin1String(command);
+        QTest::addRow("%s, missing", command) << name << "missing"
+                                              << "No such file or directory";
+        QTest::addRow("%s, FIFO", command) << name << "FIFO"
+                                           << "not a regular file";
+        QTest::addRow("%s, folder", command) << name << "folder"
+                                             << "not a regular file";
+    }
+}
+
+void TestNamecardsDb::refusesWhatIsNoFile()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("crm.mdb"));
+    if (kind == QLatin1String("FIFO"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("crm.mdb")));
+    const QStringList before = entries(folder.path());
+
+    QStringList arguments{command, path};
+    if (command == QLatin1String("recover"))
+        arguments.append(folder.filePath(QStringLiteral("out.mdb")));
+    const Run run = runTool(arguments, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("'%1': %2").arg(path, reason)), qPrintable(run.err));
+    QCOMPARE(entries(folder.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestNamecardsDb)
