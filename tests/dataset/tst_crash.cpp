@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -39,8 +40,10 @@ void TestCrash::killedSaverLosesNoReturnedSave()
         // in one of the next ones.
         const int saves = random.bounded(1, 30);
         QByteArray output;
+        const QDeadlineTimer deadline(60000);
         while (output.count('\n') < saves) {
             QVERIFY2(saver.state() == QProcess::Running, "the saver stopped by itself");
+            QVERIFY2(!deadline.hasExpired(), "the saver stopped saving");
             saver.waitForReadyRead(1000);
             output += saver.readAllStandardOutput();
         }
