@@ -1,11 +1,10 @@
 #include "CardFile.h"
 
 #include "CardTable.h"
+#include "Statement.h"
 #include "TextSize.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <cerrno>
@@ -13,9 +12,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tools {
+
+QString displayName(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}
 
 namespace {
 
@@ -29,38 +34,62 @@ QString systemError(int code)
     throw CardFileError(message);
 }
 
-QString alreadyExists(const QString &path)
+QString alreadyExists(const QByteArray &path)
 {
-    return QStringLiteral("'%1' already exists; it was left as it is").arg(path);
+    return QStringLiteral("'%1' already exists; it was left as it is").arg(displayName(path));
 }
 
 // An existing entry at path, a link that leads nowhere included.
-bool entryExists(const QString &path)
+bool entryExists(const QByteArray &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    struct stat status;
+    return ::lstat(path.constData(), &status) == 0;
+}
+
+// The folder part of path: "." for a bare name, "/" for a name in the root.
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return path.left(slash);
+}
+
+// Makes folder and its missing parents.
+void makeFolders(const QByteArray &folder)
+{
+    for (qsizetype at = folder.indexOf('/', 1); at >= 0; at = folder.indexOf('/', at + 1))
+        ::mkdir(folder.left(at).constData(), 0777);
+    if (::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+        fail(QStringLiteral("Cannot create the folder '%1': %2")
+                 .arg(displayName(folder), systemError(errno)));
+    struct stat status;
+    if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        fail(QStringLiteral("Cannot create the folder '%1'").arg(displayName(folder)));
 }
 
 // Makes an empty file with a new name in folder, beside the target; returns
 // its path.
-QString makeTemporaryFile(const QString &folder, const QString &fileName)
+QByteArray makeTemporaryFile(const QByteArray &folder, const QByteArray &fileName)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name =
-            QStringLiteral("%1/.%2.%3.tmp")
-                .arg(folder, fileName)
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        const int fd = ::open(QFile::encodeName(name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const QByteArray name =
+            folder + "/." + fileName + '.' +
+            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+            ".tmp";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             return name;
         }
         if (errno != EEXIST)
             fail(QStringLiteral("Cannot create a file in the folder '%1': %2")
-                     .arg(folder, systemError(errno)));
+                     .arg(displayName(folder), systemError(errno)));
     }
-    fail(QStringLiteral("Cannot find a free temporary name in the folder '%1'").arg(folder));
+    fail(QStringLiteral("Cannot find a free temporary name in the folder '%1'")
+             .arg(displayName(folder)));
 }
 
 // Removes the temporary file (and a journal SQLite may have left) unless the
@@ -68,46 +97,45 @@ QString makeTemporaryFile(const QString &folder, const QString &fileName)
 class TemporaryFileGuard
 {
 public:
-    explicit TemporaryFileGuard(QString path) : m_path(std::move(path)) {}
+    explicit TemporaryFileGuard(QByteArray path) : m_path(std::move(path)) {}
     ~TemporaryFileGuard()
     {
         if (m_path.isEmpty())
             return;
-        QFile::remove(m_path + QStringLiteral("-journal"));
-        QFile::remove(m_path);
+        ::unlink((m_path + "-journal").constData());
+        ::unlink(m_path.constData());
     }
     TemporaryFileGuard(const TemporaryFileGuard &) = delete;
     TemporaryFileGuard &operator=(const TemporaryFileGuard &) = delete;
     void release() { m_path.clear(); }
 
 private:
-    QString m_path;
+    QByteArray m_path;
 };
 
 class Database
 {
 public:
-    explicit Database(const QString &path) : m_path(path)
+    explicit Database(const QByteArray &path) : m_path(displayName(path))
     {
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                                       SQLITE_OPEN_READWRITE, nullptr);
+        const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK) {
             const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                                         : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
             m_db = nullptr;
-            fail(QStringLiteral("Cannot open '%1': %2").arg(path, reason));
+            fail(QStringLiteral("Cannot open '%1': %2").arg(m_path, reason));
         }
     }
     ~Database()
     {
-        if (m_insert)
-            sqlite3_finalize(m_insert);
         if (m_db)
             sqlite3_close_v2(m_db);
     }
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
 
     void exec(const QString &sql)
     {
@@ -117,38 +145,6 @@ public:
             sqlite3_free(message);
             fail(QStringLiteral("Cannot write '%1': %2").arg(m_path, reason));
         }
-    }
-
-    void insertAll(const std::vector<Card> &cards)
-    {
-        QStringList names;
-        QStringList parameters;
-        for (const dataset::FieldDef &column : store::cardColumns()) {
-            names.append(column.fieldName);
-            parameters.append(QStringLiteral("?"));
-        }
-        const QByteArray sql =
-            QStringLiteral("INSERT INTO Dept (%1) VALUES (%2)")
-                .arg(names.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", ")))
-                .toUtf8();
-        check(sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_insert, nullptr));
-        for (const Card &card : cards) {
-            for (std::size_t i = 0; i < card.size(); ++i) {
-                const int index = int(i) + 1;
-                if (!card[i]) {
-                    check(sqlite3_bind_null(m_insert, index));
-                    continue;
-                }
-                const QByteArray text = card[i]->toUtf8();
-                check(sqlite3_bind_text(m_insert, index, text.constData(), int(text.size()),
-                                        SQLITE_TRANSIENT));
-            }
-            if (sqlite3_step(m_insert) != SQLITE_DONE)
-                check(sqlite3_errcode(m_db));
-            check(sqlite3_reset(m_insert));
-        }
-        sqlite3_finalize(m_insert);
-        m_insert = nullptr;
     }
 
     void close()
@@ -161,23 +157,13 @@ public:
     }
 
 private:
-    void check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            fail(QStringLiteral("Cannot write '%1': %2")
-                     .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
-    }
-
     QString m_path;
     sqlite3 *m_db = nullptr;
-    sqlite3_stmt *m_insert = nullptr;
 };
 
 // Moves from to to unless to exists, in one step where the file system allows.
-void moveIntoPlace(const QString &from, const QString &to)
+void moveIntoPlace(const QByteArray &source, const QByteArray &target)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
         0)
         return;
@@ -191,15 +177,49 @@ void moveIntoPlace(const QString &from, const QString &to)
         error = errno;
     }
     if (error == EEXIST)
-        fail(alreadyExists(to));
+        fail(alreadyExists(target));
     fail(QStringLiteral("Cannot move the new card file into place as '%1': %2")
-             .arg(to, systemError(error)));
+             .arg(displayName(target), systemError(error)));
 }
 
-void syncFolder(const QString &folder)
+[[noreturn]] void failWrite(sqlite3 *db)
 {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fail(QStringLiteral("Cannot write the new card file: %1")
+             .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+// Adds the cards to table Dept in their order, with bound parameters.
+void insertCards(sqlite3 *db, const std::vector<Card> &cards)
+{
+    QStringList names;
+    QStringList parameters;
+    for (const dataset::FieldDef &column : store::cardColumns()) {
+        names.append(column.fieldName);
+        parameters.append(QStringLiteral("?"));
+    }
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO Dept (%1) VALUES (%2)")
+            .arg(names.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", ")))
+            .toUtf8();
+    Statement insert(db, sql);
+    for (const Card &card : cards) {
+        for (std::size_t i = 0; i < card.size(); ++i) {
+            const int index = int(i) + 1;
+            const QByteArray text = card[i] ? card[i]->toUtf8() : QByteArray();
+            const int rc = card[i] ? sqlite3_bind_text(insert, index, text.constData(),
+                                                       int(text.size()), SQLITE_TRANSIENT)
+                                   : sqlite3_bind_null(insert, index);
+            if (rc != SQLITE_OK)
+                failWrite(db);
+        }
+        if (sqlite3_step(insert) != SQLITE_DONE || sqlite3_reset(insert) != SQLITE_OK)
+            failWrite(db);
+    }
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -236,6 +256,11 @@ QString cardFault(const Card &card)
 
 void createCardFile(const QString &path, const std::vector<Card> &cards)
 {
+    createCardFile(QFile::encodeName(path), cards);
+}
+
+void createCardFile(const QByteArray &path, const std::vector<Card> &cards)
+{
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const QString fault = cardFault(cards[i]);
         if (!fault.isEmpty())
@@ -244,27 +269,30 @@ void createCardFile(const QString &path, const std::vector<Card> &cards)
                      .arg(cards.size())
                      .arg(fault));
     }
+    buildCardFile(path, [&cards](sqlite3 *db) { insertCards(db, cards); });
+}
 
-    const QFileInfo info(path);
-    if (path.isEmpty() || info.fileName().isEmpty())
-        fail(QStringLiteral("'%1' names no file").arg(path));
+void buildCardFile(const QByteArray &path, const std::function<void(sqlite3 *)> &fill)
+{
+    const QByteArray fileName = path.mid(path.lastIndexOf('/') + 1);
+    if (fileName.isEmpty())
+        fail(QStringLiteral("'%1' names no file").arg(displayName(path)));
     if (entryExists(path))
         fail(alreadyExists(path));
-    const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder))
-        fail(QStringLiteral("Cannot create the folder '%1'").arg(folder));
+    const QByteArray folder = folderOf(path);
+    makeFolders(folder);
 
-    const QString temporary = makeTemporaryFile(folder, info.fileName());
+    const QByteArray temporary = makeTemporaryFile(folder, fileName);
     TemporaryFileGuard guard(temporary);
     {
         Database db(temporary);
         db.exec(QStringLiteral("BEGIN"));
         db.exec(store::createTableStatement());
-        db.insertAll(cards);
+        fill(db.handle());
         db.exec(QStringLiteral("COMMIT"));
         db.close();
     }
-    moveIntoPlace(temporary, info.absoluteFilePath());
+    moveIntoPlace(temporary, path);
     guard.release();
     syncFolder(folder);
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+struct sqlite3;
 
 namespace tools {
 
@@ -35,6 +39,10 @@ private:
 // size as dataset::textSize counts it.
 QString cardFault(const Card &card);
 
+// A file name as the system has it (bytes, not necessarily UTF-8) in a form
+// fit for messages.
+QString displayName(const QByteArray &path);
+
 // Creates a new card file at path: table Dept made by
 // store::createTableStatement(), holding the cards in the given order (keys
 // 1, 2, ...), written in one transaction with bound parameters.
@@ -44,7 +52,14 @@ QString cardFault(const Card &card);
 // name in the target's folder and renamed into place only when complete, never
 // over an existing file: an existing path (a dangling link included) is an
 // error and stays as it was. Throws CardFileError; a failure leaves no file
-// behind at path and no temporary file.
+// behind at path and no temporary file. The QString form takes a name that
+// QFile::encodeName turns into the system's bytes.
+void createCardFile(const QByteArray &path, const std::vector<Card> &cards);
 void createCardFile(const QString &path, const std::vector<Card> &cards);
+
+// Builds a new card file at path as createCardFile does, with fill adding the
+// rows: it runs inside the transaction that made table Dept, on the new
+// file's connection, and throws CardFileError to give up (nothing is left).
+void buildCardFile(const QByteArray &path, const std::function<void(sqlite3 *)> &fill);
 
 } // namespace tools

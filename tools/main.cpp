@@ -1,39 +1,156 @@
 // namecards-db: the card-file tool.
 //
 //   namecards-db create FILE [--demo]
+//   namecards-db check FILE
+//   namecards-db recover FILE OUT
 //   namecards-db --help | --version
 //
-// Exit status: 0 done, 1 the command failed, 2 usage error.
+// File names are taken as the bytes the system passes, so that a name that is
+// not valid UTF-8 still names its file.
+//
+// Exit status: 0 done, 1 the command failed (check: problems found), 2 usage
+// error.
 
+#include "CardCheck.h"
 #include "CardFile.h"
+#include "CardRecovery.h"
 #include "DemoCards.h"
 #include "Version.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 const char usage[] =
     "Usage: namecards-db create FILE [--demo]\n"
+    "       namecards-db check FILE\n"
+    "       namecards-db recover FILE OUT\n"
     "       namecards-db --help | --version\n"
     "\n"
     "create FILE   Create a new card file: an SQLite database with the empty card\n"
     "              table Dept. Missing folders are made. An existing FILE is never\n"
     "              touched: the command fails instead.\n"
     "--demo        Fill the new file with about thirty fictitious demo cards.\n"
+    "check FILE    Check a card file without writing to it: SQLite's integrity\n"
+    "              check, the card columns, and every value of every card (not\n"
+    "              text, not valid UTF-8, longer than its column, a Del flag\n"
+    "              other than 否 or 是). Prints each problem with the card's key;\n"
+    "              exit status 1 when there is any.\n"
+    "recover FILE OUT\n"
+    "              Copy every card that can still be read from the damaged card\n"
+    "              file FILE into the new card file OUT, keeping keys and values.\n"
+    "              FILE is never written; an existing OUT is never touched.\n"
     "--help, -h    Show this text.\n"
     "--version     Show the version.\n"
     "\n"
     "The program reads its cards from the file named on its command line, or\n"
     "else from Date/crm.mdb beside its executable.\n"
-    "Exit status: 0 done, 1 the command failed, 2 usage error.\n";
+    "Exit status: 0 done, 1 the command failed or check found problems,\n"
+    "2 usage error.\n";
 
 void print(std::FILE *stream, const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
+
+struct UsageError
+{
+    QString problem;
+};
+
+// A command's words after its name: options (words starting with "-", up to
+// "--") and operands, the file names kept as bytes.
+struct Words
+{
+    QByteArrayList options;
+    QByteArrayList operands;
+
+    // The operands, exactly count of them, none empty; else a usage error.
+    const QByteArrayList &files(const char *command, int count, const char *names) const
+    {
+        if (operands.size() != count)
+            throw UsageError{QStringLiteral("%1 takes %2, not %3 operands")
+                                 .arg(QLatin1String(command), QLatin1String(names))
+                                 .arg(operands.size())};
+        for (const QByteArray &operand : operands)
+            if (operand.isEmpty())
+                throw UsageError{QStringLiteral("a file name is empty")};
+        return operands;
+    }
+    // Throws a usage error for any option not among allowed.
+    void allowOptions(std::initializer_list<const char *> allowed) const
+    {
+        for (const QByteArray &option : options) {
+            bool known = false;
+            for (const char *name : allowed)
+                known = known || option == name;
+            if (!known)
+                throw UsageError{
+                    QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(option))};
+        }
+    }
+};
+
+int create(const Words &words)
+{
+    words.allowOptions({"--demo"});
+    if (words.operands.isEmpty())
+        throw UsageError{QStringLiteral("create needs a FILE")};
+    const QByteArray file = words.files("create", 1, "one FILE").first();
+    const std::vector<tools::Card> cards =
+        words.options.contains("--demo") ? tools::demoCards() : std::vector<tools::Card>();
+    tools::createCardFile(file, cards);
+    print(stdout, QStringLiteral("Created %1 with %2 cards.\n")
+                      .arg(tools::displayName(file))
+                      .arg(cards.size()));
+    return 0;
+}
+
+int check(const Words &words)
+{
+    words.allowOptions({});
+    const QByteArray file = words.files("check", 1, "one FILE").first();
+    const QStringList problems = tools::checkCardFile(file);
+    for (const QString &problem : problems)
+        print(stdout, problem + QLatin1Char('\n'));
+    if (problems.isEmpty()) {
+        print(stdout, QStringLiteral("%1: no problems found.\n").arg(tools::displayName(file)));
+        return 0;
+    }
+    print(stdout,
+          QStringLiteral("%1: %2 %3 found.\n")
+              .arg(tools::displayName(file))
+              .arg(problems.size())
+              .arg(problems.size() == 1 ? QStringLiteral("problem") : QStringLiteral("problems")));
+    return 1;
+}
+
+int recover(const Words &words)
+{
+    words.allowOptions({});
+    const QByteArrayList files = words.files("recover", 2, "FILE and OUT");
+    const int cards = tools::recoverCardFile(files.at(0), files.at(1));
+    print(stdout, QStringLiteral("Recovered %1 cards from %2 into %3.\n")
+                      .arg(cards)
+                      .arg(tools::displayName(files.at(0)), tools::displayName(files.at(1))));
+    return 0;
+}
+
+struct Command
+{
+    const char *name;
+    int (*run)(const Words &words);
+};
+
+const Command commands[] = {
+    {"create", create},
+    {"check", check},
+    {"recover", recover},
+};
 
 int usageError(const QString &problem)
 {
@@ -47,56 +164,51 @@ int usageError(const QString &problem)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments().mid(1);
+    // Raw bytes: Qt's decoded arguments lose bytes that are not valid UTF-8.
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
 
-    for (const QString &argument : arguments) {
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+    for (const QByteArray &argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
             std::fputs(usage, stdout);
             return 0;
         }
-        if (argument == QLatin1String("--version")) {
+        if (argument == "--version") {
             std::fputs("namecards-db " NAMECARDS_VERSION "\n", stdout);
             return 0;
         }
     }
     if (arguments.isEmpty())
         return usageError(QStringLiteral("no command given"));
-    if (arguments.first() != QLatin1String("create"))
-        return usageError(QStringLiteral("unknown command '%1'").arg(arguments.first()));
 
-    bool demo = false;
-    QStringList files;
+    const Command *command = nullptr;
+    for (const Command &candidate : commands)
+        if (arguments.first() == candidate.name)
+            command = &candidate;
+    if (!command)
+        return usageError(
+            QStringLiteral("unknown command '%1'").arg(QString::fromLocal8Bit(arguments.first())));
+
+    Words words;
     bool optionsEnded = false;
-    for (const QString &argument : arguments.mid(1)) {
-        if (!optionsEnded && argument == QLatin1String("--")) {
+    for (const QByteArray &argument : arguments.mid(1)) {
+        if (!optionsEnded && argument == "--")
             optionsEnded = true;
-        } else if (!optionsEnded && argument == QLatin1String("--demo")) {
-            demo = true;
-        } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
-            return usageError(QStringLiteral("unknown option '%1'").arg(argument));
-        } else {
-            files.append(argument);
-        }
+        else if (!optionsEnded && argument.startsWith('-') && argument.size() > 1)
+            words.options.append(argument);
+        else
+            words.operands.append(argument);
     }
-    if (files.isEmpty())
-        return usageError(QStringLiteral("create needs a FILE"));
-    if (files.size() > 1)
-        return usageError(QStringLiteral("create takes one FILE, not %1").arg(files.size()));
-    if (files.first().isEmpty())
-        return usageError(QStringLiteral("FILE is empty"));
 
-    const QString &file = files.first();
     try {
-        const std::vector<tools::Card> cards =
-            demo ? tools::demoCards() : std::vector<tools::Card>();
-        tools::createCardFile(file, cards);
-        print(stdout, QStringLiteral("Created %1 with %2 cards.\n").arg(file).arg(cards.size()));
+        return command->run(words);
+    } catch (const UsageError &error) {
+        return usageError(error.problem);
     } catch (const tools::CardFileError &error) {
         print(stderr, QStringLiteral("namecards-db: %1\n").arg(error.message()));
-        return 1;
     } catch (const std::exception &error) {
         print(stderr, QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
-        return 1;
     }
-    return 0;
+    return 1;
 }
