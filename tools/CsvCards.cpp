@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tools {
@@ -75,11 +76,10 @@ public:
             return;
         if (reader->m_fieldCount == reader->m_fields.size())
             reader->m_fields.emplace_back();
-        std::optional<QString> &field = reader->m_fields[reader->m_fieldCount++];
+        Field &field = reader->m_fields[reader->m_fieldCount++];
+        field.null = !text;
         if (text)
-            field = QString::fromUtf8(static_cast<const char *>(text), qsizetype(size));
-        else
-            field.reset();
+            field.bytes.assign(static_cast<const char *>(text), size);
     }
 
     static void onRecord(int, void *self)
@@ -114,8 +114,7 @@ private:
         ++m_records;
         Card card(column::Count);
         for (const auto &[index, col] : m_direct)
-            if (index < m_fieldCount)
-                card[std::size_t(col)] = m_fields[index];
+            card[std::size_t(col)] = value(index);
         if ((!card[column::Name] || card[column::Name]->isEmpty()) &&
             (m_given >= 0 || m_family >= 0)) {
             const QString joined = joinName(text(m_given), text(m_family));
@@ -127,11 +126,17 @@ private:
         m_sink.add(m_records, std::move(card));
     }
 
+    std::optional<QString> value(std::size_t index) const
+    {
+        if (index >= m_fieldCount || m_fields[index].null)
+            return std::nullopt;
+        const std::string &bytes = m_fields[index].bytes;
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
+
     QString text(int index) const
     {
-        if (index < 0 || std::size_t(index) >= m_fieldCount || !m_fields[std::size_t(index)])
-            return QString();
-        return m_fields[std::size_t(index)]->trimmed();
+        return index < 0 ? QString() : value(std::size_t(index)).value_or(QString()).trimmed();
     }
 
     void place(Card &card, int col, const QString &value, const QString &what)
@@ -178,7 +183,7 @@ private:
             QRegularExpression::CaseInsensitiveOption);
         std::vector<bool> taken(column::Count, false);
         for (std::size_t i = 0; i < m_fieldCount; ++i) {
-            const QString header = m_fields[i].value_or(QString()).trimmed();
+            const QString header = value(i).value_or(QString()).trimmed();
             const QString key = header.toCaseFolded();
             int col = m_overrides.value(key, -1);
             if (col < 0) {
@@ -226,7 +231,14 @@ private:
 
     const QHash<QString, int> &m_overrides;
     CardSink &m_sink;
-    std::vector<std::optional<QString>> m_fields;
+    // A field as libcsv hands it over; kept as bytes, since only the mapped
+    // fields are ever decoded.
+    struct Field
+    {
+        std::string bytes;
+        bool null = true;
+    };
+    std::vector<Field> m_fields;
     std::size_t m_fieldCount = 0;
     bool m_haveHeader = false;
     int m_records = 0;

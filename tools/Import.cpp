@@ -106,9 +106,9 @@ public:
                 sqlite3_bind_null(m_insert, c + 1);
                 continue;
             }
-            const QByteArray text = value->toUtf8();
-            sqlite3_bind_text(m_insert, c + 1, text.constData(), int(text.size()),
-                              SQLITE_TRANSIENT);
+            // The card outlives the step, so SQLite may read the text in place.
+            sqlite3_bind_text16(m_insert, c + 1, value->utf16(), int(value->size() * 2),
+                                SQLITE_STATIC);
         }
         if (sqlite3_step(m_insert) != SQLITE_DONE)
             fail();

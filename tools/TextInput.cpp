@@ -4,6 +4,8 @@
 
 #include <uchardet/uchardet.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tools {
@@ -13,6 +15,8 @@ namespace {
 constexpr qint64 chunkSize = 1 << 20;
 // How much of a file that is not UTF-8 the detector sees at most.
 constexpr qint64 detectorSample = 4 << 20;
+
+constexpr std::uint64_t asciiMask = 0x8080808080808080ull;
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 const QByteArray utf16LeBom("\xFF\xFE");
@@ -26,6 +30,12 @@ qsizetype validUtf8Prefix(const char *data, qsizetype size)
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     qsizetype i = 0;
     while (i < size) {
+        // Runs of ASCII, eight bytes at a time.
+        std::uint64_t word;
+        while (i + 8 <= size && (std::memcpy(&word, bytes + i, 8), (word & asciiMask) == 0))
+            i += 8;
+        if (i >= size)
+            break;
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             ++i;
