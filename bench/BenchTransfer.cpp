@@ -24,6 +24,7 @@ constexpr int runs = 3;
 struct ChildRun
 {
     double ms = 0;
+    double cpuMs = 0;
     long peakKiB = 0;
 };
 
@@ -54,6 +55,10 @@ ChildRun runChild(const std::vector<std::string> &argv, const std::string &outpu
     run.ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     run.peakKiB = usage.ru_maxrss;
+    const auto ms = [](const timeval &time) {
+        return double(time.tv_sec) * 1000.0 + double(time.tv_usec) / 1000.0;
+    };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " " + argv[1] + " failed");
     return run;
@@ -108,6 +113,8 @@ struct ImportRuns
 {
     std::vector<double> shellMs;
     std::vector<double> toolMs;
+    std::vector<double> shellCpuMs;
+    std::vector<double> toolCpuMs;
     long shellPeakKiB = 0;
     long toolPeakKiB = 0;
 };
@@ -120,11 +127,13 @@ ImportRuns timeImport(const QString &csv, const QString &folder, int times)
         ChildRun shell =
             runChild({"sqlite3", local(target), ".import --csv --skip 1 " + local(csv) + " Dept"});
         result.shellMs.push_back(shell.ms);
+        result.shellCpuMs.push_back(shell.cpuMs);
         result.shellPeakKiB = std::max(result.shellPeakKiB, shell.peakKiB);
 
         const QString ours = emptyCardFile(folder);
         ChildRun tool = runChild({bench::tool(), "import", local(ours), local(csv)});
         result.toolMs.push_back(tool.ms);
+        result.toolCpuMs.push_back(tool.cpuMs);
         result.toolPeakKiB = std::max(result.toolPeakKiB, tool.peakKiB);
     }
     QFile::remove(folder + QStringLiteral("/bench-import-target.mdb"));
@@ -145,8 +154,10 @@ int importBench(int count, const QString &cardFile)
     std::printf("cards: %d (CSV of %.1f MiB)\n", count,
                 double(QFileInfo(csv).size()) / (1024.0 * 1024.0));
     for (int run = 0; run < runs; ++run)
-        std::printf("run %d: sqlite3 .import %.1f ms, namecards-db import %.1f ms\n", run + 1,
-                    full.shellMs[std::size_t(run)], full.toolMs[std::size_t(run)]);
+        std::printf("run %d: sqlite3 .import %.1f ms (CPU %.1f ms), namecards-db import %.1f ms "
+                    "(CPU %.1f ms)\n",
+                    run + 1, full.shellMs[std::size_t(run)], full.shellCpuMs[std::size_t(run)],
+                    full.toolMs[std::size_t(run)], full.toolCpuMs[std::size_t(run)]);
     const double shellMedian = median(full.shellMs);
     const double toolMedian = median(full.toolMs);
     std::printf("sqlite3 .import median: %.1f ms\n", shellMedian);
@@ -157,6 +168,7 @@ int importBench(int count, const QString &cardFile)
                 double(tenth.shellPeakKiB) / 1024.0, double(tenth.toolPeakKiB) / 1024.0);
     std::printf("memory ratio (%d cards / %d cards): %.2f\n", count, small,
                 double(full.toolPeakKiB) / double(tenth.toolPeakKiB));
+    std::printf("import CPU time ratio: %.2f\n", median(full.toolCpuMs) / median(full.shellCpuMs));
     std::printf("import ratio: %.2f\n", toolMedian / shellMedian);
     return 0;
 }
@@ -168,17 +180,21 @@ int exportBench(int count, const QString &cardFile)
     const QString toolOut = folder + QStringLiteral("/bench-export-tool.csv");
     std::vector<double> shellMs;
     std::vector<double> toolMs;
+    std::vector<double> shellCpuMs;
+    std::vector<double> toolCpuMs;
     long toolPeakKiB = 0;
     for (int run = 0; run < runs; ++run) {
-        shellMs.push_back(runChild({"sqlite3", "-csv", "-header", local(cardFile),
-                                    "SELECT Name,Dept,Part,Job,JPhone,Fax,JAddress,City,WWW,"
-                                    "E_Mail,HPhone,Moblio,HAddress,Des FROM Dept WHERE "
-                                    "del='否' ORDER BY rowid"},
-                                   local(shellOut))
-                              .ms);
+        const ChildRun shell = runChild({"sqlite3", "-csv", "-header", local(cardFile),
+                                         "SELECT Name,Dept,Part,Job,JPhone,Fax,JAddress,City,WWW,"
+                                         "E_Mail,HPhone,Moblio,HAddress,Des FROM Dept WHERE "
+                                         "del='否' ORDER BY rowid"},
+                                        local(shellOut));
+        shellMs.push_back(shell.ms);
+        shellCpuMs.push_back(shell.cpuMs);
         QFile::remove(toolOut);
         const ChildRun tool = runChild({bench::tool(), "export", local(cardFile), local(toolOut)});
         toolMs.push_back(tool.ms);
+        toolCpuMs.push_back(tool.cpuMs);
         toolPeakKiB = std::max(toolPeakKiB, tool.peakKiB);
     }
     std::printf("cards: %d\n", count);
@@ -189,6 +205,7 @@ int exportBench(int count, const QString &cardFile)
     std::printf("namecards-db export median: %.1f ms\n", median(toolMs));
     std::printf("namecards-db export peak resident memory: %.1f MiB\n",
                 double(toolPeakKiB) / 1024.0);
+    std::printf("export CPU time ratio: %.2f\n", median(toolCpuMs) / median(shellCpuMs));
     std::printf("export ratio: %.2f\n", median(toolMs) / median(shellMs));
     QFile::remove(shellOut);
     QFile::remove(toolOut);

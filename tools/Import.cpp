@@ -9,8 +9,11 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QStringEncoder>
+#include <array>
 #include <cstdio>
 #include <sqlite3.h>
+#include <string>
 
 namespace tools {
 
@@ -106,9 +109,13 @@ public:
                 sqlite3_bind_null(m_insert, c + 1);
                 continue;
             }
-            // The card outlives the step, so SQLite may read the text in place.
-            sqlite3_bind_text16(m_insert, c + 1, value->utf16(), int(value->size() * 2),
-                                SQLITE_STATIC);
+            // Encoded into a buffer kept for the column, so that SQLite may read
+            // the text in place until the next card.
+            std::string &buffer = m_buffers[std::size_t(c)];
+            buffer.resize(std::size_t(m_utf8.requiredSpace(value->size())));
+            const char *end = m_utf8.appendToBuffer(buffer.data(), *value);
+            sqlite3_bind_text(m_insert, c + 1, buffer.data(), int(end - buffer.data()),
+                              SQLITE_STATIC);
         }
         if (sqlite3_step(m_insert) != SQLITE_DONE)
             fail();
@@ -173,6 +180,8 @@ private:
     bool m_cut;
     QString m_unit;
     sqlite3_stmt *m_insert = nullptr;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::array<std::string, column::Count> m_buffers;
     bool m_inTransaction = false;
     int m_read = 0;
     int m_accepted = 0;
