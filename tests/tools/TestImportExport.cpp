@@ -109,6 +109,7 @@ private slots:
     void exportKeepsAnExistingFileUnlessForced();
     void usageErrorsExitTwo_data();
     void usageErrorsExitTwo();
+    void helpListsImportAndExport();
 };
 
 void TestImportExport::importsCsv_data()
@@ -519,6 +520,17 @@ void TestImportExport::usageErrorsExitTwo()
              qPrintable(run.err));
     QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
              QStringList());
+}
+
+void TestImportExport::helpListsImportAndExport()
+{
+    const Run run = runTool({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(
+        run.out.contains(QLatin1String("namecards-db import FILE SOURCE [--format csv|vcard]")),
+        qPrintable(run.out));
+    QVERIFY2(run.out.contains(QLatin1String("namecards-db export FILE OUT [--format csv|vcard]")),
+             qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestImportExport)
