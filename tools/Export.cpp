@@ -284,6 +284,9 @@ int runExport(const QStringList &arguments)
     } catch (const CardFileError &error) {
         printError(QStringLiteral("namecards-db: %1\n").arg(error.message()));
         return 1;
+    } catch (const std::exception &error) {
+        printError(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
+        return 1;
     }
     return 0;
 }
