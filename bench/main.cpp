@@ -1,5 +1,6 @@
 // namecards-bench: how long a load of the card list takes and how much memory
-// it holds, against reading the same rows with SQLite alone.
+// it holds, against reading the same rows with SQLite alone; and how long
+// namecards-db import and export take against the sqlite3 shell.
 
 #include "BenchCards.h"
 #include "BenchTransfer.h"

@@ -40,6 +40,19 @@ QHash<QString, int> makeHeaderTable()
     add(column::Moblio, {"手机", "手机号码", "Mobile Phone", "Mobile"});
     add(column::HAddress, {"家庭住址", "住址", "Home Street", "Home Address"});
     add(column::Des, {"备注", "Notes", "Note"});
+    // The same captions in traditional characters, as Big5 files write them.
+    add(column::Dept, {"單位名稱", "單位"});
+    add(column::Part, {"部門"});
+    add(column::Job, {"職務", "職位"});
+    add(column::JPhone, {"辦公電話", "公司電話"});
+    add(column::Fax, {"傳真"});
+    add(column::JAddress, {"單位地址", "地址", "公司地址"});
+    add(column::WWW, {"網址"});
+    add(column::E_Mail, {"電子郵件", "郵箱"});
+    add(column::HPhone, {"住宅電話"});
+    add(column::Moblio, {"移動電話", "手機"});
+    add(column::HAddress, {"家庭地址"});
+    add(column::Des, {"經營範圍", "備註"});
     return table;
 }
 

@@ -60,6 +60,12 @@ QByteArray gb18030(const QString &text)
     return encoder.encode(text);
 }
 
+QByteArray big5(const QString &text)
+{
+    QStringEncoder encoder("Big5");
+    return encoder.encode(text);
+}
+
 QByteArray utf16Le(const QString &text)
 {
     QStringEncoder encoder(QStringEncoder::Utf16LE);
@@ -137,6 +143,17 @@ void TestImportExport::importsCsv_data()
                                    {"Part", "销售部"},
                                    {"Moblio", "13817654321"}})}
         << QStringList{"Encoding: GB18030", "手机 -> Moblio", "生日"};
+
+    QTest::newRow("Big5, traditional captions")
+        << big5(QStringLiteral("姓名,單位名稱,部門,手機\r\n陳大文,臺北電腦股份有限公司,業務部,"
+                               "0912345678\r\n林小華,高雄貿易,會計部,\r\n"))
+        << QStringList()
+        << QList<QStringList>{row({{"Name", "陳大文"},
+                                   {"Dept", "臺北電腦股份有限公司"},
+                                   {"Part", "業務部"},
+                                   {"Moblio", "0912345678"}}),
+                              row({{"Name", "林小華"}, {"Dept", "高雄貿易"}, {"Part", "會計部"}})}
+        << QStringList{"Encoding: Big5"};
 
     QTest::newRow("UTF-8 with BOM, Outlook headers")
         << QByteArray("\xEF\xBB\xBF"
