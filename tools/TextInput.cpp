@@ -12,7 +12,10 @@ namespace tools {
 
 namespace {
 
-constexpr qint64 chunkSize = 1 << 20;
+// Small enough that no buffer of a chunk ever reaches the size at which malloc
+// maps memory of its own: mapping and unmapping large blocks again and again
+// makes malloc raise that size and let its heap grow with the file.
+constexpr qint64 chunkSize = 32 << 10;
 // How much of a file that is not UTF-8 the detector sees at most.
 constexpr qint64 detectorSample = 4 << 20;
 
