@@ -1,7 +1,9 @@
 // namecards-bench: how long a load of the card list takes and how much memory
-// it holds, against reading the same rows with SQLite alone.
+// it holds, against reading the same rows with SQLite alone; and how long
+// namecards-db import and export take against the sqlite3 shell.
 
 #include "BenchCards.h"
+#include "BenchTransfer.h"
 
 #include "CardStore.h"
 #include "Connection.h"
@@ -35,7 +37,14 @@ void usage()
                  "  same statement with SQLite alone, and measures the memory of one load.\n"
                  "       namecards-bench load-peak --cards N\n"
                  "  One load of bench-N.mdb in this process; prints its peak resident\n"
-                 "  memory in KiB, the loaded text bytes and the rows (used by load).\n");
+                 "  memory in KiB, the loaded text bytes and the rows (used by load).\n"
+                 "       namecards-bench import --cards N\n"
+                 "  Times namecards-db import of bench-N.csv (made from bench-N.mdb) into\n"
+                 "  an empty card file against the sqlite3 shell's .import of the same\n"
+                 "  file, and compares the peak memory for N and N/10 cards.\n"
+                 "       namecards-bench export --cards N\n"
+                 "  Times namecards-db export of bench-N.mdb to CSV against the sqlite3\n"
+                 "  shell writing the same rows as CSV.\n");
 }
 
 // A value of /proc/self/status in KiB, such as VmHWM.
@@ -153,7 +162,7 @@ bool measurePeak(int cards, long &peakKiB, std::size_t &textBytes, int &rows)
            std::sscanf(output.c_str(), "%ld %zu %d", &peakKiB, &textBytes, &rows) == 3;
 }
 
-int load(int count, const QString &path)
+void ensureCardFile(int count, const QString &path)
 {
     if (!QFileInfo::exists(path)) {
         std::printf("making %s\n", qPrintable(QFileInfo(path).fileName()));
@@ -164,6 +173,11 @@ int load(int count, const QString &path)
         if (!QFile::rename(partial, path))
             throw std::runtime_error("cannot rename the new card file");
     }
+}
+
+int load(int count, const QString &path)
+{
+    ensureCardFile(count, path);
 
     long peakKiB = 0;
     std::size_t peakText = 0;
@@ -218,7 +232,9 @@ int load(int count, const QString &path)
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() != 3 || (args[0] != "load" && args[0] != "load-peak") || args[1] != "--cards") {
+    const bool transfer = !args.empty() && (args[0] == "import" || args[0] == "export");
+    if (args.size() != 3 || (args[0] != "load" && args[0] != "load-peak" && !transfer) ||
+        args[1] != "--cards") {
         usage();
         return 2;
     }
@@ -232,6 +248,12 @@ int main(int argc, char **argv)
     try {
         if (args[0] == "load-peak")
             return loadPeak(path);
+        if (transfer)
+            ensureCardFile(int(count), path);
+        if (args[0] == "import")
+            return bench::importBench(int(count), path);
+        if (args[0] == "export")
+            return bench::exportBench(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

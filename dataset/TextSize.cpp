@@ -1,19 +1,43 @@
 #include "TextSize.h"
 
 #include <QStringEncoder>
+#include <array>
+#include <cstdint>
 
 namespace dataset {
 
 namespace {
 
-// Bytes of a BMP code point outside ASCII: two when GBK has it, else four.
-// GB18030 encodes exactly the GBK repertoire in two bytes.
+// GB18030 bytes of every BMP code point outside ASCII: two when GBK has it,
+// else four. Encoding the whole plane once and reading the lengths off the
+// bytes (a four-byte sequence has a digit as its second byte) is far cheaper
+// than asking the encoder character by character.
+struct BmpSizes
+{
+    BmpSizes()
+    {
+        QString plane;
+        plane.reserve(0x10000);
+        for (char32_t unit = 0x80; unit < 0x10000; ++unit)
+            plane.append(QChar(QChar::isSurrogate(unit) ? u'?' : char16_t(unit)));
+        QStringEncoder encoder("GB18030");
+        const QByteArray bytes = encoder.encode(plane);
+        qsizetype at = 0;
+        for (char32_t unit = 0x80; unit < 0x10000; ++unit) {
+            const bool four = at + 1 < bytes.size() && uchar(bytes.at(at)) >= 0x80 &&
+                              uchar(bytes.at(at + 1)) >= 0x30 && uchar(bytes.at(at + 1)) <= 0x39;
+            const int length = uchar(bytes.at(at)) < 0x80 ? 1 : four ? 4 : 2;
+            sizes[unit] = QChar::isSurrogate(unit) ? 4 : std::uint8_t(length);
+            at += length;
+        }
+    }
+    std::array<std::uint8_t, 0x10000> sizes{};
+};
+
 int bmpBytes(char16_t unit)
 {
-    static QStringEncoder encoder("GB18030");
-    const QChar ch(unit);
-    const QByteArray bytes = encoder.encode(QStringView(&ch, 1));
-    return int(bytes.size());
+    static const BmpSizes table;
+    return table.sizes[unit];
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 //   namecards-db create FILE [--demo]
 //   namecards-db check FILE
 //   namecards-db recover FILE OUT
+//   namecards-db import FILE SOURCE [options]
+//   namecards-db export FILE OUT [options]
 //   namecards-db --help | --version
 //
-// File names are taken as the bytes the system passes, so that a name that is
-// not valid UTF-8 still names its file.
+// create, check and recover take file names as the bytes the system passes,
+// so that a name that is not valid UTF-8 still names its file.
 //
 // Exit status: 0 done, 1 the command failed (check: problems found), 2 usage
 // error.
@@ -15,6 +17,7 @@
 #include "CardFile.h"
 #include "CardRecovery.h"
 #include "DemoCards.h"
+#include "Transfer.h"
 #include "Version.h"
 
 #include <QByteArrayList>
@@ -29,6 +32,11 @@ const char usage[] =
     "Usage: namecards-db create FILE [--demo]\n"
     "       namecards-db check FILE\n"
     "       namecards-db recover FILE OUT\n"
+    "       namecards-db import FILE SOURCE [--format csv|vcard]\n"
+    "                    [--encoding auto|utf-8|gb18030|big5|utf-16]\n"
+    "                    [--map HEADER=COLUMN]... [--dry-run] [--cut]\n"
+    "       namecards-db export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030]\n"
+    "                    [--all] [--force]\n"
     "       namecards-db --help | --version\n"
     "\n"
     "create FILE   Create a new card file: an SQLite database with the empty card\n"
@@ -44,6 +52,19 @@ const char usage[] =
     "              Copy every card that can still be read from the damaged card\n"
     "              file FILE into the new card file OUT, keeping keys and values.\n"
     "              FILE is never written; an existing OUT is never touched.\n"
+    "import FILE SOURCE\n"
+    "              Add the cards of a CSV or vCard file (2.1, 3.0, 4.0) to the card\n"
+    "              file FILE as live cards, all in one transaction. The encoding is\n"
+    "              found from the text unless given; CSV headers map to card columns\n"
+    "              by caption, column name or the headers of other programs.\n"
+    "              --map HEADER=COLUMN adds or overrides a mapping; --dry-run\n"
+    "              writes nothing; --cut cuts values longer than their column\n"
+    "              instead of refusing the import.\n"
+    "export FILE OUT\n"
+    "              Write the live cards (--all: the deleted ones too) to OUT as CSV\n"
+    "              (UTF-8 with byte-order mark, or --encoding gb18030) or vCard 3.0\n"
+    "              (--format vcard, or OUT ending in .vcf). An existing OUT is kept\n"
+    "              unless --force.\n"
     "--help, -h    Show this text.\n"
     "--version     Show the version.\n"
     "\n"
@@ -181,6 +202,12 @@ int main(int argc, char *argv[])
     }
     if (arguments.isEmpty())
         return usageError(QStringLiteral("no command given"));
+    // import and export parse their own options.
+    const QStringList decoded = QCoreApplication::arguments().mid(1);
+    if (arguments.first() == "import")
+        return tools::runImport(decoded.mid(1));
+    if (arguments.first() == "export")
+        return tools::runExport(decoded.mid(1));
 
     const Command *command = nullptr;
     for (const Command &candidate : commands)

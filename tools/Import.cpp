@@ -1,0 +1,316 @@
+#include "CardHeaders.h"
+#include "CardSource.h"
+#include "CardTable.h"
+#include "Connection.h"
+#include "DataSetError.h"
+#include "TextInput.h"
+#include "TextSize.h"
+#include "Transfer.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <array>
+#include <cstdio>
+#include <sqlite3.h>
+#include <string>
+
+namespace tools {
+
+namespace {
+
+enum class Format
+{
+    Csv,
+    VCard
+};
+
+// Puts the cards read into table Dept, one transaction for all, checking each
+// value against its column first.
+class Importer : public CardSink
+{
+public:
+    Importer(sqlite3 *db, const QString &path, bool dryRun, bool cut, const QString &unit)
+        : m_db(db), m_path(path), m_dryRun(dryRun), m_cut(cut), m_unit(unit)
+    {
+        if (m_dryRun)
+            return;
+        exec("BEGIN IMMEDIATE");
+        m_inTransaction = true;
+        QStringList parameters;
+        for (int c = 0; c < column::Count; ++c)
+            parameters.append(QStringLiteral("?"));
+        const QByteArray sql = QStringLiteral("INSERT INTO Dept (%1) VALUES (%2)")
+                                   .arg(cardColumnList(), parameters.join(QLatin1Char(',')))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_insert, nullptr) !=
+            SQLITE_OK)
+            fail();
+    }
+    ~Importer() override
+    {
+        sqlite3_finalize(m_insert);
+        if (m_inTransaction)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Importer(const Importer &) = delete;
+    Importer &operator=(const Importer &) = delete;
+
+    void add(int number, Card card) override
+    {
+        ++m_read;
+        bool empty = true;
+        for (int c = 0; c < column::Del; ++c)
+            empty = empty && (!card[std::size_t(c)] || card[std::size_t(c)]->isEmpty());
+        if (empty) {
+            ++m_refused;
+            m_notes.append(QStringLiteral("%1 %2: no values; skipped").arg(m_unit).arg(number));
+            return;
+        }
+        bool fits = true;
+        for (int c = 0; c < column::Del; ++c) {
+            std::optional<QString> &value = card[std::size_t(c)];
+            if (!value)
+                continue;
+            const dataset::FieldDef &def = store::cardColumns()[std::size_t(c)];
+            const int size = dataset::textSize(def.kind, *value);
+            if (size <= def.size)
+                continue;
+            const QString unit = def.kind == dataset::TextKind::Wide
+                                     ? QStringLiteral("characters (UTF-16 units)")
+                                     : QStringLiteral("GB18030 bytes");
+            const QString report = QStringLiteral("%1 %2: %3 \"%4\" is %5 %6 long; the column "
+                                                  "holds %7")
+                                       .arg(m_unit)
+                                       .arg(number)
+                                       .arg(def.fieldName, *value)
+                                       .arg(size)
+                                       .arg(unit)
+                                       .arg(def.size);
+            if (m_cut) {
+                value = dataset::cutToSize(def.kind, *value, def.size);
+                m_cuts.append(report + QStringLiteral("; cut to \"%1\"").arg(*value));
+            } else {
+                m_oversize.append(report);
+                fits = false;
+            }
+        }
+        if (!fits) {
+            ++m_refused;
+            return;
+        }
+        card[column::Del] = store::liveFlag;
+        ++m_accepted;
+        if (!m_insert || !m_oversize.isEmpty())
+            return;
+        for (int c = 0; c < column::Count; ++c) {
+            const std::optional<QString> &value = card[std::size_t(c)];
+            if (!value) {
+                sqlite3_bind_null(m_insert, c + 1);
+                continue;
+            }
+            // Encoded into a buffer kept for the column, so that SQLite may read
+            // the text in place until the next card.
+            std::string &buffer = m_buffers[std::size_t(c)];
+            buffer.resize(std::size_t(m_utf8.requiredSpace(value->size())));
+            const char *end = m_utf8.appendToBuffer(buffer.data(), *value);
+            sqlite3_bind_text(m_insert, c + 1, buffer.data(), int(end - buffer.data()),
+                              SQLITE_STATIC);
+        }
+        if (sqlite3_step(m_insert) != SQLITE_DONE)
+            fail();
+        sqlite3_reset(m_insert);
+    }
+    void mapped(const QString &line) override { m_mapping.append(line); }
+    void unmapped(const QString &header) override { m_unmapped.append(header); }
+    void note(const QString &text) override { m_notes.append(text); }
+
+    // Commits when every card fits; returns whether the cards were imported.
+    bool finish()
+    {
+        if (!m_oversize.isEmpty() || m_dryRun)
+            return false;
+        sqlite3_finalize(m_insert);
+        m_insert = nullptr;
+        exec("COMMIT");
+        m_inTransaction = false;
+        return true;
+    }
+
+    void report(bool imported) const
+    {
+        const auto section = [](const QString &title, const QStringList &lines) {
+            if (lines.isEmpty())
+                return;
+            printOut(title + QStringLiteral(":\n"));
+            for (const QString &line : lines)
+                printOut(QStringLiteral("  %1\n").arg(line));
+        };
+        section(QStringLiteral("Mapping"), m_mapping);
+        section(QStringLiteral("Unmapped, ignored"), m_unmapped);
+        section(QStringLiteral("Notes"), m_notes);
+        section(QStringLiteral("Cut"), m_cuts);
+        section(QStringLiteral("Too long"), m_oversize);
+        printOut(QStringLiteral("Read: %1, imported: %2, refused: %3\n")
+                     .arg(m_read)
+                     .arg(imported ? m_accepted : 0)
+                     .arg(m_refused));
+        if (m_dryRun)
+            printOut(QStringLiteral("Dry run: %1 cards would be imported; nothing was written.\n")
+                         .arg(m_oversize.isEmpty() ? m_accepted : 0));
+    }
+
+    int oversize() const { return int(m_oversize.size()); }
+
+private:
+    void exec(const char *sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+    }
+    [[noreturn]] void fail()
+    {
+        throw CardFileError(QStringLiteral("Cannot write '%1': %2")
+                                .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+
+    sqlite3 *m_db;
+    QString m_path;
+    bool m_dryRun;
+    bool m_cut;
+    QString m_unit;
+    sqlite3_stmt *m_insert = nullptr;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::array<std::string, column::Count> m_buffers;
+    bool m_inTransaction = false;
+    int m_read = 0;
+    int m_accepted = 0;
+    int m_refused = 0;
+    QStringList m_mapping;
+    QStringList m_unmapped;
+    QStringList m_notes;
+    QStringList m_cuts;
+    QStringList m_oversize;
+};
+
+int usageError(const QString &problem)
+{
+    printError(QStringLiteral("namecards-db import: %1\n"
+                              "Usage: namecards-db import FILE SOURCE [--format csv|vcard] "
+                              "[--encoding auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN] "
+                              "[--dry-run] [--cut]\n")
+                   .arg(problem));
+    return 2;
+}
+
+bool startsAsVCard(const QByteArray &text)
+{
+    return text.trimmed().left(11).toUpper() == "BEGIN:VCARD";
+}
+
+} // namespace
+
+int runImport(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(),
+                                          QStringLiteral("format"));
+    const QCommandLineOption encodingOption(QStringLiteral("encoding"), QString(),
+                                            QStringLiteral("encoding"), QStringLiteral("auto"));
+    const QCommandLineOption mapOption(QStringLiteral("map"), QString(),
+                                       QStringLiteral("HEADER=COLUMN"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    const QCommandLineOption cutOption(QStringLiteral("cut"));
+    parser.addOptions({formatOption, encodingOption, mapOption, dryRunOption, cutOption});
+    if (!parser.parse(QStringList{QStringLiteral("import")} + arguments))
+        return usageError(parser.errorText());
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2 || files.at(0).isEmpty() || files.at(1).isEmpty())
+        return usageError(QStringLiteral("needs a card FILE and a SOURCE file"));
+
+    std::optional<Format> format;
+    if (parser.isSet(formatOption)) {
+        const QString value = parser.value(formatOption).toLower();
+        if (value == QLatin1String("csv"))
+            format = Format::Csv;
+        else if (value == QLatin1String("vcard"))
+            format = Format::VCard;
+        else
+            return usageError(QStringLiteral("unknown format '%1'").arg(value));
+    }
+    std::optional<TextEncoding> encoding;
+    const QString encodingValue = parser.value(encodingOption);
+    if (encodingValue.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0) {
+        encoding = encodingFromName(encodingValue);
+        if (!encoding)
+            return usageError(QStringLiteral("unknown encoding '%1'").arg(encodingValue));
+    }
+    QHash<QString, int> overrides;
+    for (const QString &map : parser.values(mapOption)) {
+        const qsizetype eq = map.lastIndexOf(QLatin1Char('='));
+        const int col = eq > 0 ? columnForHeader(map.mid(eq + 1)) : -1;
+        if (col < 0)
+            return usageError(QStringLiteral("--map '%1' names no card column after '='").arg(map));
+        overrides.insert(map.left(eq).trimmed().toCaseFolded(), col);
+    }
+
+    const QString &file = files.at(0);
+    const QString &source = files.at(1);
+    try {
+        dataset::Connection connection;
+        openCardFile(connection, file);
+        TextInput input(source, encoding);
+        printOut(QStringLiteral("Encoding: %1 (%2)\n")
+                     .arg(encodingName(input.encoding()), input.reason()));
+
+        QByteArray first;
+        const bool any = input.read(first);
+        if (!format)
+            format = any && startsAsVCard(first) ? Format::VCard : Format::Csv;
+        printOut(
+            QStringLiteral("Format: %1\n")
+                .arg(*format == Format::VCard ? QStringLiteral("vCard") : QStringLiteral("CSV")));
+        bool firstPending = any;
+        const ChunkReader read = [&](QByteArray &chunk) {
+            if (firstPending) {
+                firstPending = false;
+                chunk = first;
+                first.clear();
+                return true;
+            }
+            return input.read(chunk);
+        };
+
+        Importer importer(
+            connection.handle(), file, parser.isSet(dryRunOption), parser.isSet(cutOption),
+            *format == Format::VCard ? QStringLiteral("vCard") : QStringLiteral("record"));
+        if (*format == Format::VCard)
+            readVCards(read, importer);
+        else
+            readCsvCards(read, overrides, importer);
+        if (input.hadDecodingErrors())
+            importer.note(QStringLiteral("some bytes are not %1; they read as U+FFFD")
+                              .arg(encodingName(input.encoding())));
+        const bool imported = importer.finish();
+        importer.report(imported);
+        if (importer.oversize() > 0) {
+            printError(QStringLiteral("namecards-db: %1 values are longer than their columns; "
+                                      "nothing was imported. --cut cuts them\n")
+                           .arg(importer.oversize()));
+            return 1;
+        }
+    } catch (const dataset::DataSetError &error) {
+        printError(QStringLiteral("namecards-db: %1\n").arg(error.message()));
+        return 1;
+    } catch (const CardFileError &error) {
+        printError(QStringLiteral("namecards-db: %1\n").arg(error.message()));
+        return 1;
+    } catch (const std::exception &error) {
+        printError(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tools

@@ -1,0 +1,243 @@
+#include "TextInput.h"
+
+#include "CardFile.h"
+
+#include <uchardet/uchardet.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace tools {
+
+namespace {
+
+// Small enough that no buffer of a chunk ever reaches the size at which malloc
+// maps memory of its own: mapping and unmapping large blocks again and again
+// makes malloc raise that size and let its heap grow with the file.
+constexpr qint64 chunkSize = 32 << 10;
+// How much of a file that is not UTF-8 the detector sees at most.
+constexpr qint64 detectorSample = 4 << 20;
+
+constexpr std::uint64_t asciiMask = 0x8080808080808080ull;
+
+const QByteArray utf8Bom("\xEF\xBB\xBF");
+const QByteArray utf16LeBom("\xFF\xFE");
+const QByteArray utf16BeBom("\xFE\xFF");
+
+// The length of the longest prefix of data that is valid UTF-8 up to a
+// sequence that may continue in the next chunk; -1 when data holds an
+// invalid sequence.
+qsizetype validUtf8Prefix(const char *data, qsizetype size)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        // Runs of ASCII, eight bytes at a time.
+        std::uint64_t word;
+        while (i + 8 <= size && (std::memcpy(&word, bytes + i, 8), (word & asciiMask) == 0))
+            i += 8;
+        if (i >= size)
+            break;
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return -1;
+        }
+        for (int k = 1; k < length; ++k) {
+            if (i + k >= size)
+                return i;
+            const unsigned char next = bytes[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return -1;
+        }
+        i += length;
+    }
+    return i;
+}
+
+struct DetectorDeleter
+{
+    void operator()(uchardet *detector) const { uchardet_delete(detector); }
+};
+
+} // namespace
+
+std::optional<TextEncoding> encodingFromName(const QString &name)
+{
+    const QString key = name.toLower();
+    if (key == QLatin1String("utf-8"))
+        return TextEncoding::Utf8;
+    if (key == QLatin1String("gb18030"))
+        return TextEncoding::Gb18030;
+    if (key == QLatin1String("big5"))
+        return TextEncoding::Big5;
+    if (key == QLatin1String("utf-16"))
+        return TextEncoding::Utf16Le;
+    return std::nullopt;
+}
+
+QString encodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Gb18030:
+        return QStringLiteral("GB18030");
+    case TextEncoding::Big5:
+        return QStringLiteral("Big5");
+    case TextEncoding::Utf16Le:
+        return QStringLiteral("UTF-16LE");
+    case TextEncoding::Utf16Be:
+        return QStringLiteral("UTF-16BE");
+    }
+    return QString();
+}
+
+TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
+    : m_path(path), m_file(path)
+{
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw CardFileError(QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
+    const QByteArray head = m_file.peek(3);
+    qint64 skip = 0;
+    if (given) {
+        m_encoding = *given;
+        m_reason = QStringLiteral("given");
+        if (m_encoding == TextEncoding::Utf8 && head.startsWith(utf8Bom))
+            skip = 3;
+        if (m_encoding == TextEncoding::Utf16Le && head.startsWith(utf16BeBom))
+            m_encoding = TextEncoding::Utf16Be;
+        if (m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be)
+            skip = head.startsWith(utf16LeBom) || head.startsWith(utf16BeBom) ? 2 : 0;
+    } else if (head.startsWith(utf8Bom)) {
+        m_encoding = TextEncoding::Utf8;
+        m_reason = QStringLiteral("byte-order mark");
+        skip = 3;
+    } else if (head.startsWith(utf16LeBom) || head.startsWith(utf16BeBom)) {
+        m_encoding = head.startsWith(utf16LeBom) ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
+        m_reason = QStringLiteral("byte-order mark");
+        skip = 2;
+    } else {
+        detect();
+    }
+    if (!m_file.seek(skip))
+        throw CardFileError(
+            QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
+    switch (m_encoding) {
+    case TextEncoding::Utf8:
+        break;
+    case TextEncoding::Utf16Le:
+        m_decoder = QStringDecoder(QStringDecoder::Utf16LE);
+        break;
+    case TextEncoding::Utf16Be:
+        m_decoder = QStringDecoder(QStringDecoder::Utf16BE);
+        break;
+    case TextEncoding::Gb18030:
+    case TextEncoding::Big5:
+        m_decoder = QStringDecoder(encodingName(m_encoding).toLatin1().constData());
+        if (!m_decoder.isValid())
+            throw CardFileError(
+                QStringLiteral("This system cannot decode %1").arg(encodingName(m_encoding)));
+        break;
+    }
+}
+
+void TextInput::detect()
+{
+    QByteArray carry;
+    bool utf8 = true;
+    while (utf8) {
+        QByteArray chunk = m_file.read(chunkSize);
+        if (chunk.isEmpty())
+            break;
+        chunk.prepend(carry);
+        const qsizetype valid = validUtf8Prefix(chunk.constData(), chunk.size());
+        if (valid < 0)
+            utf8 = false;
+        else
+            carry = chunk.mid(valid);
+    }
+    if (utf8 && carry.isEmpty()) {
+        m_encoding = TextEncoding::Utf8;
+        m_reason = QStringLiteral("valid UTF-8");
+        return;
+    }
+
+    std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
+    m_file.seek(0);
+    const QByteArray sample = m_file.read(detectorSample);
+    uchardet_handle_data(detector.get(), sample.constData(), std::size_t(sample.size()));
+    uchardet_data_end(detector.get());
+    const QString charset = QString::fromLatin1(uchardet_get_charset(detector.get())).toUpper();
+    if (charset == QLatin1String("BIG5") || charset == QLatin1String("EUC-TW")) {
+        m_encoding = TextEncoding::Big5;
+        m_reason = QStringLiteral("detected as %1").arg(charset);
+    } else if (charset.startsWith(QLatin1String("GB")) || charset == QLatin1String("HZ-GB-2312")) {
+        m_encoding = TextEncoding::Gb18030;
+        m_reason = QStringLiteral("detected as %1").arg(charset);
+    } else {
+        m_encoding = TextEncoding::Gb18030;
+        m_reason = charset.isEmpty()
+                       ? QStringLiteral("not UTF-8, no Chinese encoding detected; assumed")
+                       : QStringLiteral("not UTF-8, detected as %1; assumed").arg(charset);
+    }
+}
+
+bool TextInput::read(QByteArray &chunk)
+{
+    QByteArray bytes = m_file.read(chunkSize);
+    if (bytes.isEmpty()) {
+        if (m_file.error() != QFileDevice::NoError)
+            throw CardFileError(
+                QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
+        if (m_pending.isEmpty())
+            return false;
+        // A sequence cut off by the end of the file.
+        chunk = QByteArrayLiteral("\xEF\xBF\xBD");
+        m_pending.clear();
+        return true;
+    }
+    if (m_encoding != TextEncoding::Utf8) {
+        chunk = QString(m_decoder.decode(bytes)).toUtf8();
+        return true;
+    }
+    // UTF-8 passes through; only a character split between chunks is held back.
+    bytes.prepend(m_pending);
+    qsizetype end = bytes.size();
+    qsizetype back = 0;
+    while (back < 3 && back < end && (uchar(bytes.at(end - 1 - back)) & 0xC0) == 0x80)
+        ++back;
+    if (back < end && uchar(bytes.at(end - 1 - back)) >= 0xC0) {
+        const uchar lead = uchar(bytes.at(end - 1 - back));
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (back + 1 < length)
+            end -= back + 1;
+    }
+    m_pending = bytes.mid(end);
+    bytes.truncate(end);
+    chunk = bytes;
+    return true;
+}
+
+} // namespace tools
