@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tools {
+
+// One prepared statement on an open card file. A failure throws CardFileError
+// naming the file and SQLite's reason.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const QString &path, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, long long value);
+    // Steps once: true while a row is there, false when the statement is done.
+    bool step();
+    void reset();
+
+    long long integer(int column) const;
+    // A column of the current row as UTF-8 bytes, valid until the next step;
+    // NULL reads as empty.
+    const char *utf8(int column, int &bytes) const;
+    QString text(int column) const;
+
+private:
+    [[noreturn]] void fail() const;
+
+    sqlite3 *m_db;
+    QString m_path;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Runs statements that return no rows, such as BEGIN or COMMIT.
+void execute(sqlite3 *db, const QString &path, const QString &sql);
+
+} // namespace tools
