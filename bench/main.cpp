@@ -6,7 +6,9 @@
 #include "CardStore.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "Duplicates.h"
 #include "Query.h"
+#include "Report.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +37,10 @@ void usage()
                  "  same statement with SQLite alone, and measures the memory of one load.\n"
                  "       namecards-bench load-peak --cards N\n"
                  "  One load of bench-N.mdb in this process; prints its peak resident\n"
-                 "  memory in KiB, the loaded text bytes and the rows (used by load).\n");
+                 "  memory in KiB, the loaded text bytes and the rows (used by load).\n"
+                 "       namecards-bench duplicates --cards N\n"
+                 "  Times the duplicate report of bench-N.mdb (made if missing), as a table\n"
+                 "  and as CSV, against one read of its live cards with SQLite alone.\n");
 }
 
 // A value of /proc/self/status in KiB, such as VmHWM.
@@ -153,17 +158,22 @@ bool measurePeak(int cards, long &peakKiB, std::size_t &textBytes, int &rows)
            std::sscanf(output.c_str(), "%ld %zu %d", &peakKiB, &textBytes, &rows) == 3;
 }
 
+void makeIfMissing(int count, const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    std::printf("making %s\n", qPrintable(QFileInfo(path).fileName()));
+    std::fflush(stdout);
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    bench::writeBenchCards(partial, count);
+    if (!QFile::rename(partial, path))
+        throw std::runtime_error("cannot rename the new card file");
+}
+
 int load(int count, const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
-        std::printf("making %s\n", qPrintable(QFileInfo(path).fileName()));
-        std::fflush(stdout);
-        const QString partial = path + QStringLiteral(".part");
-        QFile::remove(partial);
-        bench::writeBenchCards(partial, count);
-        if (!QFile::rename(partial, path))
-            throw std::runtime_error("cannot rename the new card file");
-    }
+    makeIfMissing(count, path);
 
     long peakKiB = 0;
     std::size_t peakText = 0;
@@ -213,12 +223,57 @@ int load(int count, const QString &path)
     return 0;
 }
 
+// The duplicate report, as namecards-db duplicates builds it (without
+// printing it), against one read of the live cards with SQLite alone.
+int duplicates(int count, const QString &path)
+{
+    makeIfMissing(count, path);
+    dataset::Connection connection;
+    connection.ConnectionString = store::connectionString(path);
+    connection.ReadOnly = true;
+    connection.Open();
+
+    const tools::ReportFormat formats[] = {tools::ReportFormat::Table, tools::ReportFormat::Csv};
+    std::vector<double> floorMs;
+    std::vector<double> reportMs[2];
+    int rows = 0;
+    qsizetype reportLines[2] = {0, 0};
+    for (int run = 0; run < runs; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        rows = floorLoad(connection.handle());
+        floorMs.push_back(msSince(start));
+        for (int f = 0; f < 2; ++f) {
+            start = std::chrono::steady_clock::now();
+            const QString report = tools::duplicateReport(path, formats[f]);
+            reportMs[f].push_back(msSince(start));
+            reportLines[f] = report.count(QLatin1Char('\n'));
+        }
+    }
+    const double floorMedian = median(floorMs);
+    std::printf("cards: %d\n", count);
+    std::printf("live cards read: %d\n", rows);
+    std::printf("report lines: table %lld, csv %lld\n", static_cast<long long>(reportLines[0]),
+                static_cast<long long>(reportLines[1]));
+    for (int run = 0; run < runs; ++run)
+        std::printf("run %d: floor %.1f ms, table report %.1f ms, csv report %.1f ms\n", run + 1,
+                    floorMs[std::size_t(run)], reportMs[0][std::size_t(run)],
+                    reportMs[1][std::size_t(run)]);
+    std::printf("floor median: %.1f ms\n", floorMedian);
+    std::printf("table report median: %.1f ms\n", median(reportMs[0]));
+    std::printf("csv report median: %.1f ms\n", median(reportMs[1]));
+    std::printf("table report ratio: %.2f\n", median(reportMs[0]) / floorMedian);
+    std::printf("csv report ratio: %.2f\n", median(reportMs[1]) / floorMedian);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() != 3 || (args[0] != "load" && args[0] != "load-peak") || args[1] != "--cards") {
+    if (args.size() != 3 ||
+        (args[0] != "load" && args[0] != "load-peak" && args[0] != "duplicates") ||
+        args[1] != "--cards") {
         usage();
         return 2;
     }
@@ -232,6 +287,8 @@ int main(int argc, char **argv)
     try {
         if (args[0] == "load-peak")
             return loadPeak(path);
+        if (args[0] == "duplicates")
+            return duplicates(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

@@ -91,107 +91,122 @@ std::string comparableMail(const char *text, int bytes)
     return mail;
 }
 
-// The keys of the live cards that have a duplicate, group by group, each group
-// in key order.
-std::vector<std::vector<long long>> groupKeys(sqlite3 *db, const QString &path)
+// The key and main columns of every live card, kept as UTF-8 in one buffer.
+class MainColumns
+{
+public:
+    void add(long long id, const Statement &cards, int firstColumn)
+    {
+        m_ids.push_back(id);
+        for (int i = 0; i < columnCount; ++i) {
+            int bytes = 0;
+            const char *text = cards.utf8(firstColumn + i, bytes);
+            m_text.append(text, std::size_t(bytes));
+            m_ends.push_back(m_text.size());
+        }
+    }
+    long long id(int card) const { return m_ids[std::size_t(card)]; }
+    QString text(int card, int column) const
+    {
+        const std::size_t at = std::size_t(card) * columnCount + std::size_t(column);
+        const std::size_t begin = at == 0 ? 0 : m_ends[at - 1];
+        return QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[at] - begin));
+    }
+    QStringList row(int card) const
+    {
+        QStringList cells{QString::number(id(card))};
+        for (int i = 0; i < columnCount; ++i)
+            cells.append(text(card, i));
+        return cells;
+    }
+
+    static constexpr int columnCount = 4;
+
+private:
+    std::vector<long long> m_ids;
+    std::string m_text;
+    std::vector<std::size_t> m_ends;
+};
+
+struct Group
+{
+    QCollatorSortKey name;
+    long long firstId;
+    std::vector<int> cards;
+};
+
+QList<QStringList> duplicateRows(sqlite3 *db, const QString &path)
 {
     Statement cards(db, path,
-                    QStringLiteral("select ID, Name, JPhone, HPhone, Moblio, E_Mail from Dept "
-                                   "where Del = '%1'")
-                        .arg(store::liveFlag));
-    std::vector<long long> ids;
-    CardGroups groups;
+                    QStringLiteral("select ID, %1, HPhone, E_Mail from Dept where Del = '%2' "
+                                   "order by ID")
+                        .arg(QLatin1String(mainColumnsSql), store::liveFlag));
+    enum Column
+    {
+        Id,
+        Name,
+        Dept,
+        OfficePhone,
+        Mobile,
+        HomePhone,
+        Mail
+    };
+    MainColumns main;
+    CardGroups links;
     KeyIndex byNameAndPhone;
     KeyIndex byMobile;
     KeyIndex byMail;
     while (cards.step()) {
-        const int card = groups.size();
-        groups.add();
-        ids.push_back(cards.integer(0));
+        const int card = links.size();
+        links.add();
+        main.add(cards.integer(Id), cards, Name);
         int bytes = 0;
-        const char *text = cards.utf8(1, bytes);
+        const char *text = cards.utf8(Name, bytes);
         const std::string name = trimmed(text, bytes);
         std::string phones[3];
+        const Column phoneColumns[3] = {OfficePhone, HomePhone, Mobile};
         for (int i = 0; i < 3; ++i) {
-            text = cards.utf8(2 + i, bytes);
+            text = cards.utf8(phoneColumns[i], bytes);
             phones[i] = comparablePhone(text, bytes);
         }
         if (!name.empty()) {
             for (int i = 0; i < 3; ++i) {
                 if (phones[i].empty() || std::find(phones, phones + i, phones[i]) != phones + i)
                     continue;
-                byNameAndPhone.link(name + '\0' + phones[i], card, groups);
+                byNameAndPhone.link(name + '\0' + phones[i], card, links);
             }
         }
-        byMobile.link(std::move(phones[2]), card, groups);
-        text = cards.utf8(5, bytes);
-        byMail.link(comparableMail(text, bytes), card, groups);
+        byMobile.link(std::move(phones[2]), card, links);
+        text = cards.utf8(Mail, bytes);
+        byMail.link(comparableMail(text, bytes), card, links);
     }
 
+    // Cards come in key order, so each group's cards do too.
+    std::vector<int> size(std::size_t(links.size()), 0);
+    for (int card = 0; card < links.size(); ++card)
+        ++size[std::size_t(links.root(card))];
+    const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    std::vector<Group> groups;
     std::unordered_map<int, std::size_t> groupOfRoot;
-    std::vector<std::vector<long long>> members;
-    std::vector<int> count(std::size_t(groups.size()), 0);
-    for (int card = 0; card < groups.size(); ++card)
-        ++count[std::size_t(groups.root(card))];
-    for (int card = 0; card < groups.size(); ++card) {
-        const int root = groups.root(card);
-        if (count[std::size_t(root)] < 2)
+    for (int card = 0; card < links.size(); ++card) {
+        const int root = links.root(card);
+        if (size[std::size_t(root)] < 2)
             continue;
-        const auto [at, added] = groupOfRoot.try_emplace(root, members.size());
+        const auto [at, added] = groupOfRoot.try_emplace(root, groups.size());
         if (added)
-            members.emplace_back();
-        members[at->second].push_back(ids[std::size_t(card)]);
+            groups.push_back(
+                Group{collator.sortKey(main.text(card, 0)), main.id(card), std::vector<int>()});
+        groups[at->second].cards.push_back(card);
     }
-    for (std::vector<long long> &group : members)
-        std::sort(group.begin(), group.end());
-    return members;
-}
+    std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+        const int byName = a.name.compare(b.name);
+        return byName != 0 ? byName < 0 : a.firstId < b.firstId;
+    });
 
-QList<QStringList> duplicateRows(sqlite3 *db, const QString &path)
-{
-    // One snapshot for both reads.
-    execute(db, path, QStringLiteral("begin"));
-    std::vector<std::vector<QStringList>> groups;
-    try {
-        const std::vector<std::vector<long long>> keys = groupKeys(db, path);
-        Statement card(db, path,
-                       QStringLiteral("select ID, %1 from Dept where ID = ?")
-                           .arg(QLatin1String(mainColumnsSql)));
-        for (const std::vector<long long> &group : keys) {
-            groups.emplace_back();
-            for (const long long id : group) {
-                card.bind(1, id);
-                if (card.step()) {
-                    QStringList row{QString::number(card.integer(0))};
-                    for (int column = 1; column <= 4; ++column)
-                        row.append(card.text(column));
-                    groups.back().push_back(row);
-                }
-                card.reset();
-            }
-        }
-    } catch (...) {
-        try {
-            execute(db, path, QStringLiteral("rollback"));
-        } catch (const CardFileError &) {
-            // The connection ends the read all the same; the first error is the one to show.
-        }
-        throw;
-    }
-    execute(db, path, QStringLiteral("commit"));
-
-    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    std::sort(groups.begin(), groups.end(),
-              [&collator](const std::vector<QStringList> &a, const std::vector<QStringList> &b) {
-                  const int byName = collator.compare(a.front()[1], b.front()[1]);
-                  if (byName != 0)
-                      return byName < 0;
-                  return a.front()[0].toLongLong() < b.front()[0].toLongLong();
-              });
     QList<QStringList> rows;
     for (std::size_t i = 0; i < groups.size(); ++i)
-        for (const QStringList &row : groups[i])
-            rows.append(QStringList{QString::number(i + 1)} + row);
+        for (const int card : groups[i].cards)
+            rows.append(QStringList{QString::number(i + 1)} + main.row(card));
     return rows;
 }
 
