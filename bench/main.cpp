@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sqlite3.h>
 #include <string>
@@ -223,8 +224,32 @@ int load(int count, const QString &path)
     return 0;
 }
 
+// Milliseconds of processor time this process has used.
+double processMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall and processor time of one call.
+struct Timing
+{
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
+    template <typename Call> void time(Call call)
+    {
+        const double cpuStart = processMs();
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        wallMs.push_back(msSince(start));
+        cpuMs.push_back(processMs() - cpuStart);
+    }
+};
+
 // The duplicate report, as namecards-db duplicates builds it (without
-// printing it), against one read of the live cards with SQLite alone.
+// printing it), against one read of the live cards with SQLite alone. Wall
+// time suffers from other programs on a busy machine; processor time less so.
 int duplicates(int count, const QString &path)
 {
     makeIfMissing(count, path);
@@ -234,35 +259,36 @@ int duplicates(int count, const QString &path)
     connection.Open();
 
     const tools::ReportFormat formats[] = {tools::ReportFormat::Table, tools::ReportFormat::Csv};
-    std::vector<double> floorMs;
-    std::vector<double> reportMs[2];
+    const char *names[] = {"table report", "csv report"};
+    Timing floor;
+    Timing reports[2];
     int rows = 0;
     qsizetype reportLines[2] = {0, 0};
     for (int run = 0; run < runs; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        rows = floorLoad(connection.handle());
-        floorMs.push_back(msSince(start));
-        for (int f = 0; f < 2; ++f) {
-            start = std::chrono::steady_clock::now();
-            const QString report = tools::duplicateReport(path, formats[f]);
-            reportMs[f].push_back(msSince(start));
-            reportLines[f] = report.count(QLatin1Char('\n'));
-        }
+        floor.time([&] { rows = floorLoad(connection.handle()); });
+        for (int f = 0; f < 2; ++f)
+            reports[f].time(
+                [&] { reportLines[f] = tools::duplicateReport(path, formats[f]).count('\n'); });
     }
-    const double floorMedian = median(floorMs);
     std::printf("cards: %d\n", count);
     std::printf("live cards read: %d\n", rows);
     std::printf("report lines: table %lld, csv %lld\n", static_cast<long long>(reportLines[0]),
                 static_cast<long long>(reportLines[1]));
-    for (int run = 0; run < runs; ++run)
-        std::printf("run %d: floor %.1f ms, table report %.1f ms, csv report %.1f ms\n", run + 1,
-                    floorMs[std::size_t(run)], reportMs[0][std::size_t(run)],
-                    reportMs[1][std::size_t(run)]);
-    std::printf("floor median: %.1f ms\n", floorMedian);
-    std::printf("table report median: %.1f ms\n", median(reportMs[0]));
-    std::printf("csv report median: %.1f ms\n", median(reportMs[1]));
-    std::printf("table report ratio: %.2f\n", median(reportMs[0]) / floorMedian);
-    std::printf("csv report ratio: %.2f\n", median(reportMs[1]) / floorMedian);
+    for (int run = 0; run < runs; ++run) {
+        const std::size_t r = std::size_t(run);
+        std::printf("run %d: floor %.1f ms (cpu %.1f), table report %.1f ms (cpu %.1f), csv report "
+                    "%.1f ms (cpu %.1f)\n",
+                    run + 1, floor.wallMs[r], floor.cpuMs[r], reports[0].wallMs[r],
+                    reports[0].cpuMs[r], reports[1].wallMs[r], reports[1].cpuMs[r]);
+    }
+    std::printf("floor median: %.1f ms, cpu %.1f ms\n", median(floor.wallMs), median(floor.cpuMs));
+    for (int f = 0; f < 2; ++f)
+        std::printf("%s median: %.1f ms, cpu %.1f ms\n", names[f], median(reports[f].wallMs),
+                    median(reports[f].cpuMs));
+    for (int f = 0; f < 2; ++f)
+        std::printf("%s ratio: %.2f (cpu %.2f)\n", names[f],
+                    median(reports[f].wallMs) / median(floor.wallMs),
+                    median(reports[f].cpuMs) / median(floor.cpuMs));
     return 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 const QString restoreSynopsis = QStringLiteral("restore FILE ID... | restore FILE --all");
 
-QList<QStringList> deletedCards(const QString &path)
+ReportRows deletedCards(const QString &path)
 {
     dataset::Connection connection;
     openCardFile(connection, path, true);
@@ -24,13 +24,11 @@ QList<QStringList> deletedCards(const QString &path)
                     QStringLiteral("select ID, %1, Del from Dept where Del is null or Del <> '%2' "
                                    "order by ID")
                         .arg(QLatin1String(mainColumnsSql), store::liveFlag));
-    QList<QStringList> rows;
-    while (cards.step()) {
-        QStringList row{QString::number(cards.integer(0))};
-        for (int column = 1; column <= 5; ++column)
-            row.append(cards.text(column));
-        rows.append(row);
-    }
+    ReportRows rows(QStringList{QStringLiteral("ID")} + mainColumnTitles() +
+                    QStringList{QStringLiteral("Del")});
+    while (cards.step())
+        for (int column = 0; column < rows.columnCount(); ++column)
+            rows.add(cards.utf8(column));
     return rows;
 }
 
@@ -95,15 +93,13 @@ int runDeleted(const QStringList &arguments)
     if (!parseReportArguments(QStringLiteral("deleted"), arguments, file, format))
         return 2;
     try {
-        const QList<QStringList> rows = deletedCards(file);
-        const QStringList header =
-            QStringList{QStringLiteral("ID")} + mainColumnTitles() + QStringList{"Del"};
+        const ReportRows rows = deletedCards(file);
         if (format == ReportFormat::Csv)
-            printOut(formatCsv(header, rows));
-        else if (rows.isEmpty())
+            printOut(formatCsv(rows));
+        else if (rows.rowCount() == 0)
             printOut(QStringLiteral("No deleted cards.\n"));
         else
-            printOut(formatTable(header, rows));
+            printOut(formatTable(rows));
     } catch (const dataset::DataSetError &error) {
         printError(error.message());
         return 1;
@@ -152,7 +148,9 @@ int runRestore(const QStringList &arguments)
             printError(QStringLiteral("nothing was restored"));
             return 1;
         }
-        printOut(QStringLiteral("Restored %1 cards.\n").arg(restored));
+        printOut(QStringLiteral("Restored %1 %2.\n")
+                     .arg(restored)
+                     .arg(restored == 1 ? QStringLiteral("card") : QStringLiteral("cards")));
     } catch (const dataset::DataSetError &error) {
         printError(error.message());
         return 1;

@@ -10,6 +10,8 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,21 +47,65 @@ private:
 };
 
 // The first card seen with each key; a later card with the same key joins its
-// group.
+// group. Open addressing over one buffer of key bytes: a million cards with a
+// few keys each cost no allocation per key, which a node-based map does.
 class KeyIndex
 {
 public:
-    void link(std::string key, int card, CardGroups &groups)
+    void link(std::string_view key, int card, CardGroups &groups)
     {
         if (key.empty())
             return;
-        const auto [at, added] = m_first.try_emplace(std::move(key), card);
-        if (!added)
-            groups.join(at->second, card);
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            grow();
+        const std::uint64_t hash = std::hash<std::string_view>()(key);
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = hash & mask;
+        while (m_slots[at].card >= 0) {
+            const Slot &slot = m_slots[at];
+            if (slot.hash == hash && keyOf(slot) == key) {
+                groups.join(slot.card, card);
+                return;
+            }
+            at = (at + 1) & mask;
+        }
+        m_slots[at] = Slot{hash, m_keys.size(), std::uint32_t(key.size()), card};
+        m_keys.append(key);
+        ++m_count;
     }
 
 private:
-    std::unordered_map<std::string, int> m_first;
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        std::size_t offset = 0;
+        std::uint32_t size = 0;
+        int card = -1;
+    };
+
+    std::string_view keyOf(const Slot &slot) const
+    {
+        return std::string_view(m_keys.data() + slot.offset, slot.size);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (slot.card < 0)
+                continue;
+            std::size_t at = slot.hash & mask;
+            while (m_slots[at].card >= 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_keys;
+    std::size_t m_count = 0;
 };
 
 bool isSpace(char c)
@@ -67,66 +113,29 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::string trimmed(const char *text, int bytes)
+std::string_view trimmed(std::string_view text)
 {
-    int begin = 0;
-    while (begin < bytes && isSpace(text[begin]))
-        ++begin;
-    while (bytes > begin && isSpace(text[bytes - 1]))
-        --bytes;
-    return std::string(text + begin, std::size_t(bytes - begin));
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
-// An e-mail address as compared: trimmed and case-folded.
-std::string comparableMail(const char *text, int bytes)
+// An e-mail address as compared: trimmed and case-folded, into mail.
+void comparableMail(std::string_view text, std::string &mail)
 {
-    std::string mail = trimmed(text, bytes);
+    mail.assign(trimmed(text));
     const bool ascii =
         std::all_of(mail.begin(), mail.end(), [](char c) { return (unsigned char)c < 0x80; });
-    if (!ascii)
-        return QString::fromStdString(mail).toCaseFolded().toStdString();
+    if (!ascii) {
+        mail = QString::fromStdString(mail).toCaseFolded().toStdString();
+        return;
+    }
     for (char &c : mail)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
-    return mail;
 }
-
-// The key and main columns of every live card, kept as UTF-8 in one buffer.
-class MainColumns
-{
-public:
-    void add(long long id, const Statement &cards, int firstColumn)
-    {
-        m_ids.push_back(id);
-        for (int i = 0; i < columnCount; ++i) {
-            int bytes = 0;
-            const char *text = cards.utf8(firstColumn + i, bytes);
-            m_text.append(text, std::size_t(bytes));
-            m_ends.push_back(m_text.size());
-        }
-    }
-    long long id(int card) const { return m_ids[std::size_t(card)]; }
-    QString text(int card, int column) const
-    {
-        const std::size_t at = std::size_t(card) * columnCount + std::size_t(column);
-        const std::size_t begin = at == 0 ? 0 : m_ends[at - 1];
-        return QString::fromUtf8(m_text.data() + begin, qsizetype(m_ends[at] - begin));
-    }
-    QStringList row(int card) const
-    {
-        QStringList cells{QString::number(id(card))};
-        for (int i = 0; i < columnCount; ++i)
-            cells.append(text(card, i));
-        return cells;
-    }
-
-    static constexpr int columnCount = 4;
-
-private:
-    std::vector<long long> m_ids;
-    std::string m_text;
-    std::vector<std::size_t> m_ends;
-};
 
 struct Group
 {
@@ -135,7 +144,7 @@ struct Group
     std::vector<int> cards;
 };
 
-QList<QStringList> duplicateRows(sqlite3 *db, const QString &path)
+ReportRows duplicateRows(sqlite3 *db, const QString &path)
 {
     Statement cards(db, path,
                     QStringLiteral("select ID, %1, HPhone, E_Mail from Dept where Del = '%2' "
@@ -151,34 +160,38 @@ QList<QStringList> duplicateRows(sqlite3 *db, const QString &path)
         HomePhone,
         Mail
     };
-    MainColumns main;
+    const QStringList header = QStringList{QStringLiteral("ID")} + mainColumnTitles();
+    // The key and main columns of every live card, row 1 for the first card.
+    ReportRows shown(header);
     CardGroups links;
     KeyIndex byNameAndPhone;
     KeyIndex byMobile;
     KeyIndex byMail;
+    std::string phones[3];
+    std::string nameAndPhone;
+    std::string mail;
+    std::vector<long long> ids;
     while (cards.step()) {
         const int card = links.size();
         links.add();
-        main.add(cards.integer(Id), cards, Name);
-        int bytes = 0;
-        const char *text = cards.utf8(Name, bytes);
-        const std::string name = trimmed(text, bytes);
-        std::string phones[3];
+        ids.push_back(cards.integer(Id));
+        for (int column = Id; column <= Mobile; ++column)
+            shown.add(cards.utf8(column));
+        const std::string_view name = trimmed(cards.utf8(Name));
         const Column phoneColumns[3] = {OfficePhone, HomePhone, Mobile};
-        for (int i = 0; i < 3; ++i) {
-            text = cards.utf8(phoneColumns[i], bytes);
-            phones[i] = comparablePhone(text, bytes);
-        }
+        for (int i = 0; i < 3; ++i)
+            phones[i] = comparablePhone(cards.utf8(phoneColumns[i]));
         if (!name.empty()) {
             for (int i = 0; i < 3; ++i) {
                 if (phones[i].empty() || std::find(phones, phones + i, phones[i]) != phones + i)
                     continue;
-                byNameAndPhone.link(name + '\0' + phones[i], card, links);
+                nameAndPhone.assign(name).append(1, '\0').append(phones[i]);
+                byNameAndPhone.link(nameAndPhone, card, links);
             }
         }
-        byMobile.link(std::move(phones[2]), card, links);
-        text = cards.utf8(Mail, bytes);
-        byMail.link(comparableMail(text, bytes), card, links);
+        byMobile.link(phones[2], card, links);
+        comparableMail(cards.utf8(Mail), mail);
+        byMail.link(mail, card, links);
     }
 
     // Cards come in key order, so each group's cards do too.
@@ -193,9 +206,12 @@ QList<QStringList> duplicateRows(sqlite3 *db, const QString &path)
         if (size[std::size_t(root)] < 2)
             continue;
         const auto [at, added] = groupOfRoot.try_emplace(root, groups.size());
-        if (added)
+        if (added) {
+            const std::string_view name = shown.cell(std::size_t(card) + 1, 1);
             groups.push_back(
-                Group{collator.sortKey(main.text(card, 0)), main.id(card), std::vector<int>()});
+                Group{collator.sortKey(QString::fromUtf8(name.data(), qsizetype(name.size()))),
+                      ids[std::size_t(card)], std::vector<int>()});
+        }
         groups[at->second].cards.push_back(card);
     }
     std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
@@ -203,23 +219,28 @@ QList<QStringList> duplicateRows(sqlite3 *db, const QString &path)
         return byName != 0 ? byName < 0 : a.firstId < b.firstId;
     });
 
-    QList<QStringList> rows;
-    for (std::size_t i = 0; i < groups.size(); ++i)
-        for (const int card : groups[i].cards)
-            rows.append(QStringList{QString::number(i + 1)} + main.row(card));
+    ReportRows rows(QStringList{QStringLiteral("Group")} + header);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        for (const int card : groups[i].cards) {
+            rows.add(number);
+            for (int column = 0; column < shown.columnCount(); ++column)
+                rows.add(shown.cell(std::size_t(card) + 1, column));
+        }
+    }
     return rows;
 }
 
 } // namespace
 
-std::string comparablePhone(const char *text, int bytes)
+std::string comparablePhone(std::string_view text)
 {
     std::string digits;
-    for (int i = 0; i < bytes; ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = (unsigned char)text[i];
         if (c >= '0' && c <= '9') {
             digits += char(c);
-        } else if (c == 0xEF && i + 2 < bytes && (unsigned char)text[i + 1] == 0xBC &&
+        } else if (c == 0xEF && i + 2 < text.size() && (unsigned char)text[i + 1] == 0xBC &&
                    (unsigned char)text[i + 2] >= 0x90 && (unsigned char)text[i + 2] <= 0x99) {
             // A full-width digit, U+FF10 to U+FF19.
             digits += char('0' + ((unsigned char)text[i + 2] - 0x90));
@@ -243,18 +264,16 @@ std::string comparablePhone(const char *text, int bytes)
     return digits;
 }
 
-QString duplicateReport(const QString &path, ReportFormat format)
+QByteArray duplicateReport(const QString &path, ReportFormat format)
 {
     dataset::Connection connection;
     openCardFile(connection, path, true);
-    const QList<QStringList> rows = duplicateRows(connection.handle(), path);
-    const QStringList header =
-        QStringList{QStringLiteral("Group"), QStringLiteral("ID")} + mainColumnTitles();
+    const ReportRows rows = duplicateRows(connection.handle(), path);
     if (format == ReportFormat::Csv)
-        return formatCsv(header, rows);
-    if (rows.isEmpty())
-        return QStringLiteral("No probable duplicates.\n");
-    return formatTable(header, rows);
+        return formatCsv(rows);
+    if (rows.rowCount() == 0)
+        return QByteArrayLiteral("No probable duplicates.\n");
+    return formatTable(rows);
 }
 
 int runDuplicates(const QStringList &arguments)

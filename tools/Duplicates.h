@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <string_view>
 
 namespace tools {
 
@@ -12,7 +14,7 @@ enum class ReportFormat;
 // digits too), a leading country code 86 (or 0086) dropped and the national
 // trunk 0 put back in front of a landline, so that "+86 10 6275 1234" and
 // "010-6275 1234" compare equal. Empty when it has no digits.
-std::string comparablePhone(const char *text, int bytes);
+std::string comparablePhone(std::string_view text);
 
 // The report of probable duplicates among the live cards of the card file at
 // path, as a table or CSV. A group holds cards that are probably the same
@@ -23,7 +25,7 @@ std::string comparablePhone(const char *text, int bytes);
 // ordered by key, the groups by the name of their first card (Chinese
 // collation), then by key. One pass over the cards with hash tables; the file
 // is opened for reading only.
-QString duplicateReport(const QString &path, ReportFormat format);
+QByteArray duplicateReport(const QString &path, ReportFormat format);
 
 // namecards-db duplicates FILE [--format table|csv]
 int runDuplicates(const QStringList &arguments);

@@ -16,43 +16,77 @@ namespace tools {
 
 namespace {
 
-bool isControl(char32_t c)
+bool isPlainAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+bool isControl(wchar_t c)
 {
     return c < 0x20 || (c >= 0x7f && c < 0xa0);
 }
 
-// wcwidth() of the C library under a UTF-8 locale of its own, whatever the
-// user's locale is.
-int characterWidth(char32_t c)
+// A UTF-8 locale of our own for the C library, whatever the user's locale is.
+locale_t utf8Locale()
 {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-    if (isControl(c))
-        return 1;
-    if (!utf8)
-        return 1;
-    const locale_t previous = uselocale(utf8);
-    const int width = wcwidth(wchar_t(c));
-    uselocale(previous);
-    return width < 0 ? 1 : width;
+    return utf8;
 }
 
-QString shownText(const QString &text)
+// Calls visit(bytes, width, control) for each character of text; a byte that
+// does not start a UTF-8 character is one character of width one.
+template <typename Visit> void forEachCharacter(std::string_view text, Visit visit)
 {
-    QString shown = text;
-    for (QChar &c : shown)
-        if (isControl(c.unicode()))
-            c = QLatin1Char(' ');
-    return shown;
+    const locale_t utf8 = utf8Locale();
+    const locale_t previous = utf8 ? uselocale(utf8) : locale_t(nullptr);
+    std::mbstate_t state{};
+    std::size_t at = 0;
+    while (at < text.size()) {
+        wchar_t c = 0;
+        const std::size_t bytes =
+            utf8 ? std::mbrtowc(&c, text.data() + at, text.size() - at, &state) : std::size_t(-1);
+        if (bytes == 0 || bytes > text.size() - at) {
+            state = std::mbstate_t{};
+            visit(text.substr(at, 1), 1, false);
+            ++at;
+            continue;
+        }
+        const bool control = isControl(c);
+        const int width = control ? 1 : wcwidth(c);
+        visit(text.substr(at, bytes), width < 0 ? 1 : width, control);
+        at += bytes;
+    }
+    if (utf8)
+        uselocale(previous);
 }
 
-QString csvValue(const QString &value)
+void appendShown(QByteArray &out, std::string_view text)
 {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
-        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
-        return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    if (isPlainAscii(text)) {
+        out.append(text.data(), qsizetype(text.size()));
+        return;
+    }
+    forEachCharacter(text, [&out](std::string_view character, int, bool control) {
+        if (control)
+            out.append(' ');
+        else
+            out.append(character.data(), qsizetype(character.size()));
+    });
+}
+
+void appendCsv(QByteArray &out, std::string_view value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(value.data(), qsizetype(value.size()));
+        return;
+    }
+    out.append('"');
+    for (const char c : value) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
 }
 
 } // namespace
@@ -83,61 +117,64 @@ void openCardFile(dataset::Connection &connection, const QString &path, bool rea
     connection.Open();
 }
 
-int displayWidth(const QString &text)
+int displayWidth(std::string_view text)
 {
+    if (isPlainAscii(text))
+        return int(text.size());
     int width = 0;
-    for (const char32_t c : text.toUcs4())
-        width += characterWidth(c);
+    forEachCharacter(text, [&width](std::string_view, int columns, bool) { width += columns; });
     return width;
 }
 
-QString formatTable(const QStringList &header, const QList<QStringList> &rows)
+QByteArray formatTable(const ReportRows &rows)
 {
-    std::vector<int> widths(std::size_t(header.size()), 0);
-    const auto widen = [&widths](const QStringList &cells) {
-        for (qsizetype i = 0; i < cells.size(); ++i)
-            widths[std::size_t(i)] = std::max(widths[std::size_t(i)], displayWidth(cells[i]));
-    };
-    widen(header);
-    for (const QStringList &row : rows)
-        widen(row);
+    const int columns = rows.columnCount();
+    std::vector<int> widths(std::size_t(columns), 0);
+    for (std::size_t row = 0; row <= rows.rowCount(); ++row)
+        for (int column = 0; column < columns; ++column)
+            widths[std::size_t(column)] =
+                std::max(widths[std::size_t(column)], displayWidth(rows.cell(row, column)));
 
-    QString table;
-    const auto addLine = [&table, &widths](const QStringList &cells) {
-        QString line;
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            const QString cell = shownText(cells[i]);
-            line += cell;
-            if (i + 1 < cells.size())
-                line += QString(widths[std::size_t(i)] - displayWidth(cell) + 2, QLatin1Char(' '));
-        }
-        while (line.endsWith(QLatin1Char(' ')))
-            line.chop(1);
-        table += line + QLatin1Char('\n');
+    QByteArray table;
+    const auto endLine = [&table]() {
+        while (table.endsWith(' '))
+            table.chop(1);
+        table.append('\n');
     };
-    addLine(header);
-    QStringList rule;
-    for (const int width : widths)
-        rule.append(QString(width, QLatin1Char('-')));
-    addLine(rule);
-    for (const QStringList &row : rows)
-        addLine(row);
+    for (std::size_t row = 0; row <= rows.rowCount(); ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const std::string_view cell = rows.cell(row, column);
+            appendShown(table, cell);
+            if (column + 1 < columns)
+                table.append(widths[std::size_t(column)] - displayWidth(cell) + 2, ' ');
+        }
+        endLine();
+        if (row == 0) {
+            for (int column = 0; column < columns; ++column)
+                table.append(widths[std::size_t(column)], '-').append("  ");
+            endLine();
+        }
+    }
     return table;
 }
 
-QString formatCsv(const QStringList &header, const QList<QStringList> &rows)
+QByteArray formatCsv(const ReportRows &rows)
 {
-    QString csv;
-    const auto addLine = [&csv](const QStringList &cells) {
-        QStringList values;
-        for (const QString &cell : cells)
-            values.append(csvValue(cell));
-        csv += values.join(QLatin1Char(',')) + QLatin1String("\r\n");
-    };
-    addLine(header);
-    for (const QStringList &row : rows)
-        addLine(row);
+    QByteArray csv;
+    for (std::size_t row = 0; row <= rows.rowCount(); ++row) {
+        for (int column = 0; column < rows.columnCount(); ++column) {
+            if (column > 0)
+                csv.append(',');
+            appendCsv(csv, rows.cell(row, column));
+        }
+        csv.append("\r\n");
+    }
     return csv;
+}
+
+void printOut(const QByteArray &utf8)
+{
+    std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), stdout);
 }
 
 void printOut(const QString &text)

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QList>
+#include "ReportRows.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string_view>
 
 namespace dataset {
 class Connection;
@@ -32,23 +35,26 @@ inline const char mainColumnsSql[] = "Name, Dept, JPhone, Moblio";
 // checks and messages; throws dataset::DataSetError.
 void openCardFile(dataset::Connection &connection, const QString &path, bool readOnly);
 
-// The columns text takes in a terminal: wide (East Asian) characters count
-// two, combining marks none; a control character counts as the space it is
-// shown as.
-int displayWidth(const QString &text);
+// The columns UTF-8 text takes in a terminal, by the C library's wcwidth()
+// under a UTF-8 locale: wide (East Asian) characters count two, combining
+// marks none; a control character or a byte that is not UTF-8 counts one, as
+// the table shows it as a space or as it is.
+int displayWidth(std::string_view text);
 
-// A header, a rule of dashes and the rows, columns two spaces apart and padded
+// The header, a rule of dashes and the rows, columns two spaces apart and padded
 // to their widest cell by displayWidth; no trailing spaces; control characters
-// shown as spaces.
-QString formatTable(const QStringList &header, const QList<QStringList> &rows);
+// shown as spaces. UTF-8.
+QByteArray formatTable(const ReportRows &rows);
 
-// RFC 4180 CSV in UTF-8 text: a header line, then one line per row; a value
-// with a comma, quote or line break is quoted, its quotes doubled.
-QString formatCsv(const QStringList &header, const QList<QStringList> &rows);
+// RFC 4180 CSV in UTF-8: the header line, then one line per row, each ending
+// in CRLF; a value with a comma, quote or line break is quoted, its quotes
+// doubled.
+QByteArray formatCsv(const ReportRows &rows);
 
 // Output of the commands: standard output in UTF-8, errors prefixed with the
 // tool's name.
 void printOut(const QString &text);
+void printOut(const QByteArray &utf8);
 void printError(const QString &text);
 // Prints the problem and the command's synopsis to standard error; returns the
 // exit status of a usage error, 2.

@@ -54,18 +54,19 @@ long long Statement::integer(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
-const char *Statement::utf8(int column, int &bytes) const
+std::string_view Statement::utf8(int column) const
 {
     const unsigned char *text = sqlite3_column_text(m_stmt, column);
-    bytes = sqlite3_column_bytes(m_stmt, column);
-    return text ? reinterpret_cast<const char *>(text) : "";
+    if (!text)
+        return std::string_view();
+    return std::string_view(reinterpret_cast<const char *>(text),
+                            std::size_t(sqlite3_column_bytes(m_stmt, column)));
 }
 
 QString Statement::text(int column) const
 {
-    int bytes = 0;
-    const char *data = utf8(column, bytes);
-    return QString::fromUtf8(data, bytes);
+    const std::string_view value = utf8(column);
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
 
 void Statement::fail() const

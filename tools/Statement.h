@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,9 +25,9 @@ public:
     void reset();
 
     long long integer(int column) const;
-    // A column of the current row as UTF-8 bytes, valid until the next step;
+    // A column of the current row as UTF-8 text, valid until the next step;
     // NULL reads as empty.
-    const char *utf8(int column, int &bytes) const;
+    std::string_view utf8(int column) const;
     QString text(int column) const;
 
 private:

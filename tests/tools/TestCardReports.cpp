@@ -351,8 +351,7 @@ void TestCardReports::comparablePhone()
     QFETCH(QString, number);
     QFETCH(QString, comparable);
     const QByteArray text = number.toUtf8();
-    QCOMPARE(QString::fromStdString(tools::comparablePhone(text.constData(), int(text.size()))),
-             comparable);
+    QCOMPARE(QString::fromStdString(tools::comparablePhone(text.toStdString())), comparable);
 }
 
 void TestCardReports::duplicates_data()
