@@ -11,8 +11,9 @@
 #include <QLocale>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <numeric>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tools {
@@ -47,8 +48,9 @@ private:
 };
 
 // The first card seen with each key; a later card with the same key joins its
-// group. Open addressing over one buffer of key bytes: a million cards with a
-// few keys each cost no allocation per key, which a node-based map does.
+// group. Open addressing over small slots, the keys kept in an arena: a million
+// cards with a few keys each cost no allocation per key, which a node-based map
+// does, and the slots stay small to spare the processor's cache.
 class KeyIndex
 {
 public:
@@ -56,56 +58,53 @@ public:
     {
         if (key.empty())
             return;
-        if ((m_count + 1) * 4 > m_slots.size() * 3)
+        if ((m_keys.size() + 1) * 4 > m_slots.size() * 3)
             grow();
-        const std::uint64_t hash = std::hash<std::string_view>()(key);
+        const std::size_t hash = std::hash<std::string_view>()(key);
+        const std::uint32_t tag = std::uint32_t(hash >> 32);
         const std::size_t mask = m_slots.size() - 1;
         std::size_t at = hash & mask;
-        while (m_slots[at].card >= 0) {
+        while (m_slots[at].key != 0) {
             const Slot &slot = m_slots[at];
-            if (slot.hash == hash && keyOf(slot) == key) {
-                groups.join(slot.card, card);
+            if (slot.tag == tag && m_keys[slot.key - 1].text == key) {
+                groups.join(m_keys[slot.key - 1].card, card);
                 return;
             }
             at = (at + 1) & mask;
         }
-        m_slots[at] = Slot{hash, m_keys.size(), std::uint32_t(key.size()), card};
-        m_keys.append(key);
-        ++m_count;
+        m_keys.push_back(Key{m_text.store(key), hash, card});
+        m_slots[at] = Slot{tag, std::uint32_t(m_keys.size())};
     }
 
 private:
+    struct Key
+    {
+        std::string_view text;
+        std::size_t hash;
+        int card;
+    };
+    // key: 1 + the index of the key, 0 for a free slot.
     struct Slot
     {
-        std::uint64_t hash = 0;
-        std::size_t offset = 0;
-        std::uint32_t size = 0;
-        int card = -1;
+        std::uint32_t tag = 0;
+        std::uint32_t key = 0;
     };
-
-    std::string_view keyOf(const Slot &slot) const
-    {
-        return std::string_view(m_keys.data() + slot.offset, slot.size);
-    }
 
     void grow()
     {
-        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
-        old.swap(m_slots);
+        m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), Slot());
         const std::size_t mask = m_slots.size() - 1;
-        for (const Slot &slot : old) {
-            if (slot.card < 0)
-                continue;
-            std::size_t at = slot.hash & mask;
-            while (m_slots[at].card >= 0)
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            std::size_t at = m_keys[i].hash & mask;
+            while (m_slots[at].key != 0)
                 at = (at + 1) & mask;
-            m_slots[at] = slot;
+            m_slots[at] = Slot{std::uint32_t(m_keys[i].hash >> 32), std::uint32_t(i + 1)};
         }
     }
 
     std::vector<Slot> m_slots;
-    std::string m_keys;
-    std::size_t m_count = 0;
+    std::vector<Key> m_keys;
+    TextArena m_text;
 };
 
 bool isSpace(char c)
@@ -137,6 +136,49 @@ void comparableMail(std::string_view text, std::string &mail)
             c = char(c - 'A' + 'a');
 }
 
+// The key and main columns of every live card, as UTF-8: one record per card
+// in an arena, the cells' sizes and then their bytes.
+class ShownCards
+{
+public:
+    static constexpr int columnCount = 5;
+
+    void add(const Statement &cards, int firstColumn)
+    {
+        std::string_view cells[columnCount];
+        std::size_t bytes = sizeof(std::uint32_t) * columnCount;
+        for (int i = 0; i < columnCount; ++i) {
+            cells[i] = cards.utf8(firstColumn + i);
+            bytes += cells[i].size();
+        }
+        char *record = m_text.allocate(bytes);
+        m_records.push_back(record);
+        char *text = record + sizeof(std::uint32_t) * columnCount;
+        for (int i = 0; i < columnCount; ++i) {
+            const std::uint32_t size = std::uint32_t(cells[i].size());
+            std::memcpy(record + sizeof(size) * std::size_t(i), &size, sizeof(size));
+            std::memcpy(text, cells[i].data(), size);
+            text += size;
+        }
+    }
+
+    std::string_view cell(int card, int column) const
+    {
+        const char *record = m_records[std::size_t(card)];
+        const char *text = record + sizeof(std::uint32_t) * columnCount;
+        std::uint32_t size = 0;
+        for (int i = 0; i <= column; ++i) {
+            text += size;
+            std::memcpy(&size, record + sizeof(size) * std::size_t(i), sizeof(size));
+        }
+        return std::string_view(text, size);
+    }
+
+private:
+    TextArena m_text;
+    std::vector<const char *> m_records;
+};
+
 struct Group
 {
     QCollatorSortKey name;
@@ -161,8 +203,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         Mail
     };
     const QStringList header = QStringList{QStringLiteral("ID")} + mainColumnTitles();
-    // The key and main columns of every live card, row 1 for the first card.
-    ReportRows shown(header);
+    ShownCards shown;
     CardGroups links;
     KeyIndex byNameAndPhone;
     KeyIndex byMobile;
@@ -175,8 +216,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         const int card = links.size();
         links.add();
         ids.push_back(cards.integer(Id));
-        for (int column = Id; column <= Mobile; ++column)
-            shown.add(cards.utf8(column));
+        shown.add(cards, Id);
         const std::string_view name = trimmed(cards.utf8(Name));
         const Column phoneColumns[3] = {OfficePhone, HomePhone, Mobile};
         for (int i = 0; i < 3; ++i)
@@ -200,19 +240,20 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         ++size[std::size_t(links.root(card))];
     const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     std::vector<Group> groups;
-    std::unordered_map<int, std::size_t> groupOfRoot;
+    std::vector<std::size_t> groupOfRoot(std::size_t(links.size()), 0);
     for (int card = 0; card < links.size(); ++card) {
         const int root = links.root(card);
         if (size[std::size_t(root)] < 2)
             continue;
-        const auto [at, added] = groupOfRoot.try_emplace(root, groups.size());
-        if (added) {
-            const std::string_view name = shown.cell(std::size_t(card) + 1, 1);
+        // Every group's root is its first card, so the group begins there.
+        if (root == card) {
+            groupOfRoot[std::size_t(card)] = groups.size();
+            const std::string_view name = shown.cell(card, 1);
             groups.push_back(
                 Group{collator.sortKey(QString::fromUtf8(name.data(), qsizetype(name.size()))),
                       ids[std::size_t(card)], std::vector<int>()});
         }
-        groups[at->second].cards.push_back(card);
+        groups[groupOfRoot[std::size_t(root)]].cards.push_back(card);
     }
     std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
         const int byName = a.name.compare(b.name);
@@ -220,12 +261,15 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
     });
 
     ReportRows rows(QStringList{QStringLiteral("Group")} + header);
+    rows.reserve(std::accumulate(
+        groups.begin(), groups.end(), std::size_t(0),
+        [](std::size_t sum, const Group &group) { return sum + group.cards.size(); }));
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const std::string number = std::to_string(i + 1);
         for (const int card : groups[i].cards) {
             rows.add(number);
-            for (int column = 0; column < shown.columnCount(); ++column)
-                rows.add(shown.cell(std::size_t(card) + 1, column));
+            for (int column = 0; column < ShownCards::columnCount; ++column)
+                rows.add(shown.cell(card, column));
         }
     }
     return rows;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <locale.h>
+#include <numeric>
 
 namespace tools {
 
@@ -129,24 +130,32 @@ int displayWidth(std::string_view text)
 QByteArray formatTable(const ReportRows &rows)
 {
     const int columns = rows.columnCount();
+    const std::size_t lines = rows.rowCount() + 1;
+    std::vector<int> cellWidths(lines * std::size_t(columns));
     std::vector<int> widths(std::size_t(columns), 0);
-    for (std::size_t row = 0; row <= rows.rowCount(); ++row)
-        for (int column = 0; column < columns; ++column)
-            widths[std::size_t(column)] =
-                std::max(widths[std::size_t(column)], displayWidth(rows.cell(row, column)));
-
+    for (std::size_t row = 0; row < lines; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            int &width = cellWidths[row * std::size_t(columns) + std::size_t(column)];
+            width = displayWidth(rows.cell(row, column));
+            widths[std::size_t(column)] = std::max(widths[std::size_t(column)], width);
+        }
+    }
+    const qsizetype lineBytes =
+        std::accumulate(widths.begin(), widths.end(), qsizetype(0)) * 3 + 2 * columns;
     QByteArray table;
+    table.reserve(lineBytes * qsizetype(lines + 1));
     const auto endLine = [&table]() {
         while (table.endsWith(' '))
             table.chop(1);
         table.append('\n');
     };
-    for (std::size_t row = 0; row <= rows.rowCount(); ++row) {
+    for (std::size_t row = 0; row < lines; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const std::string_view cell = rows.cell(row, column);
-            appendShown(table, cell);
+            appendShown(table, rows.cell(row, column));
             if (column + 1 < columns)
-                table.append(widths[std::size_t(column)] - displayWidth(cell) + 2, ' ');
+                table.append(widths[std::size_t(column)] -
+                                 cellWidths[row * std::size_t(columns) + std::size_t(column)] + 2,
+                             ' ');
         }
         endLine();
         if (row == 0) {
@@ -161,6 +170,8 @@ QByteArray formatTable(const ReportRows &rows)
 QByteArray formatCsv(const ReportRows &rows)
 {
     QByteArray csv;
+    csv.reserve(
+        qsizetype(rows.textBytes() + (rows.rowCount() + 1) * std::size_t(rows.columnCount() + 1)));
     for (std::size_t row = 0; row <= rows.rowCount(); ++row) {
         for (int column = 0; column < rows.columnCount(); ++column) {
             if (column > 0)
