@@ -48,9 +48,9 @@ private:
 };
 
 // The first card seen with each key; a later card with the same key joins its
-// group. Open addressing over small slots, the keys kept in an arena: a million
-// cards with a few keys each cost no allocation per key, which a node-based map
-// does, and the slots stay small to spare the processor's cache.
+// group. Open addressing over slots of sixteen bytes, the keys kept in an
+// arena: a million cards with a few keys each cost no allocation per key,
+// which a node-based map does, and a probe touches little memory.
 class KeyIndex
 {
 public:
@@ -58,53 +58,63 @@ public:
     {
         if (key.empty())
             return;
-        if ((m_keys.size() + 1) * 4 > m_slots.size() * 3)
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
             grow();
-        const std::size_t hash = std::hash<std::string_view>()(key);
-        const std::uint32_t tag = std::uint32_t(hash >> 32);
+        // The low bits place the key and tell most keys apart before their
+        // bytes are compared.
+        const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
         const std::size_t mask = m_slots.size() - 1;
         std::size_t at = hash & mask;
-        while (m_slots[at].key != 0) {
+        while (m_slots[at].key) {
             const Slot &slot = m_slots[at];
-            if (slot.tag == tag && m_keys[slot.key - 1].text == key) {
-                groups.join(m_keys[slot.key - 1].card, card);
+            if (slot.hash == hash && keyOf(slot) == key) {
+                groups.join(slot.card, card);
                 return;
             }
             at = (at + 1) & mask;
         }
-        m_keys.push_back(Key{m_text.store(key), hash, card});
-        m_slots[at] = Slot{tag, std::uint32_t(m_keys.size())};
+        const std::uint32_t size = std::uint32_t(key.size());
+        char *stored = m_text.allocate(sizeof(size) + key.size());
+        std::memcpy(stored, &size, sizeof(size));
+        std::memcpy(stored + sizeof(size), key.data(), key.size());
+        m_slots[at] = Slot{stored, hash, card};
+        ++m_count;
     }
 
 private:
-    struct Key
-    {
-        std::string_view text;
-        std::size_t hash;
-        int card;
-    };
-    // key: 1 + the index of the key, 0 for a free slot.
+    // key: the key's size and then its bytes in the arena; null for a free slot.
     struct Slot
     {
-        std::uint32_t tag = 0;
-        std::uint32_t key = 0;
+        const char *key = nullptr;
+        std::uint32_t hash = 0;
+        int card = 0;
     };
+
+    static std::string_view keyOf(const Slot &slot)
+    {
+        std::uint32_t size = 0;
+        std::memcpy(&size, slot.key, sizeof(size));
+        return std::string_view(slot.key + sizeof(size), size);
+    }
 
     void grow()
     {
-        m_slots.assign(std::max<std::size_t>(1024, m_slots.size() * 2), Slot());
+        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
+        old.swap(m_slots);
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = 0; i < m_keys.size(); ++i) {
-            std::size_t at = m_keys[i].hash & mask;
-            while (m_slots[at].key != 0)
+        for (const Slot &slot : old) {
+            if (!slot.key)
+                continue;
+            std::size_t at = slot.hash & mask;
+            while (m_slots[at].key)
                 at = (at + 1) & mask;
-            m_slots[at] = Slot{std::uint32_t(m_keys[i].hash >> 32), std::uint32_t(i + 1)};
+            m_slots[at] = slot;
         }
     }
 
     std::vector<Slot> m_slots;
-    std::vector<Key> m_keys;
     TextArena m_text;
+    std::size_t m_count = 0;
 };
 
 bool isSpace(char c)
