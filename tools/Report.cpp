@@ -7,7 +7,6 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <cwchar>
 #include <locale.h>
@@ -35,7 +34,8 @@ locale_t utf8Locale()
 }
 
 // Calls visit(bytes, width, control) for each character of text; a byte that
-// does not start a UTF-8 character is one character of width one.
+// does not start a UTF-8 character, or a NUL, is a control character of width
+// one, shown as a space like the others.
 template <typename Visit> void forEachCharacter(std::string_view text, Visit visit)
 {
     const locale_t utf8 = utf8Locale();
@@ -48,7 +48,7 @@ template <typename Visit> void forEachCharacter(std::string_view text, Visit vis
             utf8 ? std::mbrtowc(&c, text.data() + at, text.size() - at, &state) : std::size_t(-1);
         if (bytes == 0 || bytes > text.size() - at) {
             state = std::mbstate_t{};
-            visit(text.substr(at, 1), 1, false);
+            visit(text.substr(at, 1), 1, true);
             ++at;
             continue;
         }

@@ -38,7 +38,7 @@ void openCardFile(dataset::Connection &connection, const QString &path, bool rea
 // The columns UTF-8 text takes in a terminal, by the C library's wcwidth()
 // under a UTF-8 locale: wide (East Asian) characters count two, combining
 // marks none; a control character or a byte that is not UTF-8 counts one, as
-// the table shows it as a space or as it is.
+// the table shows it as a space.
 int displayWidth(std::string_view text);
 
 // The header, a rule of dashes and the rows, columns two spaces apart and padded
