@@ -8,7 +8,9 @@
 #include "CardStore.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "Duplicates.h"
 #include "Query.h"
+#include "Report.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sqlite3.h>
 #include <string>
@@ -44,7 +47,11 @@ void usage()
                  "  file, and compares the peak memory for N and N/10 cards.\n"
                  "       namecards-bench export --cards N\n"
                  "  Times namecards-db export of bench-N.mdb to CSV against the sqlite3\n"
-                 "  shell writing the same rows as CSV.\n");
+                 "  shell writing the same rows as CSV.\n"
+
+                 "       namecards-bench duplicates --cards N\n"
+                 "  Times the duplicate report of bench-N.mdb (made if missing), as a table\n"
+                 "  and as CSV, against one read of its live cards with SQLite alone.\n");
 }
 
 // A value of /proc/self/status in KiB, such as VmHWM.
@@ -227,13 +234,82 @@ int load(int count, const QString &path)
     return 0;
 }
 
+// Milliseconds of processor time this process has used.
+double processMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall and processor time of one call.
+struct Timing
+{
+    std::vector<double> wallMs;
+    std::vector<double> cpuMs;
+    template <typename Call> void time(Call call)
+    {
+        const double cpuStart = processMs();
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        wallMs.push_back(msSince(start));
+        cpuMs.push_back(processMs() - cpuStart);
+    }
+};
+
+// The duplicate report, as namecards-db duplicates builds it (without
+// printing it), against one read of the live cards with SQLite alone. Wall
+// time suffers from other programs on a busy machine; processor time less so.
+int duplicates(int count, const QString &path)
+{
+    ensureCardFile(count, path);
+    dataset::Connection connection;
+    connection.ConnectionString = store::connectionString(path);
+    connection.ReadOnly = true;
+    connection.Open();
+
+    const tools::ReportFormat formats[] = {tools::ReportFormat::Table, tools::ReportFormat::Csv};
+    const char *names[] = {"table report", "csv report"};
+    Timing floor;
+    Timing reports[2];
+    int rows = 0;
+    qsizetype reportLines[2] = {0, 0};
+    for (int run = 0; run < runs; ++run) {
+        floor.time([&] { rows = floorLoad(connection.handle()); });
+        for (int f = 0; f < 2; ++f)
+            reports[f].time(
+                [&] { reportLines[f] = tools::duplicateReport(path, formats[f]).count('\n'); });
+    }
+    std::printf("cards: %d\n", count);
+    std::printf("live cards read: %d\n", rows);
+    std::printf("report lines: table %lld, csv %lld\n", static_cast<long long>(reportLines[0]),
+                static_cast<long long>(reportLines[1]));
+    for (int run = 0; run < runs; ++run) {
+        const std::size_t r = std::size_t(run);
+        std::printf("run %d: floor %.1f ms (cpu %.1f), table report %.1f ms (cpu %.1f), csv report "
+                    "%.1f ms (cpu %.1f)\n",
+                    run + 1, floor.wallMs[r], floor.cpuMs[r], reports[0].wallMs[r],
+                    reports[0].cpuMs[r], reports[1].wallMs[r], reports[1].cpuMs[r]);
+    }
+    std::printf("floor median: %.1f ms, cpu %.1f ms\n", median(floor.wallMs), median(floor.cpuMs));
+    for (int f = 0; f < 2; ++f)
+        std::printf("%s median: %.1f ms, cpu %.1f ms\n", names[f], median(reports[f].wallMs),
+                    median(reports[f].cpuMs));
+    for (int f = 0; f < 2; ++f)
+        std::printf("%s ratio: %.2f (cpu %.2f)\n", names[f],
+                    median(reports[f].wallMs) / median(floor.wallMs),
+                    median(reports[f].cpuMs) / median(floor.cpuMs));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool transfer = !args.empty() && (args[0] == "import" || args[0] == "export");
-    if (args.size() != 3 || (args[0] != "load" && args[0] != "load-peak" && !transfer) ||
+    if (args.size() != 3 ||
+        (args[0] != "load" && args[0] != "load-peak" && args[0] != "duplicates" && !transfer) ||
         args[1] != "--cards") {
         usage();
         return 2;
@@ -254,6 +330,8 @@ int main(int argc, char **argv)
             return bench::importBench(int(count), path);
         if (args[0] == "export")
             return bench::exportBench(int(count), path);
+        if (args[0] == "duplicates")
+            return duplicates(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

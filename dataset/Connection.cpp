@@ -101,7 +101,8 @@ void Connection::Open()
 
     sqlite3 *db = nullptr;
     const QByteArray file = parsed.path.toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(file.constData(), &db,
+                             ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, busyTimeoutMs);
         // Opening is lazy: read the schema now so that a file that is not a

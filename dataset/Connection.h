@@ -9,7 +9,7 @@ namespace dataset {
 
 // A connection to one database file, described by an OLE DB style connection
 // string: "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" followed by the path.
-// The file is opened read-write and shared, never created, on the first Open of
+// The file is opened read-write (or read-only) and shared, never created, on the first Open of
 // a query that uses the connection, and stays open until the connection dies.
 class Connection : public QObject
 {
@@ -21,6 +21,9 @@ public:
     static QString providerName() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
 
     QString ConnectionString;
+    // Open the file for reading only: a reader that must never change the file
+    // sets it before Open.
+    bool ReadOnly = false;
 
     // Opens the file if it is not open yet; throws DataSetError with a clear text
     // naming the file when it cannot. A failed opening leaves it closed.

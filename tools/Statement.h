@@ -1,33 +1,49 @@
 #pragma once
 
-#include "CardFile.h"
-
 #include <QByteArray>
-#include <sqlite3.h>
+#include <QString>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tools {
 
-// A prepared statement, finalized with the object; a statement that does not
-// prepare is a CardFileError with SQLite's text.
+// One prepared statement on an open card file, finalized with the object. A
+// failure throws CardFileError naming the file and SQLite's reason, or with
+// SQLite's reason alone where no file name is given.
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const QByteArray &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) !=
-            SQLITE_OK) {
-            sqlite3_finalize(m_stmt);
-            throw CardFileError(QString::fromUtf8(sqlite3_errmsg(db)));
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(sqlite3 *db, const QString &path, const QString &sql);
+    Statement(sqlite3 *db, const QByteArray &sql);
+    ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
+    void bind(int index, long long value);
+    // Steps once: true while a row is there, false when the statement is done.
+    bool step();
+    void reset();
+
+    long long integer(int column) const;
+    // A column of the current row as UTF-8 text, valid until the next step;
+    // NULL reads as empty.
+    std::string_view utf8(int column) const;
+    QString text(int column) const;
+
+    // For the SQLite calls this class does not wrap.
     operator sqlite3_stmt *() const { return m_stmt; }
 
 private:
+    [[noreturn]] void fail() const;
+
+    sqlite3 *m_db;
+    QString m_path;
     sqlite3_stmt *m_stmt = nullptr;
 };
+
+// Runs statements that return no rows, such as BEGIN or COMMIT.
+void execute(sqlite3 *db, const QString &path, const QString &sql);
 
 } // namespace tools

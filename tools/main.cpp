@@ -5,6 +5,9 @@
 //   namecards-db recover FILE OUT
 //   namecards-db import FILE SOURCE [options]
 //   namecards-db export FILE OUT [options]
+//   namecards-db deleted FILE [--format table|csv]
+//   namecards-db restore FILE ID... | restore FILE --all
+//   namecards-db duplicates FILE [--format table|csv]
 //   namecards-db --help | --version
 //
 // create, check and recover take file names as the bytes the system passes,
@@ -16,7 +19,9 @@
 #include "CardCheck.h"
 #include "CardFile.h"
 #include "CardRecovery.h"
+#include "Deleted.h"
 #include "DemoCards.h"
+#include "Duplicates.h"
 #include "Transfer.h"
 #include "Version.h"
 
@@ -37,6 +42,9 @@ const char usage[] =
     "                    [--map HEADER=COLUMN]... [--dry-run] [--cut]\n"
     "       namecards-db export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030]\n"
     "                    [--all] [--force]\n"
+    "       namecards-db deleted FILE [--format table|csv]\n"
+    "       namecards-db restore FILE ID... | restore FILE --all\n"
+    "       namecards-db duplicates FILE [--format table|csv]\n"
     "       namecards-db --help | --version\n"
     "\n"
     "create FILE   Create a new card file: an SQLite database with the empty card\n"
@@ -65,6 +73,19 @@ const char usage[] =
     "              (UTF-8 with byte-order mark, or --encoding gb18030) or vCard 3.0\n"
     "              (--format vcard, or OUT ending in .vcf). An existing OUT is kept\n"
     "              unless --force.\n"
+    "deleted FILE  List the cards the program does not show (Del other than\n"
+    "              \"否\": \"是\", empty or anything else) with their ID, main columns\n"
+    "              and mark. --format table (default, aligned) or csv.\n"
+    "restore FILE ID...\n"
+    "              Mark those cards live (\"否\") in one transaction. An ID that does\n"
+    "              not exist or is already live is reported and nothing is written.\n"
+    "              --all marks every card flagged \"是\" live.\n"
+    "duplicates FILE\n"
+    "              List groups of live cards that are probably the same person:\n"
+    "              the same name and a phone number in common, the same mobile\n"
+    "              number or the same e-mail (any letter case). Phone numbers are\n"
+    "              compared by their digits, a leading 86 ignored. Never writes.\n"
+    "              --format table (default) or csv.\n"
     "--help, -h    Show this text.\n"
     "--version     Show the version.\n"
     "\n"
@@ -173,6 +194,18 @@ const Command commands[] = {
     {"recover", recover},
 };
 
+struct ParsingCommand
+{
+    const char *name;
+    int (*run)(const QStringList &arguments);
+};
+
+const ParsingCommand parsingCommands[] = {
+    {"import", tools::runImport},         {"export", tools::runExport},
+    {"deleted", tools::runDeleted},       {"restore", tools::runRestore},
+    {"duplicates", tools::runDuplicates},
+};
+
 int usageError(const QString &problem)
 {
     print(stderr, QStringLiteral("namecards-db: %1\n").arg(problem));
@@ -202,12 +235,11 @@ int main(int argc, char *argv[])
     }
     if (arguments.isEmpty())
         return usageError(QStringLiteral("no command given"));
-    // import and export parse their own options.
-    const QStringList decoded = QCoreApplication::arguments().mid(1);
-    if (arguments.first() == "import")
-        return tools::runImport(decoded.mid(1));
-    if (arguments.first() == "export")
-        return tools::runExport(decoded.mid(1));
+    // These commands parse their own options, from the decoded arguments.
+    const QStringList decoded = QCoreApplication::arguments().mid(2);
+    for (const ParsingCommand &candidate : parsingCommands)
+        if (arguments.first() == candidate.name)
+            return candidate.run(decoded);
 
     const Command *command = nullptr;
     for (const Command &candidate : commands)
