@@ -2,6 +2,7 @@
 #include "CardHeaders.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "Report.h"
 #include "Transfer.h"
 
 #include <QCommandLineParser>
@@ -25,10 +26,10 @@ constexpr qsizetype foldOctets = 75;
 
 int usageError(const QString &problem)
 {
-    printError(QStringLiteral("namecards-db export: %1\n"
-                              "Usage: namecards-db export FILE OUT [--format csv|vcard] "
-                              "[--encoding utf-8|gb18030] [--all] [--force]\n")
-                   .arg(problem));
+    printErrorText(QStringLiteral("namecards-db export: %1\n"
+                                  "Usage: namecards-db export FILE OUT [--format csv|vcard] "
+                                  "[--encoding utf-8|gb18030] [--all] [--force]\n")
+                       .arg(problem));
     return 2;
 }
 
@@ -279,13 +280,13 @@ int runExport(const QStringList &arguments)
                           : gb18030 ? QStringLiteral("GB18030")
                                     : QStringLiteral("UTF-8 with byte-order mark")));
     } catch (const dataset::DataSetError &error) {
-        printError(QStringLiteral("namecards-db: %1\n").arg(error.message()));
+        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
         return 1;
     } catch (const CardFileError &error) {
-        printError(QStringLiteral("namecards-db: %1\n").arg(error.message()));
+        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
         return 1;
     } catch (const std::exception &error) {
-        printError(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
+        printErrorText(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
         return 1;
     }
     return 0;

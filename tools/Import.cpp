@@ -3,6 +3,7 @@
 #include "CardTable.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "Report.h"
 #include "TextInput.h"
 #include "TextSize.h"
 #include "Transfer.h"
@@ -195,11 +196,12 @@ private:
 
 int usageError(const QString &problem)
 {
-    printError(QStringLiteral("namecards-db import: %1\n"
-                              "Usage: namecards-db import FILE SOURCE [--format csv|vcard] "
-                              "[--encoding auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN] "
-                              "[--dry-run] [--cut]\n")
-                   .arg(problem));
+    printErrorText(
+        QStringLiteral("namecards-db import: %1\n"
+                       "Usage: namecards-db import FILE SOURCE [--format csv|vcard] "
+                       "[--encoding auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN] "
+                       "[--dry-run] [--cut]\n")
+            .arg(problem));
     return 2;
 }
 
@@ -295,19 +297,19 @@ int runImport(const QStringList &arguments)
         const bool imported = importer.finish();
         importer.report(imported);
         if (importer.oversize() > 0) {
-            printError(QStringLiteral("namecards-db: %1 values are longer than their columns; "
-                                      "nothing was imported. --cut cuts them\n")
-                           .arg(importer.oversize()));
+            printErrorText(QStringLiteral("namecards-db: %1 values are longer than their columns; "
+                                          "nothing was imported. --cut cuts them\n")
+                               .arg(importer.oversize()));
             return 1;
         }
     } catch (const dataset::DataSetError &error) {
-        printError(QStringLiteral("namecards-db: %1\n").arg(error.message()));
+        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
         return 1;
     } catch (const CardFileError &error) {
-        printError(QStringLiteral("namecards-db: %1\n").arg(error.message()));
+        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
         return 1;
     } catch (const std::exception &error) {
-        printError(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
+        printErrorText(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
         return 1;
     }
     return 0;

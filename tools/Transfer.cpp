@@ -34,14 +34,9 @@ QString cardColumnList()
     return names.join(QLatin1Char(','));
 }
 
-void printOut(const QString &text)
+void printErrorText(const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-}
-
-void printError(const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputs(text.toUtf8().constData(), stderr);
 }
 
 } // namespace tools

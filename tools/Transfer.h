@@ -27,8 +27,8 @@ void openCardFile(dataset::Connection &connection, const QString &path);
 // The card columns, comma-separated, for statements on table Dept.
 QString cardColumnList();
 
-// Prints to stdout or stderr in the encoding of the terminal.
-void printOut(const QString &text);
-void printError(const QString &text);
+// Prints text as it stands to stderr (printError of Report.h adds the
+// program's name and a line end).
+void printErrorText(const QString &text);
 
 } // namespace tools
