@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "CardStore.h"
 #include "TfrmMain.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ int main(int argc, char *argv[])
         // The desktop knows the program by its title, which comes from the
         // executable's name.
         QApplication::setApplicationName(widgets::Application::instance().Title());
-        TfrmMain frmMain(QCoreApplication::applicationFilePath());
+        TfrmMain frmMain(store::executablePath());
         frmMain.show();
         return application.exec();
     } catch (const std::exception &error) {

@@ -7,11 +7,24 @@
 
 namespace dataset {
 
-// One value of a row as the store gave it: UTF-8 text, or NULL.
+// How the file stores a value that is not NULL. Other programs may put any
+// type into a text column; the value is shown as text but written back (or
+// compared) with its own type.
+enum class StoredType : unsigned char
+{
+    Text,
+    Integer,
+    Real,
+    Blob
+};
+
+// One value of a row as the store gave it: UTF-8 text (a BLOB's bytes, a
+// number's text), or NULL.
 struct RawValue
 {
     std::string_view text;
     bool isNull = true;
+    StoredType type = StoredType::Text;
 };
 
 // The fetched rows of a result, kept compact: each row is one record in a

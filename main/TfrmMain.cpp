@@ -9,8 +9,10 @@
 #include "Query.h"
 #include "TfrmQuery.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QTimer>
 
 using widgets::Application;
 
@@ -30,6 +32,15 @@ void phoneKeyFilter(QChar &key)
 
 } // namespace
 
+widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath)
+{
+    return {Application::instance().Title(),
+            QStringLiteral("名片文件已损坏，程序以只读方式打开了它：能读出的名片照常列出，"
+                           "但不能保存或删除名片。") +
+                store::repairAdvice(cardFilePath),
+            QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok};
+}
+
 TfrmMain::TfrmMain(const QString &executablePath, QWidget *parent)
     : QWidget(parent), m_executablePath(executablePath)
 {
@@ -43,6 +54,12 @@ TfrmMain::TfrmMain(const QString &executablePath, QWidget *parent)
         ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::liveFlag);
     };
     DataSource1 = new widgets::DataSource(QStringLiteral("DataSource1"), ADOQuery1, this);
+    // While a statement waits for another program's lock, the pointer shows
+    // it; the box that may follow, or the next event, ends the wait's cursor.
+    ADOConnection1->OnBusyWait = [] {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        QTimer::singleShot(0, [] { QGuiApplication::restoreOverrideCursor(); });
+    };
 
     setupUi(this);
     m_detailEdits = {DBEName, DBEDept, DBEPart,  DBEJob,    DBEJPhone, DBEFax,      DBEJAddress,
@@ -119,6 +136,7 @@ void TfrmMain::FormCreate(QObject *)
 {
     ADOConnection1->ConnectionString =
         store::connectionString(store::cardFilePath(m_executablePath));
+    ADOConnection1->RepairAdvice = store::repairAdvice(store::cardFilePath(m_executablePath));
     store::CurrentSQL = store::baseStatement;
     store::ReloadCards(*ADOQuery1);
     ShowCardCount();
@@ -130,6 +148,8 @@ void TfrmMain::FormCreate(QObject *)
     ButSaveEdit->setEnabled(false);
     ButSaveNew->setEnabled(false);
     ButCan->setEnabled(false);
+    if (ADOConnection1->Damaged())
+        Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
 }
 
 void TfrmMain::BindDetailFields()
@@ -243,11 +263,17 @@ void TfrmMain::ButDelClick(QObject *)
          QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;
-    // An open list with no card has nothing to mark.
+    // An open list with no card has nothing to mark. A mark that cannot be
+    // written is dropped, so that no later save or move writes it.
     if (!ADOQuery1->Active() || !ADOQuery1->IsEmpty()) {
         ADOQuery1->Edit();
-        ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::deletedFlag);
-        ADOQuery1->Post();
+        try {
+            ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::deletedFlag);
+            ADOQuery1->Post();
+        } catch (...) {
+            ADOQuery1->Cancel();
+            throw;
+        }
     }
     Application::instance().MessageBox({QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
                                         QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});

@@ -328,8 +328,9 @@ void TestDelete::refusedMarkEndsTheDeletion()
     w.ButDel->click();
 
     QCOMPARE(f.cards(), stored);
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Edit);
-    QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("是"));
+    // The mark is dropped: the set is back in browse, as the window shows.
+    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
     QCOMPARE(store::CurrentSQL, narrowedToBeijing);
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "王五"}));
     QCOMPARE(w.ADOQuery1->currentRow(), 1);

@@ -220,7 +220,7 @@ void TestQueryWindow::completion()
 
 // "e" completes to the E_mail caption with a lower-case e, which names no
 // column: the store refuses the statement, the window stays open and the list
-// is empty until the next load.
+// shows what it showed before.
 void TestQueryWindow::captionInOtherCaseNamesNoColumn()
 {
     TfrmQuery *query = m_fixture->openQuery();
@@ -229,6 +229,8 @@ void TestQueryWindow::captionInOtherCaseNamesNoColumn()
     typeText(QStringLiteral("e"));
     QCOMPARE(query->ComboBox1->currentText(), QStringLiteral("e_mail"));
     query->Edit1->setText(QStringLiteral("zhang"));
+    const QStringList listed = m_fixture->listedNames();
+    QCOMPARE(listed.size(), 7);
 
     Application::instance().expectBox(
         guisupport::errorBox(QStringLiteral("near \"'%zhang%'\": syntax error.")), QMessageBox::Ok);
@@ -236,8 +238,8 @@ void TestQueryWindow::captionInOtherCaseNamesNoColumn()
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QVERIFY(query->isVisible());
-    QVERIFY(!m_fixture->window->ADOQuery1->Active());
-    QVERIFY(m_fixture->listedNames().isEmpty());
+    QVERIFY(m_fixture->window->ADOQuery1->Active());
+    QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("7"));
 }
 
