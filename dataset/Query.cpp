@@ -84,22 +84,25 @@ void bindStored(sqlite3_stmt *stmt, int index, const RawValue &value)
 }
 
 // One column of the current result row. A real is written with every digit it
-// needs to read back as the same number.
+// needs to read back as the same number. The value is read through one
+// sqlite3_column_value call: its sqlite3_value_* calls take no lock, which is
+// safe since a connection is used by one thread only, and a load reads
+// millions of values.
 RawValue columnValue(sqlite3_stmt *stmt, int column, QByteArray &realText)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL)
         return {};
-    case SQLITE_FLOAT:
-        realText = QByteArray::number(sqlite3_column_double(stmt, column), 'g', 17);
+    if (type == SQLITE_FLOAT) {
+        realText = QByteArray::number(sqlite3_value_double(value), 'g', 17);
         return {std::string_view(realText.constData(), std::size_t(realText.size())), false,
                 StoredType::Real};
-    default:
-        break;
     }
-    const int type = sqlite3_column_type(stmt, column);
-    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-    const std::size_t size = std::size_t(sqlite3_column_bytes(stmt, column));
+    const auto *bytes = type == SQLITE_BLOB
+                            ? static_cast<const char *>(sqlite3_value_blob(value))
+                            : reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const std::size_t size = std::size_t(sqlite3_value_bytes(value));
     return {std::string_view(bytes ? bytes : "", size), false,
             type == SQLITE_INTEGER ? StoredType::Integer
             : type == SQLITE_BLOB  ? StoredType::Blob
