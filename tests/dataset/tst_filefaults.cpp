@@ -28,6 +28,7 @@ private slots:
     void valueOfAnyTypeSaves();
     void replacedFileIsNoticed();
     void pipeIsRefusedAtOnce();
+    void damagedFileListsWhatItCanRead();
     void fileNamesAreBytes_data();
     void fileNamesAreBytes();
     void folderNameThatIsNotUtf8();
@@ -138,6 +139,42 @@ static QString escaped(const char *text, std::initializer_list<char16_t> units)
     for (char16_t unit : units)
         name.append(QChar(unit));
     return name;
+}
+
+// A file whose last page is overwritten fails the check at open: it opens
+// read-only, the cards before the damaged page are listed, and a change is
+// refused with a text that names the file and the tool.
+void TestFileFaults::damagedFileListsWhatItCanRead()
+{
+    SqliteFile file;
+    QVERIFY(file.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                     "FROM n WHERE i < 400) INSERT INTO Dept (Name, Des) "
+                                     "SELECT '名片' || i, printf('%.150c', 'x') FROM n"))
+                .isEmpty());
+    CardQuery probe(file.connectionString());
+    const QString path = probe.connection.databasePath();
+    {
+        QFile bytes(path);
+        QVERIFY(bytes.open(QIODevice::ReadWrite));
+        QVERIFY(bytes.seek(bytes.size() - 4096));
+        QVERIFY(bytes.write(QByteArray(4096, '\xA5')) == 4096);
+    }
+    CardQuery cards(file.connectionString());
+    cards.connection.RepairAdvice = QStringLiteral("请用 namecards-db check 检查。");
+
+    QCOMPARE(errorOf([&] { cards->Open(); }), QString());
+
+    QVERIFY(cards.connection.Damaged());
+    QVERIFY2(cards->RecordCount() > 0 && cards->RecordCount() < 400,
+             qPrintable(QString::number(cards->RecordCount())));
+    QCOMPARE(cards.text(QStringLiteral("Name")), QStringLiteral("名片1"));
+    cards->Edit();
+    cards.set(QStringLiteral("Name"), QStringLiteral("改"));
+    const QString error = errorOf([&] { cards->Post(); });
+    QVERIFY2(error.contains(QStringLiteral("已损坏")) && error.contains(path) &&
+                 error.contains(QStringLiteral("namecards-db check")),
+             qPrintable(error));
+    QVERIFY(cards->editing());
 }
 
 void TestFileFaults::fileNamesAreBytes_data()
