@@ -177,14 +177,22 @@ static void addCodes()
 
 void TestFaults::failedSaveKeepsTheTypedCard_data()
 {
-    addCodes();
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("atSync");
+    QTest::newRow("locked") << SQLITE_BUSY << false;
+    QTest::newRow("read-only") << SQLITE_READONLY << false;
+    QTest::newRow("disk full") << SQLITE_FULL << false;
+    QTest::newRow("disk failure") << SQLITE_IOERR << false;
+    QTest::newRow("failed sync") << SQLITE_IOERR << true;
 }
 
 // The save fails and writes nothing; the typed text and the mode stay, and a
-// second save once the fault has passed writes the card.
+// second save once the fault has passed writes the card. atSync fails the sync
+// that makes the change durable instead of a write.
 void TestFaults::failedSaveKeepsTheTypedCard()
 {
     QFETCH(int, code);
+    QFETCH(bool, atSync);
     guisupport::MainWindowFixture f(threeCards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
@@ -192,7 +200,10 @@ void TestFaults::failedSaveKeepsTheTypedCard()
     w.ButMed->click();
     guisupport::typeText(QStringLiteral("孙七"));
 
-    failWrites(code);
+    if (atSync)
+        faultvfs::failNext(Operation::Sync, code);
+    else
+        failWrites(code);
     expectBox(errorBox(failureText(code, f.path())), QMessageBox::Ok);
     w.ButSaveEdit->click();
 
