@@ -183,9 +183,10 @@ void Query::Open()
     try {
         load();
     } catch (...) {
-        // A set that fails to open holds no rows, nor the memory that Close
-        // kept for them.
-        m_rows.clear(0);
+        // A set that fails to open holds no rows. The memory that Close kept
+        // is freed too, unless it still holds the closed rows intact for
+        // restoreClosed().
+        m_rows.abandon();
         throw;
     }
 }
@@ -312,6 +313,7 @@ void Query::Close()
         return;
     emit aboutToReset();
     dropEdit();
+    m_closedLayout = {m_columns, m_fieldColumn, m_table, m_origins, m_identity};
     // The rows' memory is kept for the Open that normally follows.
     m_rows.recycle(0);
     m_current = -1;
@@ -319,6 +321,28 @@ void Query::Close()
     emit resetDone();
     emit stateChanged();
     emit currentRowChanged(-1);
+}
+
+bool Query::restoreClosed()
+{
+    if (Active())
+        return false;
+    emit aboutToReset();
+    if (!m_rows.restoreRecycled()) {
+        emit resetDone();
+        return false;
+    }
+    m_columns = m_closedLayout.columns;
+    m_fieldColumn = m_closedLayout.fieldColumn;
+    m_table = m_closedLayout.table;
+    m_origins = m_closedLayout.origins;
+    m_identity = m_closedLayout.identity;
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_state = State::Browse;
+    emit resetDone();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+    return true;
 }
 
 void Query::dropEdit()

@@ -73,6 +73,11 @@ void RowStore::clear(int columnCount)
 
 void RowStore::recycle(int columnCount)
 {
+    // A store that held a result keeps its rows for restoreRecycled(); an
+    // empty one recycled again (a Close, then the next load) keeps what it
+    // kept before.
+    if (m_columnCount > 0)
+        m_recycled = {std::move(m_rows), m_columnCount, m_textBytes, true};
     m_columnCount = columnCount;
     m_rows.clear();
     for (Chunk &chunk : m_chunks)
@@ -83,8 +88,37 @@ void RowStore::recycle(int columnCount)
     m_textBytes = 0;
 }
 
+bool RowStore::restoreRecycled()
+{
+    if (!m_recycled.intact || !m_rows.empty())
+        return false;
+    m_rows = std::move(m_recycled.rows);
+    m_columnCount = m_recycled.columnCount;
+    m_textBytes = m_recycled.textBytes;
+    m_recycled = {};
+    for (Chunk &chunk : m_spare)
+        m_chunks.push_back(std::move(chunk));
+    m_spare.clear();
+    // New rows go to a chunk of their own.
+    m_free = nullptr;
+    m_freeBytes = 0;
+    return true;
+}
+
+void RowStore::abandon()
+{
+    if (m_recycled.intact) {
+        m_rows.clear();
+        m_columnCount = 0;
+        m_textBytes = 0;
+    } else {
+        clear(0);
+    }
+}
+
 void RowStore::releaseSpare()
 {
+    m_recycled = {};
     m_spare.clear();
     m_spare.shrink_to_fit();
     if (m_rows.capacity() > 2 * m_rows.size())
@@ -93,6 +127,9 @@ void RowStore::releaseSpare()
 
 const char *RowStore::store(const RawValue *values)
 {
+    // The recycled rows' bytes may be overwritten from here on.
+    if (m_recycled.intact)
+        m_recycled = {};
     std::size_t need = 0;
     for (int c = 0; c < m_columnCount; ++c) {
         need += varintSize(code(values[c])) + (values[c].isNull ? 0 : values[c].text.size());

@@ -80,10 +80,13 @@ void ReloadCards(dataset::Query &query)
             throw;
         query.SQL->Clear();
         query.SQL->Add(previous);
+        // The previous statement is run again, so that the list shows the
+        // file as it is now; when the file cannot be read at all, the rows
+        // that were listed come back as they were.
         try {
             query.Open();
         } catch (const dataset::DataSetError &) {
-            // The file itself fails now: the first error tells why.
+            query.restoreClosed();
         }
         for (int row = 0; !current.isEmpty() && row < query.rowCount(); ++row) {
             if (rowValues(query, row) == current) {

@@ -32,9 +32,10 @@ QString connectionString(const QString &cardFilePath);
 void declareCardFields(dataset::Query &query);
 
 // Close, replace the statement by CurrentSQL, Open. A load that fails leaves
-// the list as it was: the previous statement is opened again, on the card that
-// was current where it is still listed, and then the error is raised. Only a
-// list that was not open stays closed.
+// the list as it was: the previous statement is opened again (when that fails
+// too, the rows that were listed come back from memory), on the card that was
+// current where it is still listed, and then the error is raised. Only a list
+// that was not open stays closed.
 void ReloadCards(dataset::Query &query);
 
 // The record count as plain decimal digits.

@@ -373,7 +373,9 @@ void TestDelete::failedReloadKeepsTheMark()
         rows(f.path(), QStringLiteral("select ID, Name, Del from Dept2 order by ID")),
         (QList<QStringList>{
             {"1", "张三", "是"}, {"2", "李四", "是"}, {"3", "王五", "否"}, {"4", "赵六", "是"}}));
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Inactive);
+    // With no table to read, the list stays as it was before the deletion.
+    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"李四", "王五"}));
     QCOMPARE(w.LabHJ->text(), QStringLiteral("2"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
 }

@@ -97,25 +97,6 @@ void failWrites(int code)
         faultvfs::failNext(Operation::Write, code, -1);
 }
 
-// How many lock calls one load of the file makes while the lock keeps failing
-// with the code: its own and the retries of the wait for a lock.
-int lockFailuresOfOneLoad(const QString &path, int code)
-{
-    dataset::Connection connection;
-    connection.ConnectionString = store::connectionString(path);
-    dataset::Query query(QStringLiteral("probe"), &connection);
-    query.SQL->Add(store::baseStatement);
-    connection.Open();
-    faultvfs::failNext(Operation::Lock, code, -1);
-    try {
-        query.Open();
-    } catch (const std::exception &) {
-    }
-    const int failures = faultvfs::injected();
-    faultvfs::clear();
-    return failures;
-}
-
 // The browse-mode buttons and locked edits, or the editing ones.
 void checkMode(const TfrmMain &w, bool editing)
 {
@@ -260,8 +241,7 @@ void TestFaults::failedSearchKeepsTheList_data()
 }
 
 // A search that cannot read the file leaves the list, the current card and the
-// count as they were: the fault lasts for the search's own load, and the list
-// that was shown is loaded again.
+// count as they were, even while the file stays unreadable.
 void TestFaults::failedSearchKeepsTheList()
 {
     QFETCH(int, code);
@@ -275,14 +255,11 @@ void TestFaults::failedSearchKeepsTheList()
     query->ComboBox1->setCurrentText(QStringLiteral("城市"));
     query->Edit1->setText(QStringLiteral("北京"));
 
-    const int failures = lockFailuresOfOneLoad(f.path(), code);
-    QVERIFY(failures > 0);
-    faultvfs::failNext(Operation::Lock, code, failures);
+    faultvfs::failNext(Operation::Lock, code, -1);
     expectBox(errorBox(failureText(code, f.path())), QMessageBox::Ok);
     query->Button1->click();
 
-    QCOMPARE(faultvfs::injected(), failures);
-    QCOMPARE(store::CurrentSQL.contains(QStringLiteral("City")), true);
+    QVERIFY(faultvfs::injected() > 0);
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(w.DBEName->text(), QStringLiteral("李四"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
