@@ -92,17 +92,24 @@ void checkPath(const QString &path)
                 .arg(path));
 }
 
-// SQLite's quick check: true when the file passed it.
-bool passesQuickCheck(sqlite3 *db)
+// SQLite's quick check: SQLITE_OK when the file passed it, SQLITE_CORRUPT
+// when it found damage, another code when it could not run (a lock held by
+// another program, a disk error).
+int quickCheck(sqlite3 *db)
 {
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) != SQLITE_OK)
-        return false;
-    bool ok = sqlite3_step(stmt) == SQLITE_ROW &&
-              qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-    ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const bool ok =
+                qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+            rc = ok && sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_CORRUPT;
+        }
+    }
     sqlite3_finalize(stmt);
-    return ok;
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? SQLITE_CORRUPT : rc;
 }
 
 } // namespace
@@ -131,8 +138,8 @@ void Connection::Open()
     if (!parsed.hasPath || parsed.path.isEmpty())
         throw DataSetError(QStringLiteral("The connection string names no database file"));
     checkPath(parsed.path);
-    // The file that was open has been deleted or replaced: the one at the path
-    // now takes its place once it opens.
+    // A file that was open and has since been deleted or replaced stays open
+    // until the one now at the path opens.
     bool damaged = false;
     sqlite3 *db = openFile(parsed.path, damaged);
     Close();
@@ -156,9 +163,11 @@ sqlite3 *Connection::openFile(const QString &path, bool &damaged)
             rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
         }
         const int code = db ? sqlite3_errcode(db) : rc;
-        if (rc == SQLITE_OK || (!damaged && (code & 0xff) == SQLITE_CORRUPT)) {
-            if (damaged || passesQuickCheck(db))
-                return db;
+        if (rc == SQLITE_OK && !damaged)
+            rc = quickCheck(db);
+        if (rc == SQLITE_OK)
+            return db;
+        if (!damaged && (rc == SQLITE_CORRUPT || (code & 0xff) == SQLITE_CORRUPT)) {
             sqlite3_close_v2(db);
             damaged = true;
             continue;
