@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CardStore.h"
+#include "FileName.h"
 #include "TfrmMain.h"
 #include "Version.h"
 
@@ -98,7 +99,11 @@ int main(int argc, char *argv[])
         QApplication::setApplicationName(widgets::Application::instance().Title());
 
         QString problem;
-        const QString argument = cardFileArgument(QCoreApplication::arguments().mid(1), problem);
+        // File names as bytes: a name that is not valid UTF-8 still names its file.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.append(dataset::decodeFileName(QByteArray(argv[i])));
+        const QString argument = cardFileArgument(arguments, problem);
         if (!problem.isEmpty()) {
             std::fprintf(stderr, "namecards: %s\n%s", problem.toLocal8Bit().constData(), usage);
             widgets::Application::instance().MessageBox(
@@ -107,9 +112,8 @@ int main(int argc, char *argv[])
                  QMessageBox::Ok, QMessageBox::Ok});
             return 2;
         }
-        const QString cardFile = argument.isEmpty()
-                                     ? store::cardFilePath(QCoreApplication::applicationFilePath())
-                                     : QFileInfo(argument).absoluteFilePath();
+        const QString cardFile = argument.isEmpty() ? store::cardFilePath(store::executablePath())
+                                                    : QFileInfo(argument).absoluteFilePath();
 
         TfrmMain frmMain(cardFile);
         frmMain.show();

@@ -2,16 +2,17 @@
 
 #include "DataSetError.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "FileName.h"
+
+#include <fcntl.h>
+#include <iterator>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dataset {
 
 namespace {
-
-constexpr int busyTimeoutMs = 5000;
 
 // The value of the Provider key and the Data Source path. The path runs to the
 // end of the string: it is neither quoted nor followed by anything.
@@ -42,34 +43,73 @@ ParsedConnectionString parse(const QString &text)
     return parsed;
 }
 
-bool isAccessFile(const QString &path)
+bool isAccessFile(const QByteArray &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const QByteArray head = file.read(32);
-    return head.size() >= 19 &&
-           (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+    char head[19];
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    const QByteArray kind(head + 4, got == ssize_t(sizeof head) ? 15 : 0);
+    return kind == "Standard Jet DB" || kind == "Standard ACE DB";
+}
+
+// The folder part of a path: everything before its last slash.
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // Checks the path before SQLite sees it, so that each failure gets its own text.
+// The texts name the file last, in quotes, so that the error box adds nothing.
+// The checks work on the name's bytes, which need not be valid UTF-8.
 void checkPath(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw DataSetError(QStringLiteral("'%1' is a folder, not a database file").arg(path));
-    if (!info.exists()) {
-        if (!info.dir().exists())
+    const QByteArray bytes = encodeFileName(path);
+    struct stat info;
+    if (::stat(bytes.constData(), &info) != 0) {
+        const QString folder = folderOf(path);
+        struct stat folderInfo;
+        if (::stat(encodeFileName(folder).constData(), &folderInfo) != 0 ||
+            !S_ISDIR(folderInfo.st_mode))
             throw DataSetError(
-                QStringLiteral("Could not find the folder '%1' of the database file '%2'")
-                    .arg(info.dir().path(), path));
-        throw DataSetError(QStringLiteral("Could not find file '%1'").arg(path));
+                QStringLiteral("找不到数据库文件 '%2' 所在的文件夹 '%1'").arg(folder, path));
+        throw DataSetError(QStringLiteral("找不到文件 '%1'").arg(path));
     }
-    if (isAccessFile(path))
+    if (S_ISDIR(info.st_mode))
+        throw DataSetError(QStringLiteral("这是一个文件夹，不是数据库文件：'%1'").arg(path));
+    // A pipe, device or socket is never read: reading a pipe would wait for a
+    // writer that may never come.
+    if (!S_ISREG(info.st_mode))
         throw DataSetError(
-            QStringLiteral("'%1' is in the old Access format; convert it to an SQLite database "
-                           "file before use")
+            QStringLiteral("不是普通文件（可能是管道、设备或套接字），不能作为数据库文件打开：'%1'")
                 .arg(path));
+    if (isAccessFile(bytes))
+        throw DataSetError(
+            QStringLiteral("这是旧的 Access 格式的文件，请先把它转换为 SQLite 数据库文件：'%1'")
+                .arg(path));
+}
+
+// SQLite's quick check: SQLITE_OK when the file passed it, SQLITE_CORRUPT
+// when it found damage, another code when it could not run (a lock held by
+// another program, a disk error).
+int quickCheck(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const bool ok =
+                qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+            rc = ok && sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_CORRUPT;
+        }
+    }
+    sqlite3_finalize(stmt);
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? SQLITE_CORRUPT : rc;
 }
 
 } // namespace
@@ -88,7 +128,7 @@ QString Connection::databasePath() const
 
 void Connection::Open()
 {
-    if (m_db)
+    if (m_db && !fileHasMoved())
         return;
     const ParsedConnectionString parsed = parse(ConnectionString);
     if (parsed.provider.compare(providerName(), Qt::CaseInsensitive) != 0)
@@ -98,29 +138,121 @@ void Connection::Open()
     if (!parsed.hasPath || parsed.path.isEmpty())
         throw DataSetError(QStringLiteral("The connection string names no database file"));
     checkPath(parsed.path);
-
-    sqlite3 *db = nullptr;
-    const QByteArray file = parsed.path.toUtf8();
-    int rc = sqlite3_open_v2(file.constData(), &db,
-                             ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, busyTimeoutMs);
-        // Opening is lazy: read the schema now so that a file that is not a
-        // database fails here, with its name, rather than at the first statement.
-        rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    }
-    if (rc != SQLITE_OK) {
-        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        const int code = db ? sqlite3_errcode(db) : rc;
-        sqlite3_close_v2(db);
-        if (code == SQLITE_NOTADB)
-            throw DataSetError(
-                QStringLiteral("'%1' is not a database file (not an SQLite database)")
-                    .arg(parsed.path));
-        throw DataSetError(
-            QStringLiteral("Cannot open the database file '%1': %2").arg(parsed.path, reason));
-    }
+    // A file that was open and has since been deleted or replaced stays open
+    // until the one now at the path opens.
+    bool damaged = false;
+    sqlite3 *db = openFile(parsed.path, damaged);
+    Close();
     m_db = db;
+    m_damaged = damaged;
+}
+
+sqlite3 *Connection::openFile(const QString &path, bool &damaged)
+{
+    const QByteArray file = encodeFileName(path);
+    damaged = false;
+    for (;;) {
+        sqlite3 *db = nullptr;
+        int rc = sqlite3_open_v2(
+            file.constData(), &db,
+            (damaged || ReadOnly) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_handler(db, &Connection::busyHandler, this);
+            // Opening is lazy: read the schema now so that a file that is not a
+            // database fails here, with its name, rather than at the first
+            // statement.
+            rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        }
+        const int code = db ? sqlite3_errcode(db) : rc;
+        // A reader that never writes has no use for the check.
+        if (rc == SQLITE_OK && !damaged && !ReadOnly)
+            rc = quickCheck(db);
+        if (rc == SQLITE_OK)
+            return db;
+        if (!damaged && (rc == SQLITE_CORRUPT || (code & 0xff) == SQLITE_CORRUPT)) {
+            sqlite3_close_v2(db);
+            damaged = true;
+            continue;
+        }
+        if (code == SQLITE_NOTADB) {
+            sqlite3_close_v2(db);
+            throw DataSetError(
+                QStringLiteral("不是数据库文件（不是 SQLite 数据库）：'%1'").arg(path));
+        }
+        const DataSetError error =
+            db ? errorFor(db, path)
+               : DataSetError(QStringLiteral("无法打开数据库文件：'%1'").arg(path));
+        sqlite3_close_v2(db);
+        throw error;
+    }
+}
+
+bool Connection::fileHasMoved() const
+{
+    int moved = 0;
+    return m_db &&
+           sqlite3_file_control(m_db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
+}
+
+int Connection::busyHandler(void *connection, int attempt)
+{
+    // About a second in all: long enough for another program's short write,
+    // short enough that the window is never dead for long.
+    static const int delays[] = {5, 10, 20, 40, 75, 100, 150, 200, 200, 200};
+    if (attempt >= int(std::size(delays)))
+        return 0;
+    auto *self = static_cast<Connection *>(connection);
+    if (attempt == 0 && self->OnBusyWait)
+        self->OnBusyWait();
+    sqlite3_sleep(delays[attempt]);
+    return 1;
+}
+
+DataSetError Connection::lastError() const
+{
+    return errorFor(m_db, databasePath());
+}
+
+DataSetError Connection::errorFor(sqlite3 *db, const QString &path) const
+{
+    const int code = sqlite3_extended_errcode(db);
+    const auto about = [&path](const QString &text) {
+        return DataSetError(text + QStringLiteral("文件：'%1'").arg(path));
+    };
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return about(QStringLiteral("另一个程序正在使用并锁定了数据库文件，这次操作没有完成。"
+                                    "请稍后再试。"));
+    case SQLITE_READONLY:
+        if (db == m_db && m_damaged)
+            return damagedError();
+        if (code == SQLITE_READONLY_DBMOVED || (db == m_db && fileHasMoved()))
+            return about(QStringLiteral("数据库文件已被删除或被另一个文件替换，这次操作没有完成。"
+                                        "请重新查询，程序将打开现在位于原处的文件。"));
+        return about(QStringLiteral("数据库文件或它所在的文件夹是只读的，不能写入，"
+                                    "这次操作没有完成。请取得写权限后再试。"));
+    case SQLITE_FULL:
+        return about(QStringLiteral("磁盘已满，这次操作没有完成。请腾出磁盘空间后再试。"));
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return about(QStringLiteral("数据库文件已损坏。") + RepairAdvice);
+    case SQLITE_IOERR:
+        return about(QStringLiteral("读写数据库文件时发生输入输出错误，这次操作没有完成。"
+                                    "请检查磁盘后再试。"));
+    case SQLITE_CANTOPEN:
+        return about(QStringLiteral("无法打开数据库文件，它可能已被删除或移走。"
+                                    "请检查文件后重新查询。"));
+    default:
+        return DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+}
+
+DataSetError Connection::damagedError() const
+{
+    return DataSetError(QStringLiteral("数据库文件已损坏，只能以只读方式打开，不能写入任何修改。") +
+                        RepairAdvice + QStringLiteral("文件：'%1'").arg(databasePath()));
 }
 
 void Connection::Close()
@@ -128,6 +260,7 @@ void Connection::Close()
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        m_damaged = false;
     }
 }
 

@@ -2,15 +2,24 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
 namespace dataset {
 
+class DataSetError;
+
 // A connection to one database file, described by an OLE DB style connection
 // string: "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" followed by the path.
-// The file is opened read-write (or read-only) and shared, never created, on the first Open of
-// a query that uses the connection, and stays open until the connection dies.
+// The file is opened read-write (or read-only, for readers that must never
+// change it) and shared, never created, on the first Open of a query that uses
+// the connection, and stays open until the connection dies, or until the file
+// it opened is deleted or replaced: the next Open then opens the file that now
+// stands at the path.
+//
+// A file that fails SQLite's quick check is opened read-only: what can be read
+// is read, and every write is refused with a text that says so.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -24,18 +33,41 @@ public:
     // Open the file for reading only: a reader that must never change the file
     // sets it before Open.
     bool ReadOnly = false;
+    // Appended to the texts about a damaged file: how the user can check or
+    // repair it.
+    QString RepairAdvice;
+    // Called when a statement starts waiting for a lock held by another
+    // program; the wait itself stays short.
+    std::function<void()> OnBusyWait;
 
     // Opens the file if it is not open yet; throws DataSetError with a clear text
-    // naming the file when it cannot. A failed opening leaves it closed.
+    // naming the file when it cannot. A failed opening leaves it closed (or, when
+    // the open file had been replaced, on the file it had open).
     void Open();
     void Close();
     bool Connected() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
     // The path of the open file (or of the file named by the connection string).
     QString databasePath() const;
+    // True when the open file failed the quick check and was opened read-only.
+    bool Damaged() const { return m_damaged; }
+    // True when the file that is open has been deleted or replaced since.
+    bool fileHasMoved() const;
+
+    // The error for the last failed call on the handle, by SQLite's result
+    // code: a Chinese text naming the file and what to do, or SQLite's own text
+    // for a failure that is not about the file (a statement it refuses).
+    DataSetError lastError() const;
+    // The error for a write refused because the file is damaged.
+    DataSetError damagedError() const;
 
 private:
+    static int busyHandler(void *connection, int attempt);
+    DataSetError errorFor(sqlite3 *db, const QString &path) const;
+    sqlite3 *openFile(const QString &path, bool &damaged);
+
     sqlite3 *m_db = nullptr;
+    bool m_damaged = false;
 };
 
 } // namespace dataset

@@ -14,19 +14,17 @@ namespace {
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const QString &sql)
+    Statement(const Connection &connection, const QString &sql)
     {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
-            SQLITE_OK)
-            throw DataSetError(storeError(db));
+        if (sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt,
+                               nullptr) != SQLITE_OK)
+            throw connection.lastError();
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
     sqlite3_stmt *get() const { return m_stmt; }
-
-    static QString storeError(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
@@ -58,6 +56,58 @@ void bindValue(sqlite3_stmt *stmt, int index, const QByteArray &text, bool isNul
         sqlite3_bind_null(stmt, index);
     else
         sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// A value as it was read, with the type it is stored with, so that comparing
+// it with the file finds the same value.
+void bindStored(sqlite3_stmt *stmt, int index, const RawValue &value)
+{
+    const QByteArray text =
+        QByteArray::fromRawData(value.text.data(), qsizetype(value.text.size()));
+    if (value.isNull) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (value.type) {
+    case StoredType::Integer:
+        sqlite3_bind_int64(stmt, index, text.toLongLong());
+        break;
+    case StoredType::Real:
+        sqlite3_bind_double(stmt, index, text.toDouble());
+        break;
+    case StoredType::Blob:
+        sqlite3_bind_blob(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    case StoredType::Text:
+        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+// One column of the current result row. A real is written with every digit it
+// needs to read back as the same number. The value is read through one
+// sqlite3_column_value call: its sqlite3_value_* calls take no lock, which is
+// safe since a connection is used by one thread only, and a load reads
+// millions of values.
+RawValue columnValue(sqlite3_stmt *stmt, int column, QByteArray &realText)
+{
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL)
+        return {};
+    if (type == SQLITE_FLOAT) {
+        realText = QByteArray::number(sqlite3_value_double(value), 'g', 17);
+        return {std::string_view(realText.constData(), std::size_t(realText.size())), false,
+                StoredType::Real};
+    }
+    const auto *bytes = type == SQLITE_BLOB
+                            ? static_cast<const char *>(sqlite3_value_blob(value))
+                            : reinterpret_cast<const char *>(sqlite3_value_text(value));
+    const std::size_t size = std::size_t(sqlite3_value_bytes(value));
+    return {std::string_view(bytes ? bytes : "", size), false,
+            type == SQLITE_INTEGER ? StoredType::Integer
+            : type == SQLITE_BLOB  ? StoredType::Blob
+                                   : StoredType::Text};
 }
 
 QString decode(const RawValue &value)
@@ -134,9 +184,10 @@ void Query::Open()
     try {
         load();
     } catch (...) {
-        // A set that fails to open holds no rows, nor the memory that Close
-        // kept for them.
-        m_rows.clear(0);
+        // A set that fails to open holds no rows. The memory that Close kept
+        // is freed too, unless it still holds the closed rows intact for
+        // restoreClosed().
+        m_rows.abandon();
         throw;
     }
 }
@@ -144,15 +195,14 @@ void Query::Open()
 void Query::load()
 {
     m_connection->Open();
-    sqlite3 *db = m_connection->handle();
     std::unique_ptr<Statement> stmt;
     try {
-        stmt = std::make_unique<Statement>(db, SQL->Text());
+        stmt = std::make_unique<Statement>(*m_connection, SQL->Text());
     } catch (const DataSetError &error) {
         const QString noTable = QStringLiteral("no such table: ");
         if (error.message().startsWith(noTable))
             throw DataSetError(
-                QStringLiteral("The database file '%1' has no table '%2'")
+                QStringLiteral("数据库文件 '%1' 中没有表 '%2'")
                     .arg(m_connection->databasePath(), error.message().mid(noTable.size())));
         throw;
     }
@@ -218,7 +268,7 @@ void Query::findRowIdentity(sqlite3_stmt *stmt)
     if (m_table.isEmpty())
         return;
     QStringList keys;
-    Statement info(m_connection->handle(),
+    Statement info(*m_connection,
                    QStringLiteral("pragma table_info(%1)").arg(quoteIdentifier(m_table)));
     while (sqlite3_step(info.get()) == SQLITE_ROW)
         if (sqlite3_column_int(info.get(), 5) > 0)
@@ -243,19 +293,18 @@ void Query::fetch(sqlite3_stmt *stmt)
     const int columns = sqlite3_column_count(stmt);
     m_rows.recycle(columns);
     std::vector<RawValue> values(static_cast<std::size_t>(columns));
+    std::vector<QByteArray> realTexts(static_cast<std::size_t>(columns));
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            values[std::size_t(c)] =
-                text ? RawValue{std::string_view(text, std::size_t(sqlite3_column_bytes(stmt, c))),
-                                false}
-                     : RawValue{};
-        }
+        for (int c = 0; c < columns; ++c)
+            values[std::size_t(c)] = columnValue(stmt, c, realTexts[std::size_t(c)]);
         m_rows.append(values.data());
     }
-    if (rc != SQLITE_DONE)
-        throw DataSetError(Statement::storeError(m_connection->handle()));
+    // A damaged file, opened read-only after its check failed, lists the rows
+    // that could be read before the damage.
+    const bool damageReached = (rc & 0xff) == SQLITE_CORRUPT && m_connection->Damaged();
+    if (rc != SQLITE_DONE && !damageReached)
+        throw m_connection->lastError();
     m_rows.releaseSpare();
 }
 
@@ -265,6 +314,7 @@ void Query::Close()
         return;
     emit aboutToReset();
     dropEdit();
+    m_closedLayout = {m_columns, m_fieldColumn, m_table, m_origins, m_identity};
     // The rows' memory is kept for the Open that normally follows.
     m_rows.recycle(0);
     m_current = -1;
@@ -272,6 +322,28 @@ void Query::Close()
     emit resetDone();
     emit stateChanged();
     emit currentRowChanged(-1);
+}
+
+bool Query::restoreClosed()
+{
+    if (Active())
+        return false;
+    emit aboutToReset();
+    if (!m_rows.restoreRecycled()) {
+        emit resetDone();
+        return false;
+    }
+    m_columns = m_closedLayout.columns;
+    m_fieldColumn = m_closedLayout.fieldColumn;
+    m_table = m_closedLayout.table;
+    m_origins = m_closedLayout.origins;
+    m_identity = m_closedLayout.identity;
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_state = State::Browse;
+    emit resetDone();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+    return true;
 }
 
 void Query::dropEdit()
@@ -341,6 +413,8 @@ void Query::writeRow()
     sqlite3 *db = m_connection->handle();
     if (m_table.isEmpty())
         fail(QStringLiteral("The result of this statement cannot be changed"));
+    if (m_connection->Damaged())
+        throw m_connection->damagedError();
     std::vector<RawValue> original;
     m_rows.values(m_current, original);
     std::vector<int> changed;
@@ -373,19 +447,15 @@ void Query::writeRow()
                                                "%1 WHERE %3 LIMIT 1)")
                                     .arg(quoteIdentifier(m_table), sets.join(QStringLiteral(", ")),
                                          where.join(QStringLiteral(" AND ")));
-            Statement update(db, sql);
+            Statement update(*m_connection, sql);
             int index = 1;
             for (int c : changed)
                 bindValue(update.get(), index++, m_buffer[std::size_t(c)].text,
                           m_buffer[std::size_t(c)].isNull);
-            for (int c : compared) {
-                const RawValue &value = original[std::size_t(c)];
-                bindValue(update.get(), index++,
-                          QByteArray(value.text.data(), qsizetype(value.text.size())),
-                          value.isNull);
-            }
+            for (int c : compared)
+                bindStored(update.get(), index++, original[std::size_t(c)]);
             if (sqlite3_step(update.get()) != SQLITE_DONE)
-                throw DataSetError(Statement::storeError(db));
+                throw m_connection->lastError();
             if (sqlite3_changes(db) == 0)
                 throw DataSetError(QStringLiteral(
                     "The row cannot be saved: another program changed or removed it since the "
@@ -413,13 +483,13 @@ void Query::writeRow()
                       .arg(quoteIdentifier(m_table), names.join(QStringLiteral(", ")),
                            marks.join(QStringLiteral(", ")));
         }
-        Statement insert(db, sql);
+        Statement insert(*m_connection, sql);
         int index = 1;
         for (int c : changed)
             bindValue(insert.get(), index++, m_buffer[std::size_t(c)].text,
                       m_buffer[std::size_t(c)].isNull);
         if (sqlite3_step(insert.get()) != SQLITE_DONE)
-            throw DataSetError(Statement::storeError(db));
+            throw m_connection->lastError();
         reloadRow(sqlite3_last_insert_rowid(db));
     }
     dropEdit();
@@ -434,20 +504,15 @@ void Query::reloadRow(long long rowid)
     QStringList columns;
     for (const QString &origin : m_origins)
         columns.append(origin.isEmpty() ? QStringLiteral("NULL") : quoteIdentifier(origin));
-    Statement select(m_connection->handle(),
+    Statement select(*m_connection,
                      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                          .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(m_table)));
     sqlite3_bind_int64(select.get(), 1, rowid);
     std::vector<RawValue> values(m_buffer.size());
+    std::vector<QByteArray> realTexts(m_buffer.size());
     if (sqlite3_step(select.get()) == SQLITE_ROW) {
-        for (int c = 0; c < int(values.size()); ++c) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(select.get(), c));
-            values[std::size_t(c)] =
-                text ? RawValue{std::string_view(
-                                    text, std::size_t(sqlite3_column_bytes(select.get(), c))),
-                                false}
-                     : RawValue{};
-        }
+        for (int c = 0; c < int(values.size()); ++c)
+            values[std::size_t(c)] = columnValue(select.get(), c, realTexts[std::size_t(c)]);
     } else {
         for (std::size_t c = 0; c < values.size(); ++c)
             values[c] = {std::string_view(m_buffer[c].text.constData(),

@@ -61,6 +61,11 @@ public:
     // Drops the rows and any pending change. The rows' memory is kept for the
     // next Open, which frees what it does not reuse.
     void Close();
+    // After Opens that failed before they read a row: opens the set again on
+    // the rows that the last Close dropped, without reading the file, and
+    // returns true; the statement text is the caller's to restore. False, and
+    // the set stays closed, when rows were read since or it is open.
+    bool restoreClosed();
     void Edit();
     void Append();
     void Post();
@@ -147,6 +152,15 @@ private:
     QString m_table;
     QStringList m_origins;
     std::vector<int> m_identity;
+    // The layout of the result that the last Close dropped, for restoreClosed().
+    struct Layout
+    {
+        QStringList columns;
+        std::vector<int> fieldColumn;
+        QString table;
+        QStringList origins;
+        std::vector<int> identity;
+    } m_closedLayout;
     int m_current = -1;
     int m_rowBeforeInsert = -1;
     std::vector<Value> m_buffer; // per result column, while editing

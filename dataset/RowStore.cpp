@@ -9,7 +9,25 @@ namespace {
 
 constexpr std::size_t chunkBytes = std::size_t(1) << 20;
 
-// A value's length is stored as a varint of length + 1; 0 means NULL.
+// A value is stored as a varint code: 0 for NULL, else 1 + length * 4 + its
+// stored type, followed by its bytes.
+std::size_t code(const RawValue &value)
+{
+    return value.isNull ? 0 : 1 + value.text.size() * 4 + std::size_t(value.type);
+}
+
+std::size_t length(std::size_t code)
+{
+    return code ? (code - 1) / 4 : 0;
+}
+
+RawValue decoded(const char *bytes, std::size_t code)
+{
+    if (code == 0)
+        return {};
+    return {std::string_view(bytes, length(code)), false, StoredType((code - 1) % 4)};
+}
+
 std::size_t varintSize(std::size_t v)
 {
     std::size_t n = 1;
@@ -55,6 +73,11 @@ void RowStore::clear(int columnCount)
 
 void RowStore::recycle(int columnCount)
 {
+    // A store that held a result keeps its rows for restoreRecycled(); an
+    // empty one recycled again (a Close, then the next load) keeps what it
+    // kept before.
+    if (m_columnCount > 0)
+        m_recycled = {std::move(m_rows), m_columnCount, m_textBytes, true};
     m_columnCount = columnCount;
     m_rows.clear();
     for (Chunk &chunk : m_chunks)
@@ -65,8 +88,37 @@ void RowStore::recycle(int columnCount)
     m_textBytes = 0;
 }
 
+bool RowStore::restoreRecycled()
+{
+    if (!m_recycled.intact || !m_rows.empty())
+        return false;
+    m_rows = std::move(m_recycled.rows);
+    m_columnCount = m_recycled.columnCount;
+    m_textBytes = m_recycled.textBytes;
+    m_recycled = {};
+    for (Chunk &chunk : m_spare)
+        m_chunks.push_back(std::move(chunk));
+    m_spare.clear();
+    // New rows go to a chunk of their own.
+    m_free = nullptr;
+    m_freeBytes = 0;
+    return true;
+}
+
+void RowStore::abandon()
+{
+    if (m_recycled.intact) {
+        m_rows.clear();
+        m_columnCount = 0;
+        m_textBytes = 0;
+    } else {
+        clear(0);
+    }
+}
+
 void RowStore::releaseSpare()
 {
+    m_recycled = {};
     m_spare.clear();
     m_spare.shrink_to_fit();
     if (m_rows.capacity() > 2 * m_rows.size())
@@ -75,10 +127,12 @@ void RowStore::releaseSpare()
 
 const char *RowStore::store(const RawValue *values)
 {
+    // The recycled rows' bytes may be overwritten from here on.
+    if (m_recycled.intact)
+        m_recycled = {};
     std::size_t need = 0;
     for (int c = 0; c < m_columnCount; ++c) {
-        const std::size_t code = values[c].isNull ? 0 : values[c].text.size() + 1;
-        need += varintSize(code) + (values[c].isNull ? 0 : values[c].text.size());
+        need += varintSize(code(values[c])) + (values[c].isNull ? 0 : values[c].text.size());
     }
     if (need > m_freeBytes) {
         if (!m_spare.empty() && m_spare.back().size >= need) {
@@ -95,7 +149,7 @@ const char *RowStore::store(const RawValue *values)
     char *record = m_free;
     char *out = record;
     for (int c = 0; c < m_columnCount; ++c)
-        out = putVarint(out, values[c].isNull ? 0 : values[c].text.size() + 1);
+        out = putVarint(out, code(values[c]));
     for (int c = 0; c < m_columnCount; ++c) {
         if (!values[c].isNull && !values[c].text.empty()) {
             std::memcpy(out, values[c].text.data(), values[c].text.size());
@@ -134,18 +188,16 @@ RawValue RowStore::value(int row, int column) const
     if (!in)
         return {};
     std::size_t offset = 0;
-    std::size_t code = 0;
+    std::size_t each = 0;
     std::size_t wanted = 0;
     for (int c = 0; c < m_columnCount; ++c) {
-        in = getVarint(in, code);
+        in = getVarint(in, each);
         if (c < column)
-            offset += code ? code - 1 : 0;
+            offset += length(each);
         else if (c == column)
-            wanted = code;
+            wanted = each;
     }
-    if (wanted == 0)
-        return {};
-    return {std::string_view(in + offset, wanted - 1), false};
+    return decoded(in + offset, wanted);
 }
 
 void RowStore::values(int row, std::vector<RawValue> &out) const
@@ -158,11 +210,9 @@ void RowStore::values(int row, std::vector<RawValue> &out) const
     for (int c = 0; c < m_columnCount; ++c)
         in = getVarint(in, codes[std::size_t(c)]);
     for (int c = 0; c < m_columnCount; ++c) {
-        const std::size_t code = codes[std::size_t(c)];
-        if (code) {
-            out[std::size_t(c)] = {std::string_view(in, code - 1), false};
-            in += code - 1;
-        }
+        const std::size_t each = codes[std::size_t(c)];
+        out[std::size_t(c)] = decoded(in, each);
+        in += length(each);
     }
 }
 

@@ -7,11 +7,24 @@
 
 namespace dataset {
 
-// One value of a row as the store gave it: UTF-8 text, or NULL.
+// How the file stores a value that is not NULL. Other programs may put any
+// type into a text column; the value is shown as text but written back (or
+// compared) with its own type.
+enum class StoredType : unsigned char
+{
+    Text,
+    Integer,
+    Real,
+    Blob
+};
+
+// One value of a row as the store gave it: UTF-8 text (a BLOB's bytes, a
+// number's text), or NULL.
 struct RawValue
 {
     std::string_view text;
     bool isNull = true;
+    StoredType type = StoredType::Text;
 };
 
 // The fetched rows of a result, kept compact: each row is one record in a
@@ -32,6 +45,13 @@ public:
     void recycle(int columnCount);
     // Frees the memory kept by recycle() that the rows since have not taken.
     void releaseSpare();
+    // Brings back the rows that the last recycle() dropped, when no row has
+    // been stored since (their bytes are still in the kept memory); false,
+    // and nothing changed, otherwise.
+    bool restoreRecycled();
+    // Drops the rows stored since recycle(); keeps the recycled rows for
+    // restoreRecycled() while they are intact, else frees all memory.
+    void abandon();
 
     // Appends a row; values has columnCount entries.
     void append(const RawValue *values);
@@ -60,6 +80,14 @@ private:
     std::vector<const char *> m_rows; // nullptr: a row of NULLs
     std::vector<Chunk> m_chunks;
     std::vector<Chunk> m_spare; // kept by recycle(), taken before new ones
+    // The rows dropped by the last recycle(), while their bytes are intact.
+    struct Recycled
+    {
+        std::vector<const char *> rows;
+        int columnCount = 0;
+        std::size_t textBytes = 0;
+        bool intact = false;
+    } m_recycled;
     char *m_free = nullptr;
     std::size_t m_freeBytes = 0;
     std::size_t m_textBytes = 0;

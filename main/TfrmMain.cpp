@@ -10,8 +10,10 @@
 #include "TfrmQuery.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QTimer>
 
 using widgets::Application;
 
@@ -31,6 +33,15 @@ void phoneKeyFilter(QChar &key)
 
 } // namespace
 
+widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath)
+{
+    return {Application::instance().Title(),
+            QStringLiteral("名片文件已损坏，程序以只读方式打开了它：能读出的名片照常列出，"
+                           "但不能保存或删除名片。") +
+                store::repairAdvice(cardFilePath),
+            QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok};
+}
+
 TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     : QWidget(parent), m_cardFilePath(cardFilePath)
 {
@@ -44,6 +55,12 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
         ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::liveFlag);
     };
     DataSource1 = new widgets::DataSource(QStringLiteral("DataSource1"), ADOQuery1, this);
+    // While a statement waits for another program's lock, the pointer shows
+    // it; the box that may follow, or the next event, ends the wait's cursor.
+    ADOConnection1->OnBusyWait = [] {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        QTimer::singleShot(0, [] { QGuiApplication::restoreOverrideCursor(); });
+    };
 
     setupUi(this);
     m_detailEdits = {DBEName, DBEDept, DBEPart,  DBEJob,    DBEJPhone, DBEFax,      DBEJAddress,
@@ -130,6 +147,7 @@ void TfrmMain::ShowCardCount()
 void TfrmMain::FormCreate(QObject *)
 {
     ADOConnection1->ConnectionString = store::connectionString(m_cardFilePath);
+    ADOConnection1->RepairAdvice = store::repairAdvice(m_cardFilePath);
     store::CurrentSQL = store::baseStatement;
     store::ReloadCards(*ADOQuery1);
     ShowCardCount();
@@ -141,6 +159,8 @@ void TfrmMain::FormCreate(QObject *)
     ButSaveEdit->setEnabled(false);
     ButSaveNew->setEnabled(false);
     ButCan->setEnabled(false);
+    if (ADOConnection1->Damaged())
+        Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
 }
 
 void TfrmMain::BindDetailFields()
@@ -266,9 +286,16 @@ void TfrmMain::ButDelClick(QObject *)
          QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;
+    // A mark that cannot be written is dropped, so that no later save or move
+    // writes it.
     ADOQuery1->Edit();
-    ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::deletedFlag);
-    ADOQuery1->Post();
+    try {
+        ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::deletedFlag);
+        ADOQuery1->Post();
+    } catch (...) {
+        ADOQuery1->Cancel();
+        throw;
+    }
     Application::instance().MessageBox({QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
                                         QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
     store::CurrentSQL = store::baseStatement;

@@ -12,7 +12,12 @@ class Query;
 
 namespace widgets {
 class DataSource;
-}
+struct MessageBoxSpec;
+} // namespace widgets
+
+// The warning shown when the card file fails its check at start-up and opens
+// read-only.
+widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath);
 
 // The main window: the card grid, the current card in fourteen edits, the
 // navigator and command buttons, and the status bar. Its mode lives in the

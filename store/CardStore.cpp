@@ -2,16 +2,41 @@
 
 #include "CardTable.h"
 #include "Connection.h"
+#include "DataSetError.h"
+#include "FileName.h"
 #include "Query.h"
+
+#include <unistd.h>
 
 namespace store {
 
 QString CurrentSQL;
 
+QString executablePath()
+{
+    QByteArray path(4096, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), std::size_t(path.size()));
+        if (length < 0)
+            throw dataset::DataSetError(
+                QStringLiteral("无法确定程序所在的文件夹：读不出 /proc/self/exe"));
+        if (length < path.size())
+            return dataset::decodeFileName(path.left(length));
+        path.resize(path.size() * 2);
+    }
+}
+
 QString cardFilePath(const QString &executablePath)
 {
     const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
     return executablePath.left(slash + 1) + QStringLiteral("Date/crm.mdb");
+}
+
+QString repairAdvice(const QString &cardFilePath)
+{
+    return QStringLiteral("请退出程序，用 namecards-db check '%1' 检查文件，"
+                          "用 namecards-db recover 把能读出的名片复制到新的名片文件。")
+        .arg(cardFilePath);
 }
 
 QString connectionString(const QString &cardFilePath)
@@ -26,12 +51,51 @@ void declareCardFields(dataset::Query &query)
         query.AddField(column);
 }
 
+namespace {
+
+// The values of a row's fields, to find the row again after a reload.
+QStringList rowValues(const dataset::Query &query, int row)
+{
+    QStringList values;
+    for (const auto &field : query.Fields())
+        values.append(query.cellText(row, field.get()));
+    return values;
+}
+
+} // namespace
+
 void ReloadCards(dataset::Query &query)
 {
+    const bool wasOpen = query.Active();
+    const QString previous = query.SQL->Text();
+    const QStringList current =
+        query.currentRow() >= 0 ? rowValues(query, query.currentRow()) : QStringList();
     query.Close();
     query.SQL->Clear();
     query.SQL->Add(CurrentSQL);
-    query.Open();
+    try {
+        query.Open();
+    } catch (const dataset::DataSetError &) {
+        if (!wasOpen)
+            throw;
+        query.SQL->Clear();
+        query.SQL->Add(previous);
+        // The previous statement is run again, so that the list shows the
+        // file as it is now; when the file cannot be read at all, the rows
+        // that were listed come back as they were.
+        try {
+            query.Open();
+        } catch (const dataset::DataSetError &) {
+            query.restoreClosed();
+        }
+        for (int row = 0; !current.isEmpty() && row < query.rowCount(); ++row) {
+            if (rowValues(query, row) == current) {
+                query.MoveTo(row);
+                break;
+            }
+        }
+        throw;
+    }
 }
 
 QString cardCountText(const dataset::Query &query)

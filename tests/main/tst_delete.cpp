@@ -343,8 +343,9 @@ void TestDelete::refusedMarkEndsTheDeletion()
     w.ButDel->click();
 
     QCOMPARE(f.cards(), stored);
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Edit);
-    QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("是"));
+    // The mark is dropped: the set is back in browse, as the window shows.
+    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
     QCOMPARE(store::CurrentSQL, narrowedToBeijing);
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "王五"}));
     QCOMPARE(w.ADOQuery1->currentRow(), 1);
@@ -387,7 +388,9 @@ void TestDelete::failedReloadKeepsTheMark()
         rows(f.path(), QStringLiteral("select ID, Name, Del from Dept2 order by ID")),
         (QList<QStringList>{
             {"1", "张三", "是"}, {"2", "李四", "是"}, {"3", "王五", "否"}, {"4", "赵六", "是"}}));
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Inactive);
+    // With no table to read, the list stays as it was before the deletion.
+    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"李四", "王五"}));
     QCOMPARE(w.LabHJ->text(), QStringLiteral("2"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
 }

@@ -219,9 +219,9 @@ void TestStartup::missingFile_data()
     QTest::addColumn<QString>("error");
 
     // The texts end in a quote, which sorts before the period: none is added.
-    QTest::newRow("no file in the Date folder") << true << "Could not find file '<file>'";
+    QTest::newRow("no file in the Date folder") << true << "找不到文件 '<file>'";
     QTest::newRow("no Date folder")
-        << false << "Could not find the folder '<folder>/Date' of the database file '<file>'";
+        << false << "找不到数据库文件 '<file>' 所在的文件夹 '<folder>/Date'";
 }
 
 // The error box comes while the window is being made; the window then opens
