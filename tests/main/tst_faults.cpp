@@ -278,11 +278,11 @@ void TestFaults::failedStartLeavesTheListClosed()
 
     faultvfs::failNext(Operation::Lock, code, -1);
     expectBox(errorBox(failureText(code, file.path())), QMessageBox::Ok);
-    const TfrmMain w(file.folder() + QStringLiteral("/namecards"));
+    const TfrmMain w(file.path());
 
     QVERIFY(faultvfs::injected() > 0);
     QVERIFY(!w.ADOQuery1->Active());
-    QCOMPARE(w.StatusBar1->panelText(6), QString());
+    QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
 }
 
 // While a statement waits for another program's lock the pointer is busy; the
@@ -325,7 +325,7 @@ void TestFaults::damagedFileOpensReadOnly()
     const QList<QStringList> stored = rows(file.path(), everyCard);
 
     expectBox(damagedFileBox(file.path()), QMessageBox::Ok);
-    TfrmMain w(file.folder() + QStringLiteral("/namecards"));
+    TfrmMain w(file.path());
     QVERIFY(guisupport::showActive(&w));
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
     QVERIFY(w.ADOConnection1->Damaged());
