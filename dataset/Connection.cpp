@@ -11,8 +11,6 @@ namespace dataset {
 
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
-
 // The value of the Provider key and the Data Source path. The path runs to the
 // end of the string: it is neither quoted nor followed by anything.
 struct ParsedConnectionString

@@ -18,6 +18,9 @@ public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
+    // How long a statement waits for a file that another program is writing.
+    static constexpr int busyTimeoutMs = 5000;
+
     static QString providerName() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
 
     QString ConnectionString;

@@ -4,7 +4,9 @@
 #include "DataSetError.h"
 
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 namespace dataset {
 
@@ -64,6 +66,185 @@ QString decode(const RawValue &value)
     return value.isNull ? QString()
                         : QString::fromUtf8(value.text.data(), qsizetype(value.text.size()));
 }
+
+// Steps the statement to its end, keeping every row; returns SQLite's last
+// result code, SQLITE_DONE when every row was read.
+int readRows(sqlite3_stmt *stmt, RowStore &rows)
+{
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<RawValue> values(static_cast<std::size_t>(columns));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            values[std::size_t(c)] =
+                text ? RawValue{std::string_view(text, std::size_t(sqlite3_column_bytes(stmt, c))),
+                                false}
+                     : RawValue{};
+        }
+        rows.append(values.data());
+    }
+    return rc;
+}
+
+// The lines of the statement's query plan; empty when it does not prepare.
+QStringList queryPlan(sqlite3 *db, const QString &sql)
+{
+    QStringList lines;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = (QStringLiteral("explain query plan ") + sql).toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            lines.append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))));
+    sqlite3_finalize(stmt);
+    return lines;
+}
+
+// Where the first WHERE outside brackets, quotes and comments starts; -1 when
+// there is none.
+qsizetype topLevelWhere(const QString &sql)
+{
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        const auto skipTo = [&](const QString &end) {
+            const qsizetype at = sql.indexOf(end, i + 1);
+            i = at < 0 ? sql.size() : at + end.size() - 1;
+        };
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            skipTo(QString(c)); // a doubled quote reads as two quoted texts in a row
+        else if (c == QLatin1Char('['))
+            skipTo(QStringLiteral("]"));
+        else if (sql.mid(i, 2) == QLatin1String("--"))
+            skipTo(QStringLiteral("\n"));
+        else if (sql.mid(i, 2) == QLatin1String("/*"))
+            skipTo(QStringLiteral("*/"));
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && (i == 0 || !isWordChar(sql[i - 1])) &&
+                 sql.mid(i, 5).compare(QLatin1String("where"), Qt::CaseInsensitive) == 0 &&
+                 (i + 5 == sql.size() || !isWordChar(sql[i + 5])))
+            return i;
+    }
+    return -1;
+}
+
+// The statement narrowed to the rows whose rowid satisfies bound ("rowid < ?").
+// The bound starts a line of its own: a comment at the end of the statement
+// cannot swallow it.
+QString withRowidBound(const QString &sql, const QString &bound)
+{
+    const qsizetype where = topLevelWhere(sql);
+    if (where < 0)
+        return sql + QStringLiteral("\nwhere ") + bound;
+    return sql.left(where) + QStringLiteral("where (") + sql.mid(where + 5) +
+           QStringLiteral("\n) and ") + bound;
+}
+
+// The rowid bound is the statement's last parameter.
+void bindRowidBound(sqlite3_stmt *stmt, sqlite3_int64 at)
+{
+    sqlite3_bind_int64(stmt, sqlite3_bind_parameter_count(stmt), at);
+}
+
+// A statement split in two at a rowid: the rows below it and the rows from it.
+struct RowidSplit
+{
+    QByteArray below;
+    QByteArray from;
+    sqlite3_int64 at = 0;
+};
+
+// Splits a statement that reads one table in rowid order (one full scan, every
+// column straight from the table) into two range scans over halves of the
+// table's rowids, when the table spans at least minimumRows rowids: the span
+// stands in for the row count, which only a full count would give. Anything
+// else, or any doubt, reads in one piece.
+std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &table,
+                                       int minimumRows)
+{
+    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == QLatin1Char(';')))
+        sql.chop(1);
+    if (queryPlan(db, sql) != QStringList{QStringLiteral("SCAN ") + table})
+        return std::nullopt;
+    sqlite3_int64 first = 0;
+    sqlite3_int64 last = 0;
+    {
+        Statement span(
+            db,
+            QStringLiteral("select min(rowid), max(rowid) from %1").arg(quoteIdentifier(table)));
+        if (sqlite3_step(span.get()) != SQLITE_ROW ||
+            sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
+            return std::nullopt;
+        first = sqlite3_column_int64(span.get(), 0);
+        last = sqlite3_column_int64(span.get(), 1);
+    }
+    if (last - first < sqlite3_int64(minimumRows) - 1)
+        return std::nullopt;
+    const QString below = withRowidBound(sql, QStringLiteral("rowid < ?"));
+    const QString from = withRowidBound(sql, QStringLiteral("rowid >= ?"));
+    const QString rangeScan =
+        QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY (rowid").arg(table);
+    for (const QString &range : {below, from}) {
+        const QStringList plan = queryPlan(db, range);
+        if (plan.size() != 1 || !plan.front().startsWith(rangeScan))
+            return std::nullopt;
+    }
+    return RowidSplit{below.toUtf8(), from.toUtf8(), first + (last - first + 1) / 2};
+}
+
+// The upper half of a split load, read on a thread of its own over a
+// connection of its own.
+class RangeReader
+{
+public:
+    RangeReader(const char *file, const QByteArray &sql, sqlite3_int64 from, RowStore &rows)
+    {
+        m_thread = std::thread(
+            [this, file = QByteArray(file), sql, from, &rows] { run(file, sql, from, rows); });
+    }
+    ~RangeReader() { wait(); }
+    RangeReader(const RangeReader &) = delete;
+    RangeReader &operator=(const RangeReader &) = delete;
+
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // False when the reader could not start (no connection, no statement):
+    // the rows are then still to be read.
+    bool started() const { return m_started; }
+    // The store's error text when reading failed; empty when every row was read.
+    const QString &error() const { return m_error; }
+
+private:
+    void run(const QByteArray &file, const QByteArray &sql, sqlite3_int64 from, RowStore &rows)
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, Connection::busyTimeoutMs);
+            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) ==
+                SQLITE_OK) {
+                m_started = true;
+                bindRowidBound(stmt, from);
+                if (readRows(stmt, rows) != SQLITE_DONE)
+                    m_error = Statement::storeError(db);
+            }
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+
+    std::thread m_thread;
+    bool m_started = false;
+    QString m_error;
+};
 
 } // namespace
 
@@ -239,23 +420,51 @@ void Query::findRowIdentity(sqlite3_stmt *stmt)
 
 void Query::fetch(sqlite3_stmt *stmt)
 {
-    const int columns = sqlite3_column_count(stmt);
-    m_rows.recycle(columns);
-    std::vector<RawValue> values(static_cast<std::size_t>(columns));
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            values[std::size_t(c)] =
-                text ? RawValue{std::string_view(text, std::size_t(sqlite3_column_bytes(stmt, c))),
-                                false}
-                     : RawValue{};
-        }
-        m_rows.append(values.data());
-    }
-    if (rc != SQLITE_DONE)
+    m_rows.recycle(sqlite3_column_count(stmt));
+    m_loadThreads = 1;
+    if (!fetchInParallel() && readRows(stmt, m_rows) != SQLITE_DONE)
         throw DataSetError(Statement::storeError(m_connection->handle()));
     m_rows.releaseSpare();
+}
+
+// Reads the lower half of the rowids here and the upper half on a second
+// thread into a store of its own, then appends those rows: the same rows in
+// the same order as one reader, in the same memory. A failure in either half
+// is the error one reader would have met first.
+bool Query::fetchInParallel()
+{
+    const bool fromTable =
+        !m_table.isEmpty() && std::none_of(m_origins.begin(), m_origins.end(),
+                                           [](const QString &origin) { return origin.isEmpty(); });
+    sqlite3 *db = m_connection->handle();
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!fromTable || !file || !*file)
+        return false;
+    const std::optional<RowidSplit> split =
+        splitByRowid(db, SQL->Text(), m_table, m_parallelLoadRows);
+    if (!split)
+        return false;
+    Statement below(db, QString::fromUtf8(split->below));
+    bindRowidBound(below.get(), split->at);
+    RowStore upper(m_rows.columnCount());
+    m_rows.shareSpare(upper);
+    RangeReader reader(file, split->from, split->at, upper);
+    const int rc = readRows(below.get(), m_rows);
+    reader.wait();
+    if (rc != SQLITE_DONE)
+        throw DataSetError(Statement::storeError(db));
+    if (!reader.error().isEmpty())
+        throw DataSetError(reader.error());
+    if (reader.started()) {
+        m_loadThreads = 2;
+    } else {
+        Statement from(db, QString::fromUtf8(split->from));
+        bindRowidBound(from.get(), split->at);
+        if (readRows(from.get(), upper) != SQLITE_DONE)
+            throw DataSetError(Statement::storeError(db));
+    }
+    m_rows.appendRows(std::move(upper));
+    return true;
 }
 
 void Query::Close()

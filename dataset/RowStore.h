@@ -32,6 +32,12 @@ public:
     void recycle(int columnCount);
     // Frees the memory kept by recycle() that the rows since have not taken.
     void releaseSpare();
+    // Hands half of the memory kept by recycle() to other, which fills it with
+    // rows fetched beside this store's own.
+    void shareSpare(RowStore &other);
+    // Appends every row of other, with the same columns, after this store's
+    // rows and takes over its memory; other is left empty.
+    void appendRows(RowStore &&other);
 
     // Appends a row; values has columnCount entries.
     void append(const RawValue *values);
