@@ -1,7 +1,8 @@
-// namecards-bench: how long a load of the card list takes and how much memory
-// it holds, against reading the same rows with SQLite alone.
+// namecards-bench: how long a load of the card list and the user's actions
+// take and how much memory they hold, against SQLite alone doing the same.
 
-#include "BenchCards.h"
+#include "Actions.h"
+#include "BenchSupport.h"
 
 #include "CardStore.h"
 #include "Connection.h"
@@ -9,13 +10,12 @@
 #include "Query.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
@@ -24,7 +24,10 @@
 
 namespace {
 
-constexpr int runs = 5;
+using bench::mib;
+using bench::msSince;
+using bench::runs;
+using bench::statusKiB;
 
 void usage()
 {
@@ -35,35 +38,11 @@ void usage()
                  "  same statement with SQLite alone, and measures the memory of one load.\n"
                  "       namecards-bench load-peak --cards N\n"
                  "  One load of bench-N.mdb in this process; prints its peak resident\n"
-                 "  memory in KiB, the loaded text bytes and the rows (used by load).\n");
-}
-
-// A value of /proc/self/status in KiB, such as VmHWM.
-long statusKiB(const std::string &key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
-    return -1;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double mib(double bytes)
-{
-    return bytes / (1024.0 * 1024.0);
+                 "  memory in KiB, the loaded text bytes and the rows (used by load).\n"
+                 "       namecards-bench actions --cards N\n"
+                 "  Makes bench-N.mdb if it is missing, then times start-up, a search,\n"
+                 "  all cards, saves, a deletion and a scroll through the program's\n"
+                 "  windows offscreen (on a copy of the file), each against SQLite alone.\n");
 }
 
 // The card query as the program sets it up, with the base statement.
@@ -78,31 +57,6 @@ struct CardQuery
     dataset::Connection connection;
     dataset::Query query;
 };
-
-// Steps the statement and reads every column of every row as text, as any
-// reader of the rows must; returns the rows read.
-int floorLoad(sqlite3 *db)
-{
-    const QByteArray sql = store::baseStatement.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        throw dataset::DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
-    const int columns = sqlite3_column_count(stmt);
-    int rows = 0;
-    std::size_t checksum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const unsigned char *text = sqlite3_column_text(stmt, c);
-            checksum += std::size_t(sqlite3_column_bytes(stmt, c)) + (text ? text[0] : 0);
-        }
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
-    // Keeps the reads from being optimised away.
-    if (checksum == 1)
-        std::fputc('\0', stderr);
-    return rows;
-}
 
 void queryLoad(dataset::Query &query)
 {
@@ -155,15 +109,7 @@ bool measurePeak(int cards, long &peakKiB, std::size_t &textBytes, int &rows)
 
 int load(int count, const QString &path)
 {
-    if (!QFileInfo::exists(path)) {
-        std::printf("making %s\n", qPrintable(QFileInfo(path).fileName()));
-        std::fflush(stdout);
-        const QString partial = path + QStringLiteral(".part");
-        QFile::remove(partial);
-        bench::writeBenchCards(partial, count);
-        if (!QFile::rename(partial, path))
-            throw std::runtime_error("cannot rename the new card file");
-    }
+    bench::ensureBenchFile(count, path);
 
     long peakKiB = 0;
     std::size_t peakText = 0;
@@ -173,31 +119,40 @@ int load(int count, const QString &path)
         return 1;
     }
 
+    // The query read by one thread, as the floor is, and as the program reads
+    // it: by two where the file is large enough.
     CardQuery cards(path);
+    cards.query.setParallelLoadRows(INT_MAX);
     cards.query.Open();
+    CardQuery parallel(path);
+    parallel.query.Open();
     sqlite3 *db = cards.connection.handle();
     std::vector<double> floorMs;
     std::vector<double> queryMs;
+    std::vector<double> parallelMs;
     int floorRows = 0;
     for (int run = 0; run < runs; ++run) {
         auto start = std::chrono::steady_clock::now();
-        floorRows = floorLoad(db);
+        floorRows = bench::floorLoad(db, store::baseStatement);
         floorMs.push_back(msSince(start));
         start = std::chrono::steady_clock::now();
         queryLoad(cards.query);
         queryMs.push_back(msSince(start));
+        start = std::chrono::steady_clock::now();
+        queryLoad(parallel.query);
+        parallelMs.push_back(msSince(start));
     }
     const int rows = cards.query.RecordCount();
-    if (rows != floorRows || rows != peakRows) {
-        std::fprintf(stderr, "row counts differ: query %d, floor %d, memory run %d\n", rows,
-                     floorRows, peakRows);
+    if (rows != floorRows || rows != peakRows || rows != parallel.query.RecordCount()) {
+        std::fprintf(stderr, "row counts differ: query %d, floor %d, memory run %d, parallel %d\n",
+                     rows, floorRows, peakRows, parallel.query.RecordCount());
         return 1;
     }
 
     const std::size_t textBytes = cards.query.loadedTextBytes();
     const double targetBytes = 1.5 * double(textBytes) + 64.0 * 1024 * 1024;
-    const double floorMedian = median(floorMs);
-    const double queryMedian = median(queryMs);
+    const double floorMedian = bench::median(floorMs);
+    const double queryMedian = bench::median(queryMs);
     std::printf("cards: %d\n", count);
     std::printf("rows loaded: %d\n", rows);
     for (int run = 0; run < runs; ++run)
@@ -209,6 +164,7 @@ int load(int count, const QString &path)
                 double(peakKiB) / 1024.0);
     std::printf("loaded text bytes: %zu (%.1f MiB)\n", textBytes, mib(double(textBytes)));
     std::printf("memory target: %.1f MiB (1.5 x text + 64 MiB)\n", mib(targetBytes));
+    std::printf("parallel ratio: %.2f\n", bench::median(parallelMs) / floorMedian);
     std::printf("load ratio: %.2f\n", queryMedian / floorMedian);
     return 0;
 }
@@ -218,7 +174,8 @@ int load(int count, const QString &path)
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() != 3 || (args[0] != "load" && args[0] != "load-peak") || args[1] != "--cards") {
+    if (args.size() != 3 || (args[0] != "load" && args[0] != "load-peak" && args[0] != "actions") ||
+        args[1] != "--cards") {
         usage();
         return 2;
     }
@@ -232,6 +189,8 @@ int main(int argc, char **argv)
     try {
         if (args[0] == "load-peak")
             return loadPeak(path);
+        if (args[0] == "actions")
+            return bench::actions(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());
