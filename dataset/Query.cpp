@@ -4,6 +4,7 @@
 #include "DataSetError.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <sqlite3.h>
 #include <thread>
@@ -197,53 +198,74 @@ std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &
     return RowidSplit{below.toUtf8(), from.toUtf8(), first + (last - first + 1) / 2};
 }
 
-// The upper half of a split load, read on a thread of its own over a
-// connection of its own.
-class RangeReader
+// How reading one rowid range went.
+struct RangeRead
+{
+    // False when no connection or statement could be had for it: its rows are
+    // then still to be read.
+    bool started = false;
+    // The store's error text when reading failed; empty when every row was read.
+    QString error;
+};
+
+// Reads one rowid range of a split statement over a connection of its own,
+// opened read-only and without SQLite's per-call locking: it is used by one
+// thread only, and a scan of a large table makes tens of millions of calls.
+RangeRead readRange(const QByteArray &file, const QByteArray &sql, sqlite3_int64 at, RowStore &rows)
+{
+    RangeRead read;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, Connection::busyTimeoutMs);
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
+            read.started = true;
+            bindRowidBound(stmt, at);
+            if (readRows(stmt, rows) != SQLITE_DONE)
+                read.error = Statement::storeError(db);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return read;
+}
+
+// readRange on a thread of its own; the destructor waits for it.
+class RangeThread
 {
 public:
-    RangeReader(const char *file, const QByteArray &sql, sqlite3_int64 from, RowStore &rows)
+    RangeThread(const QByteArray &file, const QByteArray &sql, sqlite3_int64 at, RowStore &rows)
+        : m_thread([this, file, sql, at, &rows] {
+              try {
+                  m_read = readRange(file, sql, at, rows);
+              } catch (...) {
+                  m_failure = std::current_exception();
+              }
+          })
     {
-        m_thread = std::thread(
-            [this, file = QByteArray(file), sql, from, &rows] { run(file, sql, from, rows); });
     }
-    ~RangeReader() { wait(); }
-    RangeReader(const RangeReader &) = delete;
-    RangeReader &operator=(const RangeReader &) = delete;
+    ~RangeThread() { wait(); }
+    RangeThread(const RangeThread &) = delete;
+    RangeThread &operator=(const RangeThread &) = delete;
 
     void wait()
     {
         if (m_thread.joinable())
             m_thread.join();
     }
-    // False when the reader could not start (no connection, no statement):
-    // the rows are then still to be read.
-    bool started() const { return m_started; }
-    // The store's error text when reading failed; empty when every row was read.
-    const QString &error() const { return m_error; }
-
-private:
-    void run(const QByteArray &file, const QByteArray &sql, sqlite3_int64 from, RowStore &rows)
+    // After wait(): how it went; an exception of the thread is thrown here.
+    const RangeRead &read() const
     {
-        sqlite3 *db = nullptr;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, Connection::busyTimeoutMs);
-            if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) ==
-                SQLITE_OK) {
-                m_started = true;
-                bindRowidBound(stmt, from);
-                if (readRows(stmt, rows) != SQLITE_DONE)
-                    m_error = Statement::storeError(db);
-            }
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close_v2(db);
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return m_read;
     }
 
+private:
+    RangeRead m_read;
+    std::exception_ptr m_failure;
     std::thread m_thread;
-    bool m_started = false;
-    QString m_error;
 };
 
 } // namespace
@@ -437,32 +459,39 @@ bool Query::fetchInParallel()
         !m_table.isEmpty() && std::none_of(m_origins.begin(), m_origins.end(),
                                            [](const QString &origin) { return origin.isEmpty(); });
     sqlite3 *db = m_connection->handle();
-    const char *file = sqlite3_db_filename(db, "main");
-    if (!fromTable || !file || !*file)
+    const QByteArray file(sqlite3_db_filename(db, "main"));
+    if (!fromTable || file.isEmpty())
         return false;
     const std::optional<RowidSplit> split =
         splitByRowid(db, SQL->Text(), m_table, m_parallelLoadRows);
     if (!split)
         return false;
-    Statement below(db, QString::fromUtf8(split->below));
-    bindRowidBound(below.get(), split->at);
     RowStore upper(m_rows.columnCount());
     m_rows.shareSpare(upper);
-    RangeReader reader(file, split->from, split->at, upper);
-    const int rc = readRows(below.get(), m_rows);
-    reader.wait();
-    if (rc != SQLITE_DONE)
-        throw DataSetError(Statement::storeError(db));
-    if (!reader.error().isEmpty())
-        throw DataSetError(reader.error());
-    if (reader.started()) {
-        m_loadThreads = 2;
-    } else {
-        Statement from(db, QString::fromUtf8(split->from));
-        bindRowidBound(from.get(), split->at);
-        if (readRows(from.get(), upper) != SQLITE_DONE)
-            throw DataSetError(Statement::storeError(db));
+    RangeRead lowerRead;
+    RangeRead upperRead;
+    {
+        RangeThread upperThread(file, split->from, split->at, upper);
+        lowerRead = readRange(file, split->below, split->at, m_rows);
+        upperThread.wait();
+        upperRead = upperThread.read();
     }
+    // A range that found no connection of its own is read over the query's.
+    const auto readHere = [&](RangeRead &read, const QByteArray &sql, RowStore &rows) {
+        if (read.started)
+            return;
+        Statement range(db, QString::fromUtf8(sql));
+        bindRowidBound(range.get(), split->at);
+        if (readRows(range.get(), rows) != SQLITE_DONE)
+            read.error = Statement::storeError(db);
+    };
+    readHere(lowerRead, split->below, m_rows);
+    if (!lowerRead.error.isEmpty())
+        throw DataSetError(lowerRead.error);
+    readHere(upperRead, split->from, upper);
+    if (!upperRead.error.isEmpty())
+        throw DataSetError(upperRead.error);
+    m_loadThreads = lowerRead.started && upperRead.started ? 2 : 1;
     m_rows.appendRows(std::move(upper));
     return true;
 }
