@@ -175,9 +175,11 @@ std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &
     sqlite3_int64 first = 0;
     sqlite3_int64 last = 0;
     {
-        Statement span(
-            db,
-            QStringLiteral("select min(rowid), max(rowid) from %1").arg(quoteIdentifier(table)));
+        // Each in a query of its own: SQLite finds a lone min() or max() of the
+        // rowid at one end of the table, but both in one query by a full scan.
+        Statement span(db, QStringLiteral("select (select min(rowid) from %1), (select "
+                                          "max(rowid) from %1)")
+                               .arg(quoteIdentifier(table)));
         if (sqlite3_step(span.get()) != SQLITE_ROW ||
             sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
             return std::nullopt;
