@@ -1,5 +1,6 @@
 #include "BenchTransfer.h"
 
+#include "BenchSupport.h"
 #include "CardFile.h"
 
 #include <QFile>
@@ -19,7 +20,8 @@ namespace bench {
 
 namespace {
 
-constexpr int runs = 3;
+// An import or export of a whole file is long: fewer runs than the others.
+constexpr int transferRuns = 3;
 
 struct ChildRun
 {
@@ -62,12 +64,6 @@ ChildRun runChild(const std::vector<std::string> &argv, const std::string &outpu
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(argv[0] + " " + argv[1] + " failed");
     return run;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 std::string tool()
@@ -148,12 +144,12 @@ int importBench(int count, const QString &cardFile)
     const int small = std::max(1, count / 10);
     const QString csv = makeCsv(cardFile, count);
     const QString smallCsv = makeCsv(cardFile, small);
-    const ImportRuns full = timeImport(csv, folder, runs);
+    const ImportRuns full = timeImport(csv, folder, transferRuns);
     const ImportRuns tenth = timeImport(smallCsv, folder, 1);
 
     std::printf("cards: %d (CSV of %.1f MiB)\n", count,
                 double(QFileInfo(csv).size()) / (1024.0 * 1024.0));
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < transferRuns; ++run)
         std::printf("run %d: sqlite3 .import %.1f ms (CPU %.1f ms), namecards-db import %.1f ms "
                     "(CPU %.1f ms)\n",
                     run + 1, full.shellMs[std::size_t(run)], full.shellCpuMs[std::size_t(run)],
@@ -183,7 +179,7 @@ int exportBench(int count, const QString &cardFile)
     std::vector<double> shellCpuMs;
     std::vector<double> toolCpuMs;
     long toolPeakKiB = 0;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < transferRuns; ++run) {
         const ChildRun shell = runChild({"sqlite3", "-csv", "-header", local(cardFile),
                                          "SELECT Name,Dept,Part,Job,JPhone,Fax,JAddress,City,WWW,"
                                          "E_Mail,HPhone,Moblio,HAddress,Des FROM Dept WHERE "
@@ -198,7 +194,7 @@ int exportBench(int count, const QString &cardFile)
         toolPeakKiB = std::max(toolPeakKiB, tool.peakKiB);
     }
     std::printf("cards: %d\n", count);
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < transferRuns; ++run)
         std::printf("run %d: sqlite3 CSV output %.1f ms, namecards-db export %.1f ms\n", run + 1,
                     shellMs[std::size_t(run)], toolMs[std::size_t(run)]);
     std::printf("sqlite3 median: %.1f ms\n", median(shellMs));

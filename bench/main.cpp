@@ -1,8 +1,10 @@
-// namecards-bench: how long a load of the card list takes and how much memory
-// it holds, against reading the same rows with SQLite alone; and how long
-// namecards-db import and export take against the sqlite3 shell.
+// namecards-bench: how long a load of the card list and the user's actions
+// take and how much memory they hold, against SQLite alone doing the same; and
+// how long namecards-db import, export and the duplicate report take.
 
+#include "Actions.h"
 #include "BenchCards.h"
+#include "BenchSupport.h"
 #include "BenchTransfer.h"
 
 #include "CardStore.h"
@@ -13,14 +15,13 @@
 #include "Report.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
@@ -29,7 +30,11 @@
 
 namespace {
 
-constexpr int runs = 5;
+using bench::median;
+using bench::mib;
+using bench::msSince;
+using bench::runs;
+using bench::statusKiB;
 
 void usage()
 {
@@ -48,38 +53,13 @@ void usage()
                  "       namecards-bench export --cards N\n"
                  "  Times namecards-db export of bench-N.mdb to CSV against the sqlite3\n"
                  "  shell writing the same rows as CSV.\n"
-
                  "       namecards-bench duplicates --cards N\n"
                  "  Times the duplicate report of bench-N.mdb (made if missing), as a table\n"
-                 "  and as CSV, against one read of its live cards with SQLite alone.\n");
-}
-
-// A value of /proc/self/status in KiB, such as VmHWM.
-long statusKiB(const std::string &key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, key.size() + 1, key + ":") == 0)
-            return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
-    return -1;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double mib(double bytes)
-{
-    return bytes / (1024.0 * 1024.0);
+                 "  and as CSV, against one read of its live cards with SQLite alone.\n"
+                 "       namecards-bench actions --cards N\n"
+                 "  Makes bench-N.mdb if it is missing, then times start-up, a search,\n"
+                 "  all cards, saves, a deletion and a scroll through the program's\n"
+                 "  windows offscreen (on a copy of the file), each against SQLite alone.\n");
 }
 
 // The card query as the program sets it up, with the base statement.
@@ -94,31 +74,6 @@ struct CardQuery
     dataset::Connection connection;
     dataset::Query query;
 };
-
-// Steps the statement and reads every column of every row as text, as any
-// reader of the rows must; returns the rows read.
-int floorLoad(sqlite3 *db)
-{
-    const QByteArray sql = store::baseStatement.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        throw dataset::DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
-    const int columns = sqlite3_column_count(stmt);
-    int rows = 0;
-    std::size_t checksum = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const unsigned char *text = sqlite3_column_text(stmt, c);
-            checksum += std::size_t(sqlite3_column_bytes(stmt, c)) + (text ? text[0] : 0);
-        }
-        ++rows;
-    }
-    sqlite3_finalize(stmt);
-    // Keeps the reads from being optimised away.
-    if (checksum == 1)
-        std::fputc('\0', stderr);
-    return rows;
-}
 
 void queryLoad(dataset::Query &query)
 {
@@ -169,22 +124,9 @@ bool measurePeak(int cards, long &peakKiB, std::size_t &textBytes, int &rows)
            std::sscanf(output.c_str(), "%ld %zu %d", &peakKiB, &textBytes, &rows) == 3;
 }
 
-void ensureCardFile(int count, const QString &path)
-{
-    if (!QFileInfo::exists(path)) {
-        std::printf("making %s\n", qPrintable(QFileInfo(path).fileName()));
-        std::fflush(stdout);
-        const QString partial = path + QStringLiteral(".part");
-        QFile::remove(partial);
-        bench::writeBenchCards(partial, count);
-        if (!QFile::rename(partial, path))
-            throw std::runtime_error("cannot rename the new card file");
-    }
-}
-
 int load(int count, const QString &path)
 {
-    ensureCardFile(count, path);
+    bench::ensureBenchFile(count, path);
 
     long peakKiB = 0;
     std::size_t peakText = 0;
@@ -194,31 +136,40 @@ int load(int count, const QString &path)
         return 1;
     }
 
+    // The query read by one thread, as the floor is, and as the program reads
+    // it: by two where the file is large enough.
     CardQuery cards(path);
+    cards.query.setParallelLoadRows(INT_MAX);
     cards.query.Open();
+    CardQuery parallel(path);
+    parallel.query.Open();
     sqlite3 *db = cards.connection.handle();
     std::vector<double> floorMs;
     std::vector<double> queryMs;
+    std::vector<double> parallelMs;
     int floorRows = 0;
     for (int run = 0; run < runs; ++run) {
         auto start = std::chrono::steady_clock::now();
-        floorRows = floorLoad(db);
+        floorRows = bench::floorLoad(db, store::baseStatement);
         floorMs.push_back(msSince(start));
         start = std::chrono::steady_clock::now();
         queryLoad(cards.query);
         queryMs.push_back(msSince(start));
+        start = std::chrono::steady_clock::now();
+        queryLoad(parallel.query);
+        parallelMs.push_back(msSince(start));
     }
     const int rows = cards.query.RecordCount();
-    if (rows != floorRows || rows != peakRows) {
-        std::fprintf(stderr, "row counts differ: query %d, floor %d, memory run %d\n", rows,
-                     floorRows, peakRows);
+    if (rows != floorRows || rows != peakRows || rows != parallel.query.RecordCount()) {
+        std::fprintf(stderr, "row counts differ: query %d, floor %d, memory run %d, parallel %d\n",
+                     rows, floorRows, peakRows, parallel.query.RecordCount());
         return 1;
     }
 
     const std::size_t textBytes = cards.query.loadedTextBytes();
     const double targetBytes = 1.5 * double(textBytes) + 64.0 * 1024 * 1024;
-    const double floorMedian = median(floorMs);
-    const double queryMedian = median(queryMs);
+    const double floorMedian = bench::median(floorMs);
+    const double queryMedian = bench::median(queryMs);
     std::printf("cards: %d\n", count);
     std::printf("rows loaded: %d\n", rows);
     for (int run = 0; run < runs; ++run)
@@ -230,6 +181,7 @@ int load(int count, const QString &path)
                 double(peakKiB) / 1024.0);
     std::printf("loaded text bytes: %zu (%.1f MiB)\n", textBytes, mib(double(textBytes)));
     std::printf("memory target: %.1f MiB (1.5 x text + 64 MiB)\n", mib(targetBytes));
+    std::printf("parallel ratio: %.2f\n", bench::median(parallelMs) / floorMedian);
     std::printf("load ratio: %.2f\n", queryMedian / floorMedian);
     return 0;
 }
@@ -262,7 +214,7 @@ struct Timing
 // time suffers from other programs on a busy machine; processor time less so.
 int duplicates(int count, const QString &path)
 {
-    ensureCardFile(count, path);
+    bench::ensureBenchFile(count, path);
     dataset::Connection connection;
     connection.ConnectionString = store::connectionString(path);
     connection.ReadOnly = true;
@@ -275,7 +227,7 @@ int duplicates(int count, const QString &path)
     int rows = 0;
     qsizetype reportLines[2] = {0, 0};
     for (int run = 0; run < runs; ++run) {
-        floor.time([&] { rows = floorLoad(connection.handle()); });
+        floor.time([&] { rows = bench::floorLoad(connection.handle(), store::baseStatement); });
         for (int f = 0; f < 2; ++f)
             reports[f].time(
                 [&] { reportLines[f] = tools::duplicateReport(path, formats[f]).count('\n'); });
@@ -309,7 +261,8 @@ int main(int argc, char **argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool transfer = !args.empty() && (args[0] == "import" || args[0] == "export");
     if (args.size() != 3 ||
-        (args[0] != "load" && args[0] != "load-peak" && args[0] != "duplicates" && !transfer) ||
+        (args[0] != "load" && args[0] != "load-peak" && args[0] != "duplicates" &&
+         args[0] != "actions" && !transfer) ||
         args[1] != "--cards") {
         usage();
         return 2;
@@ -325,13 +278,15 @@ int main(int argc, char **argv)
         if (args[0] == "load-peak")
             return loadPeak(path);
         if (transfer)
-            ensureCardFile(int(count), path);
+            bench::ensureBenchFile(int(count), path);
         if (args[0] == "import")
             return bench::importBench(int(count), path);
         if (args[0] == "export")
             return bench::exportBench(int(count), path);
         if (args[0] == "duplicates")
             return duplicates(int(count), path);
+        if (args[0] == "actions")
+            return bench::actions(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

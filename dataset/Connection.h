@@ -27,6 +27,10 @@ public:
     explicit Connection(QObject *parent = nullptr);
     ~Connection() override;
 
+    // How long a statement waits, about, for a file that another program is
+    // writing: the sum of the busy handler's delays.
+    static constexpr int busyTimeoutMs = 1000;
+
     static QString providerName() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
 
     QString ConnectionString;

@@ -5,7 +5,10 @@
 #include "DataSetError.h"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 #include <sqlite3.h>
+#include <thread>
 
 namespace dataset {
 
@@ -20,6 +23,15 @@ public:
         if (sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt,
                                nullptr) != SQLITE_OK)
             throw connection.lastError();
+    }
+    // A statement on a connection of the data layer's own, which has no text of
+    // the Connection's to explain a failure: SQLite's own text is given.
+    Statement(sqlite3 *db, const QString &sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
+            SQLITE_OK)
+            throw DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;
@@ -115,6 +127,203 @@ QString decode(const RawValue &value)
     return value.isNull ? QString()
                         : QString::fromUtf8(value.text.data(), qsizetype(value.text.size()));
 }
+
+// Steps the statement to its end, keeping every row; returns SQLite's last
+// result code, SQLITE_DONE when every row was read.
+int readRows(sqlite3_stmt *stmt, RowStore &rows)
+{
+    const int columns = sqlite3_column_count(stmt);
+    std::vector<RawValue> values(static_cast<std::size_t>(columns));
+    std::vector<QByteArray> realTexts(static_cast<std::size_t>(columns));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c)
+            values[std::size_t(c)] = columnValue(stmt, c, realTexts[std::size_t(c)]);
+        rows.append(values.data());
+    }
+    return rc;
+}
+
+// The lines of the statement's query plan; empty when it does not prepare.
+QStringList queryPlan(sqlite3 *db, const QString &sql)
+{
+    QStringList lines;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = (QStringLiteral("explain query plan ") + sql).toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            lines.append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))));
+    sqlite3_finalize(stmt);
+    return lines;
+}
+
+// Where the first WHERE outside brackets, quotes and comments starts; -1 when
+// there is none.
+qsizetype topLevelWhere(const QString &sql)
+{
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        const auto skipTo = [&](const QString &end) {
+            const qsizetype at = sql.indexOf(end, i + 1);
+            i = at < 0 ? sql.size() : at + end.size() - 1;
+        };
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            skipTo(QString(c)); // a doubled quote reads as two quoted texts in a row
+        else if (c == QLatin1Char('['))
+            skipTo(QStringLiteral("]"));
+        else if (sql.mid(i, 2) == QLatin1String("--"))
+            skipTo(QStringLiteral("\n"));
+        else if (sql.mid(i, 2) == QLatin1String("/*"))
+            skipTo(QStringLiteral("*/"));
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && (i == 0 || !isWordChar(sql[i - 1])) &&
+                 sql.mid(i, 5).compare(QLatin1String("where"), Qt::CaseInsensitive) == 0 &&
+                 (i + 5 == sql.size() || !isWordChar(sql[i + 5])))
+            return i;
+    }
+    return -1;
+}
+
+// The statement narrowed to the rows whose rowid satisfies bound ("rowid < ?").
+// The bound starts a line of its own: a comment at the end of the statement
+// cannot swallow it.
+QString withRowidBound(const QString &sql, const QString &bound)
+{
+    const qsizetype where = topLevelWhere(sql);
+    if (where < 0)
+        return sql + QStringLiteral("\nwhere ") + bound;
+    return sql.left(where) + QStringLiteral("where (") + sql.mid(where + 5) +
+           QStringLiteral("\n) and ") + bound;
+}
+
+// The rowid bound is the statement's last parameter.
+void bindRowidBound(sqlite3_stmt *stmt, sqlite3_int64 at)
+{
+    sqlite3_bind_int64(stmt, sqlite3_bind_parameter_count(stmt), at);
+}
+
+// A statement split in two at a rowid: the rows below it and the rows from it.
+struct RowidSplit
+{
+    QByteArray below;
+    QByteArray from;
+    sqlite3_int64 at = 0;
+};
+
+// Splits a statement that reads one table in rowid order (one full scan, every
+// column straight from the table) into two range scans over halves of the
+// table's rowids, when the table spans at least minimumRows rowids: the span
+// stands in for the row count, which only a full count would give. Anything
+// else, or any doubt, reads in one piece.
+std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &table,
+                                       int minimumRows)
+{
+    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == QLatin1Char(';')))
+        sql.chop(1);
+    if (queryPlan(db, sql) != QStringList{QStringLiteral("SCAN ") + table})
+        return std::nullopt;
+    sqlite3_int64 first = 0;
+    sqlite3_int64 last = 0;
+    {
+        // Each in a query of its own: SQLite finds a lone min() or max() of the
+        // rowid at one end of the table, but both in one query by a full scan.
+        Statement span(db, QStringLiteral("select (select min(rowid) from %1), (select "
+                                          "max(rowid) from %1)")
+                               .arg(quoteIdentifier(table)));
+        if (sqlite3_step(span.get()) != SQLITE_ROW ||
+            sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
+            return std::nullopt;
+        first = sqlite3_column_int64(span.get(), 0);
+        last = sqlite3_column_int64(span.get(), 1);
+    }
+    if (last - first < sqlite3_int64(minimumRows) - 1)
+        return std::nullopt;
+    const QString below = withRowidBound(sql, QStringLiteral("rowid < ?"));
+    const QString from = withRowidBound(sql, QStringLiteral("rowid >= ?"));
+    const QString rangeScan =
+        QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY (rowid").arg(table);
+    for (const QString &range : {below, from}) {
+        const QStringList plan = queryPlan(db, range);
+        if (plan.size() != 1 || !plan.front().startsWith(rangeScan))
+            return std::nullopt;
+    }
+    return RowidSplit{below.toUtf8(), from.toUtf8(), first + (last - first + 1) / 2};
+}
+
+// How reading one rowid range went.
+struct RangeRead
+{
+    // False when no connection or statement could be had for it: its rows are
+    // then still to be read.
+    bool started = false;
+    // True when reading stopped before the last row.
+    bool failed = false;
+};
+
+// Reads one rowid range of a split statement over a connection of its own,
+// opened read-only and without SQLite's per-call locking: it is used by one
+// thread only, and a scan of a large table makes tens of millions of calls.
+RangeRead readRange(const QByteArray &file, const QByteArray &sql, sqlite3_int64 at, RowStore &rows)
+{
+    RangeRead read;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, Connection::busyTimeoutMs);
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
+            read.started = true;
+            bindRowidBound(stmt, at);
+            read.failed = readRows(stmt, rows) != SQLITE_DONE;
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return read;
+}
+
+// readRange on a thread of its own; the destructor waits for it.
+class RangeThread
+{
+public:
+    RangeThread(const QByteArray &file, const QByteArray &sql, sqlite3_int64 at, RowStore &rows)
+        : m_thread([this, file, sql, at, &rows] {
+              try {
+                  m_read = readRange(file, sql, at, rows);
+              } catch (...) {
+                  m_failure = std::current_exception();
+              }
+          })
+    {
+    }
+    ~RangeThread() { wait(); }
+    RangeThread(const RangeThread &) = delete;
+    RangeThread &operator=(const RangeThread &) = delete;
+
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // After wait(): how it went; an exception of the thread is thrown here.
+    const RangeRead &read() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return m_read;
+    }
+
+private:
+    RangeRead m_read;
+    std::exception_ptr m_failure;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -292,20 +501,56 @@ void Query::fetch(sqlite3_stmt *stmt)
 {
     const int columns = sqlite3_column_count(stmt);
     m_rows.recycle(columns);
-    std::vector<RawValue> values(static_cast<std::size_t>(columns));
-    std::vector<QByteArray> realTexts(static_cast<std::size_t>(columns));
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c)
-            values[std::size_t(c)] = columnValue(stmt, c, realTexts[std::size_t(c)]);
-        m_rows.append(values.data());
+    m_loadThreads = 1;
+    // A damaged file is read on one thread, up to the damage.
+    if (m_connection->Damaged() || !fetchInParallel()) {
+        const int rc = readRows(stmt, m_rows);
+        // A damaged file, opened read-only after its check failed, lists the
+        // rows that could be read before the damage.
+        const bool damageReached = (rc & 0xff) == SQLITE_CORRUPT && m_connection->Damaged();
+        if (rc != SQLITE_DONE && !damageReached)
+            throw m_connection->lastError();
     }
-    // A damaged file, opened read-only after its check failed, lists the rows
-    // that could be read before the damage.
-    const bool damageReached = (rc & 0xff) == SQLITE_CORRUPT && m_connection->Damaged();
-    if (rc != SQLITE_DONE && !damageReached)
-        throw m_connection->lastError();
     m_rows.releaseSpare();
+}
+
+// Reads the lower half of the rowids here and the upper half on a second
+// thread into a store of its own, then appends those rows: the same rows in
+// the same order as one reader, in the same memory. False when the statement
+// is not split, or when either half fails: the caller then reads it in one
+// piece over the query's own connection, which meets the same failure and
+// reports it as every other load does.
+bool Query::fetchInParallel()
+{
+    const bool fromTable =
+        !m_table.isEmpty() && std::none_of(m_origins.begin(), m_origins.end(),
+                                           [](const QString &origin) { return origin.isEmpty(); });
+    sqlite3 *db = m_connection->handle();
+    const QByteArray file(sqlite3_db_filename(db, "main"));
+    if (!fromTable || file.isEmpty())
+        return false;
+    const std::optional<RowidSplit> split =
+        splitByRowid(db, SQL->Text(), m_table, m_parallelLoadRows);
+    if (!split)
+        return false;
+    RowStore upper(m_rows.columnCount());
+    m_rows.shareSpare(upper);
+    RangeRead lowerRead;
+    RangeRead upperRead;
+    {
+        RangeThread upperThread(file, split->from, split->at, upper);
+        lowerRead = readRange(file, split->below, split->at, m_rows);
+        upperThread.wait();
+        upperRead = upperThread.read();
+    }
+    if (!lowerRead.started || !upperRead.started || lowerRead.failed || upperRead.failed) {
+        m_rows.appendRows(std::move(upper));
+        m_rows.dropRows();
+        return false;
+    }
+    m_loadThreads = 2;
+    m_rows.appendRows(std::move(upper));
+    return true;
 }
 
 void Query::Close()

@@ -94,6 +94,15 @@ public:
     // Bytes of text held by the fetched rows.
     std::size_t loadedTextBytes() const { return m_rows.textBytes(); }
 
+    // A statement that scans one table in its stored order, such as
+    // "select * from T where ...", is read by two threads, each over its own
+    // connection and half of the table's rowids, when the table spans at least
+    // this many rowids; the rows come in the same order as from one reader.
+    static constexpr int defaultParallelLoadRows = 20000;
+    void setParallelLoadRows(int rows) { m_parallelLoadRows = rows; }
+    // The threads that read the rows at the last Open: 1 or 2.
+    int loadThreads() const { return m_loadThreads; }
+
     // Called right after Append has made the new row; values assigned in it are
     // written with the row but do not count as a change of their own.
     std::function<void()> OnNewRecord;
@@ -133,6 +142,7 @@ private:
     void bindFields(sqlite3_stmt *stmt);
     void findRowIdentity(sqlite3_stmt *stmt);
     void fetch(sqlite3_stmt *stmt);
+    bool fetchInParallel();
     void settle();
     void moveTo(int row);
     void writeRow();
@@ -167,6 +177,8 @@ private:
     std::vector<bool> m_assigned;
     bool m_modified = false;
     bool m_inNewRecord = false;
+    int m_parallelLoadRows = defaultParallelLoadRows;
+    int m_loadThreads = 1;
 };
 
 } // namespace dataset

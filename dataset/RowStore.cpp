@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace dataset {
 
@@ -123,6 +124,33 @@ void RowStore::releaseSpare()
     m_spare.shrink_to_fit();
     if (m_rows.capacity() > 2 * m_rows.size())
         m_rows.shrink_to_fit();
+}
+
+void RowStore::shareSpare(RowStore &other)
+{
+    m_recycled = {};
+    const auto half = m_spare.begin() + std::ptrdiff_t(m_spare.size() / 2);
+    std::move(half, m_spare.end(), std::back_inserter(other.m_spare));
+    m_spare.erase(half, m_spare.end());
+}
+
+void RowStore::dropRows()
+{
+    const int columns = m_columnCount;
+    m_recycled = {};
+    m_columnCount = 0;
+    recycle(columns);
+}
+
+void RowStore::appendRows(RowStore &&other)
+{
+    m_rows.insert(m_rows.end(), other.m_rows.begin(), other.m_rows.end());
+    std::move(other.m_chunks.begin(), other.m_chunks.end(), std::back_inserter(m_chunks));
+    std::move(other.m_spare.begin(), other.m_spare.end(), std::back_inserter(m_spare));
+    m_textBytes += other.m_textBytes;
+    other.m_chunks.clear();
+    other.m_spare.clear();
+    other.clear(other.m_columnCount);
 }
 
 const char *RowStore::store(const RawValue *values)

@@ -52,6 +52,16 @@ public:
     // Drops the rows stored since recycle(); keeps the recycled rows for
     // restoreRecycled() while they are intact, else frees all memory.
     void abandon();
+    // Hands half of the memory kept by recycle() to other, which fills it with
+    // rows fetched beside this store's own; the recycled rows can no longer be
+    // restored.
+    void shareSpare(RowStore &other);
+    // Appends every row of other, with the same columns, after this store's
+    // rows and takes over its memory; other is left empty.
+    void appendRows(RowStore &&other);
+    // Drops every row, keeping the memory for the rows that follow; unlike
+    // recycle(), the rows are not kept for restoreRecycled().
+    void dropRows();
 
     // Appends a row; values has columnCount entries.
     void append(const RawValue *values);

@@ -1,0 +1,341 @@
+#include "Actions.h"
+
+#include "Application.h"
+#include "BenchSupport.h"
+#include "CardStore.h"
+#include "Connection.h"
+#include "DBGrid.h"
+#include "DataSetError.h"
+#include "Query.h"
+#include "TfrmMain.h"
+#include "TfrmQuery.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sees the paint events of one widget: start-up and a scroll run to the first
+// paint of the grid that follows them.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    void reset() { m_painted = false; }
+    // Processes events until the widget has been painted; throws when it never is.
+    void wait()
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!m_painted) {
+            if (deadline.hasExpired())
+                throw std::runtime_error("the window was never painted");
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+
+// A text committed into a control by an input method, as Chinese is typed.
+void commitText(QWidget *control, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(control, &event);
+}
+
+void pressKey(QWidget *control, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(control, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(control, &release);
+}
+
+// Any box the program showed that was not the expected one ends the bench: a
+// time measured over a failure would mean nothing.
+void checkBoxes()
+{
+    const QStringList failures = widgets::Application::instance().takeBoxFailures();
+    if (!failures.isEmpty())
+        throw std::runtime_error(failures.join(QLatin1Char('\n')).toStdString());
+}
+
+// A plain SQLite connection to the card file, the floor's reader and writer.
+class FloorConnection
+{
+public:
+    explicit FloorConnection(const QString &path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error("cannot open the card file");
+        sqlite3_busy_timeout(m_db, dataset::Connection::busyTimeoutMs);
+    }
+    ~FloorConnection() { sqlite3_close_v2(m_db); }
+    FloorConnection(const FloorConnection &) = delete;
+    FloorConnection &operator=(const FloorConnection &) = delete;
+    sqlite3 *get() const { return m_db; }
+
+    // Runs a statement with text parameters to its end.
+    void run(const char *sql, const std::vector<QByteArray> &values)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            sqlite3_bind_text(stmt, int(i + 1), values[i].constData(), int(values[i].size()),
+                              SQLITE_STATIC);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+struct Measured
+{
+    std::vector<double> ours;
+    std::vector<double> floor;
+};
+
+double timed(const std::function<void()> &action)
+{
+    const auto start = Clock::now();
+    action();
+    return msSince(start);
+}
+
+} // namespace
+
+int actions(int count, const QString &benchFile)
+{
+    ensureBenchFile(count, benchFile);
+
+    // The actions save and delete cards: they work on a copy, beside the
+    // program's executable as the program finds its card file.
+    QTemporaryDir folder(QDir::current().filePath(QStringLiteral("bench-actions-XXXXXX")));
+    if (!folder.isValid() || !QDir(folder.path()).mkdir(QStringLiteral("Date")))
+        throw std::runtime_error("cannot make a folder for the copy of the card file");
+    const QString executable = folder.filePath(QStringLiteral("namecards"));
+    const QString cardFile = store::cardFilePath(executable);
+    if (!QFile::copy(benchFile, cardFile))
+        throw std::runtime_error("cannot copy the card file");
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "namecards-bench";
+    char *argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    widgets::Application &app = widgets::Application::instance();
+    app.requireAnswers(true);
+
+    FloorConnection floorDb(cardFile);
+    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<PaintWatch> gridPaint;
+    long startupPeakKiB = 0;
+    std::size_t textBytes = 0;
+
+    Measured startup;
+    for (int run = 0; run < runs; ++run) {
+        window.reset();
+        startup.ours.push_back(timed([&] {
+            window = std::make_unique<TfrmMain>(executable);
+            gridPaint = std::make_unique<PaintWatch>(window->DBGrid1->viewport());
+            window->show();
+            gridPaint->wait();
+        }));
+        checkBoxes();
+        if (run == 0) {
+            startupPeakKiB = statusKiB("VmHWM");
+            textBytes = window->ADOQuery1->loadedTextBytes();
+        }
+        if (window->StatusBar1->panelText(6) != QString::number(window->ADOQuery1->RecordCount()))
+            throw std::runtime_error("the card count was not written");
+        startup.floor.push_back(timed([&] {
+            QWidget empty;
+            PaintWatch emptyPaint(&empty);
+            empty.show();
+            emptyPaint.wait();
+            FloorConnection fresh(cardFile);
+            floorLoad(fresh.get(), store::baseStatement);
+        }));
+    }
+    // The repaints that each action below leaves pending are done after its
+    // time is taken, so that none is counted in the next.
+    TfrmMain &frmMain = *window;
+    dataset::Query &cards = *frmMain.ADOQuery1;
+    const int liveCards = cards.RecordCount();
+
+    // The query window's search, and "全部" after it.
+    const auto runQuery = [&](const QString &field, const QString &content) {
+        frmMain.ButQ->click();
+        auto *queryWindow = frmMain.findChildren<TfrmQuery *>().constLast();
+        queryWindow->ComboBox1->setCurrentText(field);
+        queryWindow->Edit1->setText(content);
+        const double ms = timed([&] { queryWindow->Button1->click(); });
+        QCoreApplication::processEvents();
+        checkBoxes();
+        delete queryWindow;
+        return ms;
+    };
+    const QString searchStatement =
+        TfrmQuery::searchStatement(QStringLiteral("City"), QStringLiteral("北京"));
+    Measured search;
+    Measured all;
+    int found = 0;
+    for (int run = 0; run < runs; ++run) {
+        search.ours.push_back(runQuery(QStringLiteral("城市"), QStringLiteral("北京")));
+        found = cards.RecordCount();
+        if (frmMain.StatusBar1->panelText(6) != QString::number(found))
+            throw std::runtime_error("the search did not write its count");
+        search.floor.push_back(timed([&] { floorLoad(floorDb.get(), searchStatement); }));
+        all.ours.push_back(runQuery(QStringLiteral("全部"), QString()));
+        if (cards.RecordCount() != liveCards)
+            throw std::runtime_error("全部 did not list every live card");
+        all.floor.push_back(timed([&] { floorLoad(floorDb.get(), store::baseStatement); }));
+    }
+
+    // A new card typed into the fields and saved; one card's name changed
+    // and saved.
+    Measured saveNew;
+    Measured saveChange;
+    const std::vector<QByteArray> newCard{"王小明", "北京华信科技有限公司", "010-62345678",
+                                          "北京市海淀区中关村大街1号"};
+    for (int run = 0; run < runs; ++run) {
+        saveNew.ours.push_back(timed([&] {
+            frmMain.ButNew->click();
+            commitText(frmMain.DBEName, QStringLiteral("王小明"));
+            commitText(frmMain.DBEDept, QStringLiteral("北京华信科技有限公司"));
+            commitText(frmMain.DBEJPhone, QStringLiteral("010-62345678"));
+            commitText(frmMain.DBEJAddress, QStringLiteral("北京市海淀区中关村大街1号"));
+            frmMain.ButSaveNew->click();
+        }));
+        QCoreApplication::processEvents();
+        checkBoxes();
+        if (cards.state() != dataset::Query::State::Browse)
+            throw std::runtime_error("the new card was not saved");
+        saveNew.floor.push_back(timed([&] {
+            floorDb.run("INSERT INTO Dept (Name, Dept, JPhone, JAddress, Del) VALUES (?, ?, ?, ?, "
+                        "'否')",
+                        newCard);
+        }));
+
+        const QString name = QStringLiteral("李四%1").arg(run);
+        saveChange.ours.push_back(timed([&] {
+            frmMain.ButMed->click();
+            commitText(frmMain.DBEName, name);
+            frmMain.ButSaveEdit->click();
+        }));
+        QCoreApplication::processEvents();
+        checkBoxes();
+        if (cards.state() != dataset::Query::State::Browse ||
+            cards.FieldByName(QStringLiteral("Name"))->AsString() != name)
+            throw std::runtime_error("the changed card was not saved");
+        const QByteArray id = QByteArray::number(sqlite3_last_insert_rowid(floorDb.get()));
+        saveChange.floor.push_back(timed([&] {
+            floorDb.run("UPDATE Dept SET Name = ? WHERE ID = ?", {name.toUtf8(), id});
+        }));
+    }
+
+    // A card marked deleted and the list loaded again.
+    Measured deletion;
+    for (int run = 0; run < runs; ++run) {
+        frmMain.ADOQuery1->MoveTo(run * 7);
+        app.expectBox({QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
+                       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+                      QMessageBox::Yes);
+        app.expectBox({QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
+                       QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok},
+                      QMessageBox::Ok);
+        const int before = floorLoad(floorDb.get(), store::baseStatement);
+        deletion.ours.push_back(timed([&] { frmMain.ButDel->click(); }));
+        QCoreApplication::processEvents();
+        checkBoxes();
+        if (cards.RecordCount() != before - 1 ||
+            floorLoad(floorDb.get(), store::baseStatement) != before - 1)
+            throw std::runtime_error("the card was not deleted");
+        const QByteArray id = QByteArray::number(run + 1);
+        deletion.floor.push_back(timed([&] {
+            floorDb.run("UPDATE Dept SET Del = '是' WHERE ID = ?", {id});
+            floorLoad(floorDb.get(), store::baseStatement);
+        }));
+    }
+
+    // The grid moved to the last card and painted.
+    std::vector<double> scroll;
+    long long cellsRead = 0;
+    for (int run = 0; run < runs; ++run) {
+        frmMain.ADOQuery1->First();
+        QCoreApplication::processEvents();
+        const long long before = frmMain.DBGrid1->gridModel()->cellsRead();
+        scroll.push_back(timed([&] {
+            gridPaint->reset();
+            pressKey(frmMain.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+            gridPaint->wait();
+        }));
+        cellsRead = frmMain.DBGrid1->gridModel()->cellsRead() - before;
+        if (cards.currentRow() != cards.RecordCount() - 1)
+            throw std::runtime_error("the grid did not move to the last card");
+    }
+    checkBoxes();
+
+    const int visibleRows = frmMain.DBGrid1->rowAt(frmMain.DBGrid1->viewport()->height() - 1) -
+                            frmMain.DBGrid1->rowAt(0) + 1;
+    window.reset();
+
+    std::printf("cards: %d\n", count);
+    std::printf("live cards: %d, found by the search: %d\n", liveCards, found);
+    double worst = 0;
+    const auto report = [&worst](const char *label, const Measured &measured) {
+        const double ours = median(measured.ours);
+        const double floor = median(measured.floor);
+        worst = std::max(worst, ours / floor);
+        std::printf("%s: %.1f ms, %.1f ms, %.2f\n", label, ours, floor, ours / floor);
+    };
+    report("start-up", startup);
+    report("search", search);
+    report("all", all);
+    report("save new", saveNew);
+    report("save change", saveChange);
+    report("delete", deletion);
+    std::printf("scroll: %.1f ms, cells read %lld (%d rows visible)\n", median(scroll), cellsRead,
+                visibleRows);
+    const double targetBytes = 1.5 * double(textBytes) + 64.0 * 1024 * 1024;
+    std::printf("peak resident memory after start-up: %.1f MiB, loaded text %.1f MiB, target "
+                "%.1f MiB (1.5 x text + 64 MiB)\n",
+                double(startupPeakKiB) / 1024.0, mib(double(textBytes)), mib(targetBytes));
+    std::printf("worst ratio: %.2f\n", worst);
+    return 0;
+}
+
+} // namespace bench

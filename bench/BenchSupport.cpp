@@ -1,0 +1,80 @@
+#include "BenchSupport.h"
+
+#include "BenchCards.h"
+#include "DataSetError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace bench {
+
+void ensureBenchFile(int count, const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    std::printf("making %s\n", qPrintable(QFileInfo(path).fileName()));
+    std::fflush(stdout);
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    writeBenchCards(partial, count);
+    if (!QFile::rename(partial, path))
+        throw std::runtime_error("cannot rename the new card file");
+}
+
+long statusKiB(const std::string &key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, key.size() + 1, key + ":") == 0)
+            return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
+    return -1;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double mib(double bytes)
+{
+    return bytes / (1024.0 * 1024.0);
+}
+
+int floorLoad(sqlite3 *db, const QString &statement)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        throw dataset::DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const int columns = sqlite3_column_count(stmt);
+    int rows = 0;
+    std::size_t checksum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const unsigned char *text = sqlite3_column_text(stmt, c);
+            checksum += std::size_t(sqlite3_column_bytes(stmt, c)) + (text ? text[0] : 0);
+        }
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    // Keeps the reads from being optimised away.
+    if (checksum == 1)
+        std::fputc('\0', stderr);
+    return rows;
+}
+
+} // namespace bench

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace bench {
+
+// Each measurement runs this many times; its median counts.
+constexpr int runs = 5;
+
+// Makes bench-count.mdb at path with writeBenchCards if it is missing.
+void ensureBenchFile(int count, const QString &path);
+
+// A value of /proc/self/status in KiB, such as VmHWM; -1 when it is missing.
+long statusKiB(const std::string &key);
+
+double msSince(std::chrono::steady_clock::time_point start);
+double median(std::vector<double> values);
+double mib(double bytes);
+
+// Steps the statement and reads every column of every row as text, as any
+// reader of the rows must; returns the rows read.
+int floorLoad(sqlite3 *db, const QString &statement);
+
+} // namespace bench
