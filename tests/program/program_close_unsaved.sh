@@ -29,7 +29,18 @@ pt_key Tab Tab Tab           # department, position, office phone
 pt_type "010-62751234"
 pt_key Tab Tab               # fax, company address
 pt_type "北京市海淀路5号"
-pt_key alt+F4
+# The window manager takes Alt+F4 from the keyboard, and a key can be lost
+# while it grabs its keys again after the keyboard map changed (pt_type binds
+# keycodes): press again until the question shows, a few times at most.
+question_shown() {
+    xdotool search --onlyvisible --name '^Namecards$' >/dev/null 2>&1
+}
+for _ in 1 2 3; do
+    pt_key alt+F4
+    deadline=$((SECONDS + 5))
+    until question_shown || ((SECONDS >= deadline)); do sleep 0.1; done
+    question_shown && break
+done
 
 pt_wait_window "Namecards"   # the question, captioned with the program's title
 xdotool windowactivate --sync "$PT_WINDOW"
