@@ -54,7 +54,22 @@ private:
 class KeyIndex
 {
 public:
-    void link(std::string_view key, int card, CardGroups &groups)
+    static std::uint32_t hashOf(std::string_view key)
+    {
+        return std::uint32_t(std::hash<std::string_view>()(key));
+    }
+
+    // Asks the processor for the slot where the key's probe begins, so that a
+    // later link() finds it in the cache: on a large table nearly every probe
+    // otherwise waits on memory.
+    void prefetch(std::uint32_t hash) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
+    }
+
+    // key with its hashOf(key); an empty key links nothing.
+    void link(std::string_view key, std::uint32_t hash, int card, CardGroups &groups)
     {
         if (key.empty())
             return;
@@ -62,7 +77,6 @@ public:
             grow();
         // The low bits place the key and tell most keys apart before their
         // bytes are compared.
-        const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
         const std::size_t mask = m_slots.size() - 1;
         std::size_t at = hash & mask;
         while (m_slots[at].key) {
@@ -115,6 +129,53 @@ private:
     std::vector<Slot> m_slots;
     TextArena m_text;
     std::size_t m_count = 0;
+};
+
+// The keys of the last few cards, linked together: each key's slot is
+// prefetched when the key comes and linked only after the next few dozen keys,
+// so that the waits on memory overlap instead of following one another.
+// Linking in batches groups the same cards as linking one by one.
+class KeyBatch
+{
+public:
+    void add(KeyIndex &index, std::string_view key, int card)
+    {
+        if (key.empty())
+            return;
+        const std::uint32_t hash = KeyIndex::hashOf(key);
+        index.prefetch(hash);
+        m_keys.push_back(Key{&index, m_text.size(), key.size(), hash, card});
+        m_text.append(key);
+    }
+
+    // Links the keys once the batch is full.
+    void linkIfFull(CardGroups &groups)
+    {
+        if (m_keys.size() >= batchKeys)
+            link(groups);
+    }
+
+    void link(CardGroups &groups)
+    {
+        for (const Key &key : m_keys)
+            key.index->link(std::string_view(m_text).substr(key.offset, key.size), key.hash,
+                            key.card, groups);
+        m_keys.clear();
+        m_text.clear();
+    }
+
+private:
+    static constexpr std::size_t batchKeys = 64;
+    struct Key
+    {
+        KeyIndex *index;
+        std::size_t offset;
+        std::size_t size;
+        std::uint32_t hash;
+        int card;
+    };
+    std::vector<Key> m_keys;
+    std::string m_text;
 };
 
 bool isSpace(char c)
@@ -218,6 +279,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
     KeyIndex byNameAndPhone;
     KeyIndex byMobile;
     KeyIndex byMail;
+    KeyBatch batch;
     std::string phones[3];
     std::string nameAndPhone;
     std::string mail;
@@ -236,13 +298,15 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
                 if (phones[i].empty() || std::find(phones, phones + i, phones[i]) != phones + i)
                     continue;
                 nameAndPhone.assign(name).append(1, '\0').append(phones[i]);
-                byNameAndPhone.link(nameAndPhone, card, links);
+                batch.add(byNameAndPhone, nameAndPhone, card);
             }
         }
-        byMobile.link(phones[2], card, links);
+        batch.add(byMobile, phones[2], card);
         comparableMail(cards.utf8(Mail), mail);
-        byMail.link(mail, card, links);
+        batch.add(byMail, mail, card);
+        batch.linkIfFull(links);
     }
+    batch.link(links);
 
     // Cards come in key order, so each group's cards do too.
     std::vector<int> size(std::size_t(links.size()), 0);
