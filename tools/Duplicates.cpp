@@ -47,135 +47,98 @@ private:
     std::vector<int> m_parent;
 };
 
-// The first card seen with each key; a later card with the same key joins its
-// group. Open addressing over slots of sixteen bytes, the keys kept in an
-// arena: a million cards with a few keys each cost no allocation per key,
-// which a node-based map does, and a probe touches little memory.
-class KeyIndex
+// The keys of all cards, each with its card; cards with the same key join one
+// group. The keys are first written one after another into many partitions by
+// their hash, then each partition is matched in a hash table of its own that
+// fits in the processor's cache: one large table probed at random waits on
+// memory at nearly every key, a million cards giving a few million keys.
+class CardKeys
 {
 public:
-    static std::uint32_t hashOf(std::string_view key)
+    // What a key is: the same text in two kinds is two different keys.
+    enum Kind : char
     {
-        return std::uint32_t(std::hash<std::string_view>()(key));
-    }
-
-    // Asks the processor for the slot where the key's probe begins, so that a
-    // later link() finds it in the cache: on a large table nearly every probe
-    // otherwise waits on memory.
-    void prefetch(std::uint32_t hash) const
-    {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]);
-    }
-
-    // key with its hashOf(key); an empty key links nothing.
-    void link(std::string_view key, std::uint32_t hash, int card, CardGroups &groups)
-    {
-        if (key.empty())
-            return;
-        if ((m_count + 1) * 4 > m_slots.size() * 3)
-            grow();
-        // The low bits place the key and tell most keys apart before their
-        // bytes are compared.
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = hash & mask;
-        while (m_slots[at].key) {
-            const Slot &slot = m_slots[at];
-            if (slot.hash == hash && keyOf(slot) == key) {
-                groups.join(slot.card, card);
-                return;
-            }
-            at = (at + 1) & mask;
-        }
-        const std::uint32_t size = std::uint32_t(key.size());
-        char *stored = m_text.allocate(sizeof(size) + key.size());
-        std::memcpy(stored, &size, sizeof(size));
-        std::memcpy(stored + sizeof(size), key.data(), key.size());
-        m_slots[at] = Slot{stored, hash, card};
-        ++m_count;
-    }
-
-private:
-    // key: the key's size and then its bytes in the arena; null for a free slot.
-    struct Slot
-    {
-        const char *key = nullptr;
-        std::uint32_t hash = 0;
-        int card = 0;
+        NameAndPhone = 'n',
+        Mobile = 'm',
+        Mail = 'e'
     };
 
-    static std::string_view keyOf(const Slot &slot)
-    {
-        std::uint32_t size = 0;
-        std::memcpy(&size, slot.key, sizeof(size));
-        return std::string_view(slot.key + sizeof(size), size);
-    }
+    CardKeys() : m_partitions(partitionCount) {}
 
-    void grow()
-    {
-        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot &slot : old) {
-            if (!slot.key)
-                continue;
-            std::size_t at = slot.hash & mask;
-            while (m_slots[at].key)
-                at = (at + 1) & mask;
-            m_slots[at] = slot;
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    TextArena m_text;
-    std::size_t m_count = 0;
-};
-
-// The keys of the last few cards, linked together: each key's slot is
-// prefetched when the key comes and linked only after the next few dozen keys,
-// so that the waits on memory overlap instead of following one another.
-// Linking in batches groups the same cards as linking one by one.
-class KeyBatch
-{
-public:
-    void add(KeyIndex &index, std::string_view key, int card)
+    // An empty key joins nothing.
+    void add(Kind kind, std::string_view key, int card)
     {
         if (key.empty())
             return;
-        const std::uint32_t hash = KeyIndex::hashOf(key);
-        index.prefetch(hash);
-        m_keys.push_back(Key{&index, m_text.size(), key.size(), hash, card});
-        m_text.append(key);
+        m_key.assign(1, char(kind)).append(key);
+        const std::uint64_t hash = std::hash<std::string_view>()(m_key);
+        Partition &partition = m_partitions[std::size_t(hash >> (64 - partitionBits))];
+        partition.keys.push_back(
+            Key{partition.text.size(), std::uint32_t(m_key.size()), std::uint32_t(hash), card});
+        partition.text.append(m_key);
     }
 
-    // Links the keys once the batch is full.
-    void linkIfFull(CardGroups &groups)
+    // Joins the cards that share a key, partition by partition.
+    void join(CardGroups &groups)
     {
-        if (m_keys.size() >= batchKeys)
-            link(groups);
-    }
-
-    void link(CardGroups &groups)
-    {
-        for (const Key &key : m_keys)
-            key.index->link(std::string_view(m_text).substr(key.offset, key.size), key.hash,
-                            key.card, groups);
-        m_keys.clear();
-        m_text.clear();
+        std::vector<Slot> table;
+        for (Partition &partition : m_partitions) {
+            std::size_t size = 16;
+            while (size < partition.keys.size() * 2)
+                size *= 2;
+            table.assign(size, Slot{});
+            const std::size_t mask = size - 1;
+            for (std::size_t k = 0; k < partition.keys.size(); ++k) {
+                const Key &key = partition.keys[k];
+                std::size_t at = key.hash & mask;
+                for (;; at = (at + 1) & mask) {
+                    Slot &slot = table[at];
+                    if (slot.key == 0) {
+                        slot = Slot{std::uint32_t(k + 1), key.hash};
+                        break;
+                    }
+                    const Key &first = partition.keys[slot.key - 1];
+                    if (slot.hash == key.hash &&
+                        textOf(partition, first) == textOf(partition, key)) {
+                        groups.join(first.card, key.card);
+                        break;
+                    }
+                }
+            }
+            partition = Partition();
+        }
     }
 
 private:
-    static constexpr std::size_t batchKeys = 64;
+    static constexpr int partitionBits = 8;
+    static constexpr std::size_t partitionCount = std::size_t(1) << partitionBits;
+
     struct Key
     {
-        KeyIndex *index;
-        std::size_t offset;
-        std::size_t size;
+        std::size_t offset; // in the partition's text
+        std::uint32_t size;
         std::uint32_t hash;
         int card;
     };
-    std::vector<Key> m_keys;
-    std::string m_text;
+    struct Partition
+    {
+        std::vector<Key> keys;
+        std::string text;
+    };
+    // key: 1 + the index of the first key seen with this text; 0 for a free slot.
+    struct Slot
+    {
+        std::uint32_t key = 0;
+        std::uint32_t hash = 0;
+    };
+
+    static std::string_view textOf(const Partition &partition, const Key &key)
+    {
+        return std::string_view(partition.text).substr(key.offset, key.size);
+    }
+
+    std::vector<Partition> m_partitions;
+    std::string m_key;
 };
 
 bool isSpace(char c)
@@ -276,10 +239,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
     const QStringList header = QStringList{QStringLiteral("ID")} + mainColumnTitles();
     ShownCards shown;
     CardGroups links;
-    KeyIndex byNameAndPhone;
-    KeyIndex byMobile;
-    KeyIndex byMail;
-    KeyBatch batch;
+    CardKeys keys;
     std::string phones[3];
     std::string nameAndPhone;
     std::string mail;
@@ -298,15 +258,14 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
                 if (phones[i].empty() || std::find(phones, phones + i, phones[i]) != phones + i)
                     continue;
                 nameAndPhone.assign(name).append(1, '\0').append(phones[i]);
-                batch.add(byNameAndPhone, nameAndPhone, card);
+                keys.add(CardKeys::NameAndPhone, nameAndPhone, card);
             }
         }
-        batch.add(byMobile, phones[2], card);
+        keys.add(CardKeys::Mobile, phones[2], card);
         comparableMail(cards.utf8(Mail), mail);
-        batch.add(byMail, mail, card);
-        batch.linkIfFull(links);
+        keys.add(CardKeys::Mail, mail, card);
     }
-    batch.link(links);
+    keys.join(links);
 
     // Cards come in key order, so each group's cards do too.
     std::vector<int> size(std::size_t(links.size()), 0);
