@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -110,7 +110,7 @@ public:
     }
 
 private:
-    static constexpr int partitionBits = 8;
+    static constexpr int partitionBits = 6;
     static constexpr std::size_t partitionCount = std::size_t(1) << partitionBits;
 
     struct Key
@@ -195,6 +195,8 @@ public:
             text += size;
         }
     }
+
+    void prefetch(int card) const { __builtin_prefetch(m_records[std::size_t(card)]); }
 
     std::string_view cell(int card, int column) const
     {
@@ -293,17 +295,26 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         return byName != 0 ? byName < 0 : a.firstId < b.firstId;
     });
 
+    // The group number and card of each row.
+    std::vector<std::pair<std::size_t, int>> listed;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        for (const int card : groups[i].cards)
+            listed.emplace_back(i + 1, card);
     ReportRows rows(QStringList{QStringLiteral("Group")} + header);
-    rows.reserve(std::accumulate(
-        groups.begin(), groups.end(), std::size_t(0),
-        [](std::size_t sum, const Group &group) { return sum + group.cards.size(); }));
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const std::string number = std::to_string(i + 1);
-        for (const int card : groups[i].cards) {
-            rows.add(number);
-            for (int column = 0; column < ShownCards::columnCount; ++column)
-                rows.add(shown.cell(card, column));
-        }
+    rows.reserve(listed.size());
+    // The records lie in key order and are read here in group order: asking for
+    // the record a few rows ahead keeps the loop from waiting on memory.
+    constexpr std::size_t ahead = 8;
+    std::string number;
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        if (row + ahead < listed.size())
+            shown.prefetch(listed[row + ahead].second);
+        const auto [group, card] = listed[row];
+        if (row == 0 || listed[row - 1].first != group)
+            number = std::to_string(group);
+        rows.add(number);
+        for (int column = 0; column < ShownCards::columnCount; ++column)
+            rows.add(shown.cell(card, column));
     }
     return rows;
 }
