@@ -70,12 +70,15 @@ public:
     {
         if (key.empty())
             return;
-        m_key.assign(1, char(kind)).append(key);
-        const std::uint64_t hash = std::hash<std::string_view>()(m_key);
+        // The kind moves the hash, and its byte stored before the key's keeps
+        // two kinds apart when their hashes meet.
+        const std::uint64_t hash =
+            std::hash<std::string_view>()(key) ^ (std::uint64_t(kind) * 0x9E3779B97F4A7C15u);
         Partition &partition = m_partitions[std::size_t(hash >> (64 - partitionBits))];
         partition.keys.push_back(
-            Key{partition.text.size(), std::uint32_t(m_key.size()), std::uint32_t(hash), card});
-        partition.text.append(m_key);
+            Key{partition.text.size(), std::uint32_t(key.size() + 1), std::uint32_t(hash), card});
+        partition.text.push_back(char(kind));
+        partition.text.append(key);
     }
 
     // Joins the cards that share a key, partition by partition.
@@ -138,7 +141,6 @@ private:
     }
 
     std::vector<Partition> m_partitions;
-    std::string m_key;
 };
 
 bool isSpace(char c)
