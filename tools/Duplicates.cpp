@@ -220,6 +220,37 @@ private:
     std::vector<const char *> m_records;
 };
 
+// comparablePhone() into digits, whose room is used again from card to card.
+void comparablePhone(std::string_view text, std::string &digits)
+{
+    digits.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = (unsigned char)text[i];
+        if (c >= '0' && c <= '9') {
+            digits += char(c);
+        } else if (c == 0xEF && i + 2 < text.size() && (unsigned char)text[i + 1] == 0xBC &&
+                   (unsigned char)text[i + 2] >= 0x90 && (unsigned char)text[i + 2] <= 0x99) {
+            // A full-width digit, U+FF10 to U+FF19.
+            digits += char('0' + ((unsigned char)text[i + 2] - 0x90));
+            i += 2;
+        }
+    }
+    // A country code only where a full national number follows it: a local
+    // number of seven or eight digits may itself begin with 86.
+    constexpr std::size_t shortestNational = 9;
+    std::size_t prefix = 0;
+    if (digits.compare(0, 4, "0086") == 0 && digits.size() >= 4 + shortestNational)
+        prefix = 4;
+    else if (digits.compare(0, 2, "86") == 0 && digits.size() >= 2 + shortestNational)
+        prefix = 2;
+    if (prefix == 0)
+        return;
+    digits.erase(0, prefix);
+    const bool mobile = digits.size() == 11 && digits[0] == '1';
+    if (!mobile && digits[0] != '0')
+        digits.insert(digits.begin(), '0');
+}
+
 struct Group
 {
     QCollatorSortKey name;
@@ -259,7 +290,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         const std::string_view name = trimmed(cards.utf8(Name));
         const Column phoneColumns[3] = {OfficePhone, HomePhone, Mobile};
         for (int i = 0; i < 3; ++i)
-            phones[i] = comparablePhone(cards.utf8(phoneColumns[i]));
+            comparablePhone(cards.utf8(phoneColumns[i]), phones[i]);
         if (!name.empty()) {
             for (int i = 0; i < 3; ++i) {
                 if (phones[i].empty() || std::find(phones, phones + i, phones[i]) != phones + i)
@@ -330,31 +361,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
 std::string comparablePhone(std::string_view text)
 {
     std::string digits;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = (unsigned char)text[i];
-        if (c >= '0' && c <= '9') {
-            digits += char(c);
-        } else if (c == 0xEF && i + 2 < text.size() && (unsigned char)text[i + 1] == 0xBC &&
-                   (unsigned char)text[i + 2] >= 0x90 && (unsigned char)text[i + 2] <= 0x99) {
-            // A full-width digit, U+FF10 to U+FF19.
-            digits += char('0' + ((unsigned char)text[i + 2] - 0x90));
-            i += 2;
-        }
-    }
-    // A country code only where a full national number follows it: a local
-    // number of seven or eight digits may itself begin with 86.
-    constexpr std::size_t shortestNational = 9;
-    std::size_t prefix = 0;
-    if (digits.compare(0, 4, "0086") == 0 && digits.size() >= 4 + shortestNational)
-        prefix = 4;
-    else if (digits.compare(0, 2, "86") == 0 && digits.size() >= 2 + shortestNational)
-        prefix = 2;
-    if (prefix == 0)
-        return digits;
-    digits.erase(0, prefix);
-    const bool mobile = digits.size() == 11 && digits[0] == '1';
-    if (!mobile && digits[0] != '0')
-        digits.insert(digits.begin(), '0');
+    comparablePhone(text, digits);
     return digits;
 }
 
