@@ -198,9 +198,6 @@ public:
         }
     }
 
-    // Gives the cells' text to rows, whose cells may then view it.
-    void giveTextTo(ReportRows &rows) { rows.keep(std::move(m_text)); }
-
     void prefetch(int card) const { __builtin_prefetch(m_records[std::size_t(card)]); }
 
     std::string_view cell(int card, int column) const
@@ -350,9 +347,8 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
             number = std::to_string(group);
         rows.add(number);
         for (int column = 0; column < ShownCards::columnCount; ++column)
-            rows.addKept(shown.cell(card, column));
+            rows.add(shown.cell(card, column));
     }
-    shown.giveTextTo(rows);
     return rows;
 }
 

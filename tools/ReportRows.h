@@ -23,17 +23,6 @@ public:
         m_textBytes += cell.size();
     }
 
-    // Takes over the texts of arena, so that cells can view them: see addKept().
-    void keep(TextArena &&arena) { m_text.adopt(std::move(arena)); }
-
-    // Appends a cell without copying it: its text must be in an arena the rows
-    // keep.
-    void addKept(std::string_view cell)
-    {
-        m_cells.push_back(cell);
-        m_textBytes += cell.size();
-    }
-
     // Makes room for so many more rows.
     void reserve(std::size_t rows)
     {

@@ -36,17 +36,6 @@ public:
         return std::string_view(copy, text.size());
     }
 
-    // Takes over the texts of other, whose views stay valid as long as this
-    // arena; other is left empty.
-    void adopt(TextArena &&other)
-    {
-        for (auto &block : other.m_blocks)
-            m_blocks.insert(m_blocks.begin(), std::move(block));
-        other.m_blocks.clear();
-        other.m_next = nullptr;
-        other.m_free = 0;
-    }
-
 private:
     static constexpr std::size_t blockSize = 1 << 20;
     std::vector<std::unique_ptr<char[]>> m_blocks;
