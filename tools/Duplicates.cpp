@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tools {
@@ -47,74 +47,100 @@ private:
     std::vector<int> m_parent;
 };
 
-// The first card seen with each key; a later card with the same key joins its
-// group. Open addressing over slots of sixteen bytes, the keys kept in an
-// arena: a million cards with a few keys each cost no allocation per key,
-// which a node-based map does, and a probe touches little memory.
-class KeyIndex
+// The keys of all cards, each with its card; cards with the same key join one
+// group. The keys are first written one after another into many partitions by
+// their hash, then each partition is matched in a hash table of its own that
+// fits in the processor's cache: one large table probed at random waits on
+// memory at nearly every key, a million cards giving a few million keys.
+class CardKeys
 {
 public:
-    void link(std::string_view key, int card, CardGroups &groups)
+    // What a key is: the same text in two kinds is two different keys.
+    enum Kind : char
+    {
+        NameAndPhone = 'n',
+        Mobile = 'm',
+        Mail = 'e'
+    };
+
+    CardKeys() : m_partitions(partitionCount) {}
+
+    // An empty key joins nothing.
+    void add(Kind kind, std::string_view key, int card)
     {
         if (key.empty())
             return;
-        if ((m_count + 1) * 4 > m_slots.size() * 3)
-            grow();
-        // The low bits place the key and tell most keys apart before their
-        // bytes are compared.
-        const auto hash = std::uint32_t(std::hash<std::string_view>()(key));
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t at = hash & mask;
-        while (m_slots[at].key) {
-            const Slot &slot = m_slots[at];
-            if (slot.hash == hash && keyOf(slot) == key) {
-                groups.join(slot.card, card);
-                return;
+        // The kind moves the hash, and its byte stored before the key's keeps
+        // two kinds apart when their hashes meet.
+        const std::uint64_t hash =
+            std::hash<std::string_view>()(key) ^ (std::uint64_t(kind) * 0x9E3779B97F4A7C15u);
+        Partition &partition = m_partitions[std::size_t(hash >> (64 - partitionBits))];
+        partition.keys.push_back(
+            Key{partition.text.size(), std::uint32_t(key.size() + 1), std::uint32_t(hash), card});
+        partition.text.push_back(char(kind));
+        partition.text.append(key);
+    }
+
+    // Joins the cards that share a key, partition by partition.
+    void join(CardGroups &groups)
+    {
+        std::vector<Slot> table;
+        for (Partition &partition : m_partitions) {
+            std::size_t size = 16;
+            while (size < partition.keys.size() * 2)
+                size *= 2;
+            table.assign(size, Slot{});
+            const std::size_t mask = size - 1;
+            for (std::size_t k = 0; k < partition.keys.size(); ++k) {
+                const Key &key = partition.keys[k];
+                std::size_t at = key.hash & mask;
+                for (;; at = (at + 1) & mask) {
+                    Slot &slot = table[at];
+                    if (slot.key == 0) {
+                        slot = Slot{std::uint32_t(k + 1), key.hash};
+                        break;
+                    }
+                    const Key &first = partition.keys[slot.key - 1];
+                    if (slot.hash == key.hash &&
+                        textOf(partition, first) == textOf(partition, key)) {
+                        groups.join(first.card, key.card);
+                        break;
+                    }
+                }
             }
-            at = (at + 1) & mask;
+            partition = Partition();
         }
-        const std::uint32_t size = std::uint32_t(key.size());
-        char *stored = m_text.allocate(sizeof(size) + key.size());
-        std::memcpy(stored, &size, sizeof(size));
-        std::memcpy(stored + sizeof(size), key.data(), key.size());
-        m_slots[at] = Slot{stored, hash, card};
-        ++m_count;
     }
 
 private:
-    // key: the key's size and then its bytes in the arena; null for a free slot.
+    static constexpr int partitionBits = 6;
+    static constexpr std::size_t partitionCount = std::size_t(1) << partitionBits;
+
+    struct Key
+    {
+        std::size_t offset; // in the partition's text
+        std::uint32_t size;
+        std::uint32_t hash;
+        int card;
+    };
+    struct Partition
+    {
+        std::vector<Key> keys;
+        std::string text;
+    };
+    // key: 1 + the index of the first key seen with this text; 0 for a free slot.
     struct Slot
     {
-        const char *key = nullptr;
+        std::uint32_t key = 0;
         std::uint32_t hash = 0;
-        int card = 0;
     };
 
-    static std::string_view keyOf(const Slot &slot)
+    static std::string_view textOf(const Partition &partition, const Key &key)
     {
-        std::uint32_t size = 0;
-        std::memcpy(&size, slot.key, sizeof(size));
-        return std::string_view(slot.key + sizeof(size), size);
+        return std::string_view(partition.text).substr(key.offset, key.size);
     }
 
-    void grow()
-    {
-        std::vector<Slot> old(std::max<std::size_t>(1024, m_slots.size() * 2));
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot &slot : old) {
-            if (!slot.key)
-                continue;
-            std::size_t at = slot.hash & mask;
-            while (m_slots[at].key)
-                at = (at + 1) & mask;
-            m_slots[at] = slot;
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    TextArena m_text;
-    std::size_t m_count = 0;
+    std::vector<Partition> m_partitions;
 };
 
 bool isSpace(char c)
@@ -172,6 +198,8 @@ public:
         }
     }
 
+    void prefetch(int card) const { __builtin_prefetch(m_records[std::size_t(card)]); }
+
     std::string_view cell(int card, int column) const
     {
         const char *record = m_records[std::size_t(card)];
@@ -188,6 +216,37 @@ private:
     TextArena m_text;
     std::vector<const char *> m_records;
 };
+
+// comparablePhone() into digits, whose room is used again from card to card.
+void comparablePhone(std::string_view text, std::string &digits)
+{
+    digits.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = (unsigned char)text[i];
+        if (c >= '0' && c <= '9') {
+            digits += char(c);
+        } else if (c == 0xEF && i + 2 < text.size() && (unsigned char)text[i + 1] == 0xBC &&
+                   (unsigned char)text[i + 2] >= 0x90 && (unsigned char)text[i + 2] <= 0x99) {
+            // A full-width digit, U+FF10 to U+FF19.
+            digits += char('0' + ((unsigned char)text[i + 2] - 0x90));
+            i += 2;
+        }
+    }
+    // A country code only where a full national number follows it: a local
+    // number of seven or eight digits may itself begin with 86.
+    constexpr std::size_t shortestNational = 9;
+    std::size_t prefix = 0;
+    if (digits.compare(0, 4, "0086") == 0 && digits.size() >= 4 + shortestNational)
+        prefix = 4;
+    else if (digits.compare(0, 2, "86") == 0 && digits.size() >= 2 + shortestNational)
+        prefix = 2;
+    if (prefix == 0)
+        return;
+    digits.erase(0, prefix);
+    const bool mobile = digits.size() == 11 && digits[0] == '1';
+    if (!mobile && digits[0] != '0')
+        digits.insert(digits.begin(), '0');
+}
 
 struct Group
 {
@@ -215,9 +274,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
     const QStringList header = QStringList{QStringLiteral("ID")} + mainColumnTitles();
     ShownCards shown;
     CardGroups links;
-    KeyIndex byNameAndPhone;
-    KeyIndex byMobile;
-    KeyIndex byMail;
+    CardKeys keys;
     std::string phones[3];
     std::string nameAndPhone;
     std::string mail;
@@ -230,19 +287,20 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         const std::string_view name = trimmed(cards.utf8(Name));
         const Column phoneColumns[3] = {OfficePhone, HomePhone, Mobile};
         for (int i = 0; i < 3; ++i)
-            phones[i] = comparablePhone(cards.utf8(phoneColumns[i]));
+            comparablePhone(cards.utf8(phoneColumns[i]), phones[i]);
         if (!name.empty()) {
             for (int i = 0; i < 3; ++i) {
                 if (phones[i].empty() || std::find(phones, phones + i, phones[i]) != phones + i)
                     continue;
                 nameAndPhone.assign(name).append(1, '\0').append(phones[i]);
-                byNameAndPhone.link(nameAndPhone, card, links);
+                keys.add(CardKeys::NameAndPhone, nameAndPhone, card);
             }
         }
-        byMobile.link(phones[2], card, links);
+        keys.add(CardKeys::Mobile, phones[2], card);
         comparableMail(cards.utf8(Mail), mail);
-        byMail.link(mail, card, links);
+        keys.add(CardKeys::Mail, mail, card);
     }
+    keys.join(links);
 
     // Cards come in key order, so each group's cards do too.
     std::vector<int> size(std::size_t(links.size()), 0);
@@ -270,17 +328,26 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         return byName != 0 ? byName < 0 : a.firstId < b.firstId;
     });
 
+    // The group number and card of each row.
+    std::vector<std::pair<std::size_t, int>> listed;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        for (const int card : groups[i].cards)
+            listed.emplace_back(i + 1, card);
     ReportRows rows(QStringList{QStringLiteral("Group")} + header);
-    rows.reserve(std::accumulate(
-        groups.begin(), groups.end(), std::size_t(0),
-        [](std::size_t sum, const Group &group) { return sum + group.cards.size(); }));
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const std::string number = std::to_string(i + 1);
-        for (const int card : groups[i].cards) {
-            rows.add(number);
-            for (int column = 0; column < ShownCards::columnCount; ++column)
-                rows.add(shown.cell(card, column));
-        }
+    rows.reserve(listed.size());
+    // The records lie in key order and are read here in group order: asking for
+    // the record a few rows ahead keeps the loop from waiting on memory.
+    constexpr std::size_t ahead = 8;
+    std::string number;
+    for (std::size_t row = 0; row < listed.size(); ++row) {
+        if (row + ahead < listed.size())
+            shown.prefetch(listed[row + ahead].second);
+        const auto [group, card] = listed[row];
+        if (row == 0 || listed[row - 1].first != group)
+            number = std::to_string(group);
+        rows.add(number);
+        for (int column = 0; column < ShownCards::columnCount; ++column)
+            rows.add(shown.cell(card, column));
     }
     return rows;
 }
@@ -290,31 +357,7 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
 std::string comparablePhone(std::string_view text)
 {
     std::string digits;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = (unsigned char)text[i];
-        if (c >= '0' && c <= '9') {
-            digits += char(c);
-        } else if (c == 0xEF && i + 2 < text.size() && (unsigned char)text[i + 1] == 0xBC &&
-                   (unsigned char)text[i + 2] >= 0x90 && (unsigned char)text[i + 2] <= 0x99) {
-            // A full-width digit, U+FF10 to U+FF19.
-            digits += char('0' + ((unsigned char)text[i + 2] - 0x90));
-            i += 2;
-        }
-    }
-    // A country code only where a full national number follows it: a local
-    // number of seven or eight digits may itself begin with 86.
-    constexpr std::size_t shortestNational = 9;
-    std::size_t prefix = 0;
-    if (digits.compare(0, 4, "0086") == 0 && digits.size() >= 4 + shortestNational)
-        prefix = 4;
-    else if (digits.compare(0, 2, "86") == 0 && digits.size() >= 2 + shortestNational)
-        prefix = 2;
-    if (prefix == 0)
-        return digits;
-    digits.erase(0, prefix);
-    const bool mobile = digits.size() == 11 && digits[0] == '1';
-    if (!mobile && digits[0] != '0')
-        digits.insert(digits.begin(), '0');
+    comparablePhone(text, digits);
     return digits;
 }
 

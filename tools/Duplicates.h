@@ -23,8 +23,8 @@ std::string comparablePhone(std::string_view text);
 // regard to letter case; linked cards chain into one group. Each row is the
 // group's number, then the card's key and main columns; the cards of a group
 // ordered by key, the groups by the name of their first card (Chinese
-// collation), then by key. One pass over the cards with hash tables; the file
-// is opened for reading only.
+// collation), then by key. One pass over the cards, their keys then matched
+// by hash (never card against card); the file is opened for reading only.
 QByteArray duplicateReport(const QString &path, ReportFormat format);
 
 // namecards-db duplicates FILE [--format table|csv]

@@ -43,6 +43,17 @@ template <typename Visit> void forEachCharacter(std::string_view text, Visit vis
     std::mbstate_t state{};
     std::size_t at = 0;
     while (at < text.size()) {
+        // Most text in a card is Chinese: a character of the CJK Unified
+        // Ideographs block (U+4E00 to U+9FFF, three bytes from E4 to E9) is
+        // always wide, which spares the C library's conversion.
+        const auto byte = [&text, at](std::size_t i) { return (unsigned char)text[at + i]; };
+        if (utf8 && text.size() - at >= 3 && byte(0) >= 0xE4 && byte(0) <= 0xE9 &&
+            (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80 &&
+            (byte(0) > 0xE4 || byte(1) >= 0xB8)) {
+            visit(text.substr(at, 3), 2, false);
+            at += 3;
+            continue;
+        }
         wchar_t c = 0;
         const std::size_t bytes =
             utf8 ? std::mbrtowc(&c, text.data() + at, text.size() - at, &state) : std::size_t(-1);

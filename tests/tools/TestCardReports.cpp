@@ -2,6 +2,7 @@
 // files made by each test.
 
 #include "Duplicates.h"
+#include "Report.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
+#include <cwchar>
+#include <locale.h>
 
 using testsupport::card;
 using testsupport::rows;
@@ -139,6 +143,7 @@ class TestCardReports : public QObject
 private slots:
     void deletedListsEveryHiddenCard();
     void deletedTableAlignsChineseText();
+    void displayWidthAgreesWithTheCLibrary();
     void restore_data();
     void restore();
     void usageErrorExitsTwo_data();
@@ -203,6 +208,32 @@ void TestCardReports::deletedTableAlignsChineseText()
     QCOMPARE(cellStarts(lines[3], {"2", "欧阳明华", "ABC", "13800138000", "是"}), header);
     for (const QString &line : lines)
         QVERIFY2(!line.endsWith(QLatin1Char(' ')), qPrintable(line));
+}
+
+// Chinese text is measured without the C library's conversion; around and
+// across the ideographs every character must still measure as wcwidth() says.
+void TestCardReports::displayWidthAgreesWithTheCLibrary()
+{
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    QVERIFY(utf8);
+    const locale_t previous = uselocale(utf8);
+    int differences = 0;
+    QString first;
+    for (char32_t c = 0x3000; c < 0xA100; ++c) {
+        const int width = wcwidth(wchar_t(c));
+        const int expected = width < 0 ? 1 : width;
+        const std::string text = QString::fromUcs4(&c, 1).toStdString();
+        if (tools::displayWidth(text) != expected && differences++ == 0)
+            first = QString::number(uint(c), 16);
+    }
+    uselocale(previous);
+    freelocale(utf8);
+    QVERIFY2(differences == 0, qPrintable(QStringLiteral("first at U+%1").arg(first)));
+    // Broken sequences count a column per byte, as the table shows each as a space.
+    QCOMPARE(tools::displayWidth("\xE4\xB8"), 2);
+    QCOMPARE(tools::displayWidth("\xE4\xB8"
+                                 "A"),
+             3);
 }
 
 void TestCardReports::restore_data()
