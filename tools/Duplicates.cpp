@@ -193,7 +193,9 @@ public:
         for (int i = 0; i < columnCount; ++i) {
             const std::uint32_t size = std::uint32_t(cells[i].size());
             std::memcpy(record + sizeof(size) * std::size_t(i), &size, sizeof(size));
-            std::memcpy(text, cells[i].data(), size);
+            // A NULL value reads as an empty view with no data to copy.
+            if (size != 0)
+                std::memcpy(text, cells[i].data(), size);
             text += size;
         }
     }
