@@ -169,7 +169,7 @@ int actions(int count, const QString &benchFile)
     for (int run = 0; run < runs; ++run) {
         window.reset();
         startup.ours.push_back(timed([&] {
-            window = std::make_unique<TfrmMain>(executable);
+            window = std::make_unique<TfrmMain>(cardFile);
             gridPaint = std::make_unique<PaintWatch>(window->DBGrid1->viewport());
             window->show();
             gridPaint->wait();
