@@ -126,13 +126,34 @@ struct Measured
 {
     std::vector<double> ours;
     std::vector<double> floor;
+    // Processor time of this thread, kept for the saves: their wall time is
+    // mostly the wait for the disk's sync, which varies widely on a shared disk.
+    std::vector<double> oursCpu;
+    std::vector<double> floorCpu;
 };
+
+// Milliseconds of processor time this thread has used.
+double threadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 double timed(const std::function<void()> &action)
 {
     const auto start = Clock::now();
     action();
     return msSince(start);
+}
+
+// Times an action in wall time and in processor time.
+void timedBoth(const std::function<void()> &action, std::vector<double> &wall,
+               std::vector<double> &cpu)
+{
+    const double cpuStart = threadMs();
+    wall.push_back(timed(action));
+    cpu.push_back(threadMs() - cpuStart);
 }
 
 } // namespace
@@ -169,7 +190,7 @@ int actions(int count, const QString &benchFile)
     for (int run = 0; run < runs; ++run) {
         window.reset();
         startup.ours.push_back(timed([&] {
-            window = std::make_unique<TfrmMain>(executable);
+            window = std::make_unique<TfrmMain>(cardFile);
             gridPaint = std::make_unique<PaintWatch>(window->DBGrid1->viewport());
             window->show();
             gridPaint->wait();
@@ -232,39 +253,47 @@ int actions(int count, const QString &benchFile)
     const std::vector<QByteArray> newCard{"王小明", "北京华信科技有限公司", "010-62345678",
                                           "北京市海淀区中关村大街1号"};
     for (int run = 0; run < runs; ++run) {
-        saveNew.ours.push_back(timed([&] {
-            frmMain.ButNew->click();
-            commitText(frmMain.DBEName, QStringLiteral("王小明"));
-            commitText(frmMain.DBEDept, QStringLiteral("北京华信科技有限公司"));
-            commitText(frmMain.DBEJPhone, QStringLiteral("010-62345678"));
-            commitText(frmMain.DBEJAddress, QStringLiteral("北京市海淀区中关村大街1号"));
-            frmMain.ButSaveNew->click();
-        }));
+        timedBoth(
+            [&] {
+                frmMain.ButNew->click();
+                commitText(frmMain.DBEName, QStringLiteral("王小明"));
+                commitText(frmMain.DBEDept, QStringLiteral("北京华信科技有限公司"));
+                commitText(frmMain.DBEJPhone, QStringLiteral("010-62345678"));
+                commitText(frmMain.DBEJAddress, QStringLiteral("北京市海淀区中关村大街1号"));
+                frmMain.ButSaveNew->click();
+            },
+            saveNew.ours, saveNew.oursCpu);
         QCoreApplication::processEvents();
         checkBoxes();
         if (cards.state() != dataset::Query::State::Browse)
             throw std::runtime_error("the new card was not saved");
-        saveNew.floor.push_back(timed([&] {
-            floorDb.run("INSERT INTO Dept (Name, Dept, JPhone, JAddress, Del) VALUES (?, ?, ?, ?, "
-                        "'否')",
-                        newCard);
-        }));
+        timedBoth(
+            [&] {
+                floorDb.run("INSERT INTO Dept (Name, Dept, JPhone, JAddress, Del) VALUES (?, ?, "
+                            "?, ?, '否')",
+                            newCard);
+            },
+            saveNew.floor, saveNew.floorCpu);
 
         const QString name = QStringLiteral("李四%1").arg(run);
-        saveChange.ours.push_back(timed([&] {
-            frmMain.ButMed->click();
-            commitText(frmMain.DBEName, name);
-            frmMain.ButSaveEdit->click();
-        }));
+        timedBoth(
+            [&] {
+                frmMain.ButMed->click();
+                commitText(frmMain.DBEName, name);
+                frmMain.ButSaveEdit->click();
+            },
+            saveChange.ours, saveChange.oursCpu);
         QCoreApplication::processEvents();
         checkBoxes();
         if (cards.state() != dataset::Query::State::Browse ||
             cards.FieldByName(QStringLiteral("Name"))->AsString() != name)
             throw std::runtime_error("the changed card was not saved");
         const QByteArray id = QByteArray::number(sqlite3_last_insert_rowid(floorDb.get()));
-        saveChange.floor.push_back(timed([&] {
-            floorDb.run("UPDATE Dept SET Name = ? WHERE ID = ?", {name.toUtf8(), id});
-        }));
+        timedBoth(
+            [&] {
+                floorDb.run("UPDATE Dept SET Name = ? WHERE ID = ?", {name.toUtf8(), id});
+            },
+            saveChange.floor, saveChange.floorCpu);
     }
 
     // A card marked deleted and the list loaded again.
@@ -328,6 +357,13 @@ int actions(int count, const QString &benchFile)
     report("save new", saveNew);
     report("save change", saveChange);
     report("delete", deletion);
+    for (const auto &[label, measured] :
+         {std::pair{"save new", &saveNew}, std::pair{"save change", &saveChange}}) {
+        const double ours = median(measured->oursCpu);
+        const double floor = median(measured->floorCpu);
+        std::printf("%s processor time: %.2f ms, %.2f ms, %.2f\n", label, ours, floor,
+                    ours / floor);
+    }
     std::printf("scroll: %.1f ms, cells read %lld (%d rows visible)\n", median(scroll), cellsRead,
                 visibleRows);
     const double targetBytes = 1.5 * double(textBytes) + 64.0 * 1024 * 1024;

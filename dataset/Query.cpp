@@ -5,7 +5,10 @@
 #include "DataSetError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <sqlite3.h>
 #include <thread>
@@ -202,22 +205,23 @@ QString withRowidBound(const QString &sql, const QString &bound)
            QStringLiteral("\n) and ") + bound;
 }
 
-// The rowid bound is the statement's last parameter.
-void bindRowidBound(sqlite3_stmt *stmt, sqlite3_int64 at)
-{
-    sqlite3_bind_int64(stmt, sqlite3_bind_parameter_count(stmt), at);
-}
-
-// A statement split in two at a rowid: the rows below it and the rows from it.
+// A statement split at rowids into ranges that the reading threads take in
+// turn, the next unread one whenever a thread is free: a thread slowed by
+// other programs then reads fewer ranges instead of holding up the load.
 struct RowidSplit
 {
-    QByteArray below;
-    QByteArray from;
-    sqlite3_int64 at = 0;
+    // The statement narrowed to "rowid between ? and ?" (its last parameters).
+    QByteArray sql;
+    // Range i holds the rowids from first[i] to first[i + 1] - 1; the first
+    // and last ranges are open-ended.
+    std::vector<sqlite3_int64> first;
+    int ranges() const { return int(first.size()) - 1; }
 };
 
+constexpr int splitRanges = 8;
+
 // Splits a statement that reads one table in rowid order (one full scan, every
-// column straight from the table) into two range scans over halves of the
+// column straight from the table) into range scans over equal parts of the
 // table's rowids, when the table spans at least minimumRows rowids: the span
 // stands in for the row count, which only a full count would give. Anything
 // else, or any doubt, reads in one piece.
@@ -228,8 +232,8 @@ std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &
         sql.chop(1);
     if (queryPlan(db, sql) != QStringList{QStringLiteral("SCAN ") + table})
         return std::nullopt;
-    sqlite3_int64 first = 0;
-    sqlite3_int64 last = 0;
+    sqlite3_int64 low = 0;
+    sqlite3_int64 high = 0;
     {
         // Each in a query of its own: SQLite finds a lone min() or max() of the
         // rowid at one end of the table, but both in one query by a full scan.
@@ -239,64 +243,96 @@ std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &
         if (sqlite3_step(span.get()) != SQLITE_ROW ||
             sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
             return std::nullopt;
-        first = sqlite3_column_int64(span.get(), 0);
-        last = sqlite3_column_int64(span.get(), 1);
+        low = sqlite3_column_int64(span.get(), 0);
+        high = sqlite3_column_int64(span.get(), 1);
     }
-    if (last - first < sqlite3_int64(minimumRows) - 1)
+    if (high - low < sqlite3_int64(minimumRows) - 1)
         return std::nullopt;
-    const QString below = withRowidBound(sql, QStringLiteral("rowid < ?"));
-    const QString from = withRowidBound(sql, QStringLiteral("rowid >= ?"));
-    const QString rangeScan =
-        QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY (rowid").arg(table);
-    for (const QString &range : {below, from}) {
-        const QStringList plan = queryPlan(db, range);
-        if (plan.size() != 1 || !plan.front().startsWith(rangeScan))
-            return std::nullopt;
-    }
-    return RowidSplit{below.toUtf8(), from.toUtf8(), first + (last - first + 1) / 2};
+    const QString range = withRowidBound(sql, QStringLiteral("rowid between ? and ?"));
+    const QStringList plan = queryPlan(db, range);
+    if (plan.size() != 1 ||
+        !plan.front().startsWith(
+            QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY (rowid").arg(table)))
+        return std::nullopt;
+    RowidSplit split{range.toUtf8(), {std::numeric_limits<sqlite3_int64>::min()}};
+    const sqlite3_int64 span = high - low + 1;
+    for (int i = 1; i < splitRanges; ++i)
+        split.first.push_back(low + span / splitRanges * i);
+    split.first.push_back(std::numeric_limits<sqlite3_int64>::max());
+    return split;
 }
 
-// How reading one rowid range went.
-struct RangeRead
+// The ranges of one split load and the stores their rows go to, shared by the
+// reading threads.
+struct SplitLoad
 {
-    // False when no connection or statement could be had for it: its rows are
-    // then still to be read.
-    bool started = false;
-    // True when reading stopped before the last row.
-    bool failed = false;
+    SplitLoad(const QByteArray &file, RowidSplit split, RowStore &firstRows)
+        : file(file), split(std::move(split))
+    {
+        stores.push_back(&firstRows);
+        for (int i = 1; i < this->split.ranges(); ++i) {
+            owned.push_back(std::make_unique<RowStore>(firstRows.columnCount()));
+            stores.push_back(owned.back().get());
+        }
+    }
+    // True when every range was read to its end.
+    bool complete() const { return done == split.ranges() && !failed; }
+
+    const QByteArray file;
+    const RowidSplit split;
+    std::vector<RowStore *> stores;
+    std::vector<std::unique_ptr<RowStore>> owned;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> failed{false};
 };
 
-// Reads one rowid range of a split statement over a connection of its own,
-// opened read-only and without SQLite's per-call locking: it is used by one
-// thread only, and a scan of a large table makes tens of millions of calls.
-RangeRead readRange(const QByteArray &file, const QByteArray &sql, sqlite3_int64 at, RowStore &rows)
+// Reads ranges of a split load, the next unread one each time, over a
+// connection of its own, opened read-only and without SQLite's per-call
+// locking: it is used by one thread only, and a scan of a large table makes
+// tens of millions of calls. spare holds the memory this thread hands to each
+// range's store and takes back after it. A range that fails marks the load
+// failed; a thread that cannot open leaves its ranges to the other.
+void readRanges(SplitLoad &load, RowStore &spare)
 {
-    RangeRead read;
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+    if (sqlite3_open_v2(load.file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                         nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(db, Connection::busyTimeoutMs);
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
-            read.started = true;
-            bindRowidBound(stmt, at);
-            read.failed = readRows(stmt, rows) != SQLITE_DONE;
+        if (sqlite3_prepare_v2(db, load.split.sql.constData(), int(load.split.sql.size()), &stmt,
+                               nullptr) == SQLITE_OK) {
+            const int last = sqlite3_bind_parameter_count(stmt);
+            for (int i = load.next++; i < load.split.ranges() && !load.failed; i = load.next++) {
+                RowStore &rows = *load.stores[std::size_t(i)];
+                spare.giveSpare(rows);
+                sqlite3_bind_int64(stmt, last - 1, load.split.first[std::size_t(i)]);
+                sqlite3_bind_int64(stmt, last, load.split.first[std::size_t(i) + 1] - 1);
+                const bool read = readRows(stmt, rows) == SQLITE_DONE;
+                sqlite3_reset(stmt);
+                rows.giveSpare(spare);
+                if (!read) {
+                    load.failed = true;
+                    break;
+                }
+                ++load.done;
+            }
         }
     }
     sqlite3_finalize(stmt);
     sqlite3_close_v2(db);
-    return read;
 }
 
-// readRange on a thread of its own; the destructor waits for it.
+// readRanges on a thread of its own; the destructor waits for it.
 class RangeThread
 {
 public:
-    RangeThread(const QByteArray &file, const QByteArray &sql, sqlite3_int64 at, RowStore &rows)
-        : m_thread([this, file, sql, at, &rows] {
+    RangeThread(SplitLoad &load, RowStore &spare)
+        : m_thread([this, &load, &spare] {
               try {
-                  m_read = readRange(file, sql, at, rows);
+                  readRanges(load, spare);
               } catch (...) {
+                  load.failed = true;
                   m_failure = std::current_exception();
               }
           })
@@ -311,16 +347,14 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
-    // After wait(): how it went; an exception of the thread is thrown here.
-    const RangeRead &read() const
+    // After wait(): an exception of the thread is thrown here.
+    void rethrow() const
     {
         if (m_failure)
             std::rethrow_exception(m_failure);
-        return m_read;
     }
 
 private:
-    RangeRead m_read;
     std::exception_ptr m_failure;
     std::thread m_thread;
 };
@@ -514,12 +548,12 @@ void Query::fetch(sqlite3_stmt *stmt)
     m_rows.releaseSpare();
 }
 
-// Reads the lower half of the rowids here and the upper half on a second
-// thread into a store of its own, then appends those rows: the same rows in
-// the same order as one reader, in the same memory. False when the statement
-// is not split, or when either half fails: the caller then reads it in one
-// piece over the query's own connection, which meets the same failure and
-// reports it as every other load does.
+// Reads the statement's rowid ranges here and on a second thread, each range
+// into a store of its own, then appends the stores in range order: the same
+// rows in the same order as one reader, in the memory the last load left.
+// False when the statement is not split, or when a range fails: the caller
+// then reads it in one piece over the query's own connection, which meets the
+// same failure and reports it as every other load does.
 bool Query::fetchInParallel()
 {
     const bool fromTable =
@@ -529,27 +563,35 @@ bool Query::fetchInParallel()
     const QByteArray file(sqlite3_db_filename(db, "main"));
     if (!fromTable || file.isEmpty())
         return false;
-    const std::optional<RowidSplit> split =
-        splitByRowid(db, SQL->Text(), m_table, m_parallelLoadRows);
+    std::optional<RowidSplit> split = splitByRowid(db, SQL->Text(), m_table, m_parallelLoadRows);
     if (!split)
         return false;
-    RowStore upper(m_rows.columnCount());
-    m_rows.shareSpare(upper);
-    RangeRead lowerRead;
-    RangeRead upperRead;
+    SplitLoad load(file, std::move(*split), m_rows);
+    RowStore hereSpare(m_rows.columnCount());
+    RowStore thereSpare(m_rows.columnCount());
+    m_rows.shareSpare(thereSpare);
+    m_rows.giveSpare(hereSpare);
     {
-        RangeThread upperThread(file, split->from, split->at, upper);
-        lowerRead = readRange(file, split->below, split->at, m_rows);
-        upperThread.wait();
-        upperRead = upperThread.read();
+        RangeThread there(load, thereSpare);
+        try {
+            readRanges(load, hereSpare);
+        } catch (...) {
+            load.failed = true;
+            there.wait();
+            throw;
+        }
+        there.wait();
+        there.rethrow();
     }
-    if (!lowerRead.started || !upperRead.started || lowerRead.failed || upperRead.failed) {
-        m_rows.appendRows(std::move(upper));
+    for (const auto &rows : load.owned)
+        m_rows.appendRows(std::move(*rows));
+    m_rows.appendRows(std::move(hereSpare));
+    m_rows.appendRows(std::move(thereSpare));
+    if (!load.complete()) {
         m_rows.dropRows();
         return false;
     }
     m_loadThreads = 2;
-    m_rows.appendRows(std::move(upper));
     return true;
 }
 

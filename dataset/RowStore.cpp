@@ -134,6 +134,13 @@ void RowStore::shareSpare(RowStore &other)
     m_spare.erase(half, m_spare.end());
 }
 
+void RowStore::giveSpare(RowStore &other)
+{
+    m_recycled = {};
+    std::move(m_spare.begin(), m_spare.end(), std::back_inserter(other.m_spare));
+    m_spare.clear();
+}
+
 void RowStore::dropRows()
 {
     const int columns = m_columnCount;

@@ -56,6 +56,8 @@ public:
     // rows fetched beside this store's own; the recycled rows can no longer be
     // restored.
     void shareSpare(RowStore &other);
+    // Hands all of the memory kept for new rows to other.
+    void giveSpare(RowStore &other);
     // Appends every row of other, with the same columns, after this store's
     // rows and takes over its memory; other is left empty.
     void appendRows(RowStore &&other);

@@ -45,6 +45,19 @@ private:
 
 namespace {
 
+// The row header shows only the current row's mark, at a fixed width. Its
+// size hint is that width: Qt would otherwise measure the header texts of up
+// to 200 rows for it after every added, removed or re-marked row.
+class RowHeader : public QHeaderView
+{
+public:
+    explicit RowHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true);
+    }
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
 QString indicatorFor(const dataset::Query *query)
 {
     switch (query->state()) {
@@ -163,6 +176,7 @@ Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(this))
 {
+    setVerticalHeader(new RowHeader(this));
     setModel(m_model);
     setItemDelegate(new CellViewerDelegate(this));
     setFocusPolicy(Qt::ClickFocus);
