@@ -62,26 +62,18 @@ void usage()
                  "  windows offscreen (on a copy of the file), each against SQLite alone.\n");
 }
 
-// The card query as the program sets it up, with the base statement.
+// The card list as the program sets it up, with the base statement.
 struct CardQuery
 {
-    explicit CardQuery(const QString &path) : query(QStringLiteral("ADOQuery1"), &connection)
+    explicit CardQuery(const QString &path) : query(*list.ADOQuery1)
     {
-        connection.ConnectionString = store::connectionString(path);
-        store::declareCardFields(query);
-        query.SQL->Add(store::baseStatement);
+        list.setCardFile(path);
+        query.SQL->Clear();
+        query.SQL->Add(list.CurrentSQL);
     }
-    dataset::Connection connection;
-    dataset::Query query;
+    store::CardList list;
+    dataset::Query &query;
 };
-
-void queryLoad(dataset::Query &query)
-{
-    query.Close();
-    query.SQL->Clear();
-    query.SQL->Add(store::baseStatement);
-    query.Open();
-}
 
 int loadPeak(const QString &path)
 {
@@ -143,7 +135,7 @@ int load(int count, const QString &path)
     cards.query.Open();
     CardQuery parallel(path);
     parallel.query.Open();
-    sqlite3 *db = cards.connection.handle();
+    sqlite3 *db = cards.list.ADOConnection1->handle();
     std::vector<double> floorMs;
     std::vector<double> queryMs;
     std::vector<double> parallelMs;
@@ -153,10 +145,10 @@ int load(int count, const QString &path)
         floorRows = bench::floorLoad(db, store::baseStatement);
         floorMs.push_back(msSince(start));
         start = std::chrono::steady_clock::now();
-        queryLoad(cards.query);
+        cards.list.ReloadCards();
         queryMs.push_back(msSince(start));
         start = std::chrono::steady_clock::now();
-        queryLoad(parallel.query);
+        parallel.list.ReloadCards();
         parallelMs.push_back(msSince(start));
     }
     const int rows = cards.query.RecordCount();

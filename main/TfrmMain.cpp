@@ -45,15 +45,9 @@ widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath)
 TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     : QWidget(parent), m_cardFilePath(cardFilePath)
 {
-    ADOConnection1 = new dataset::Connection(this);
-    ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
-    ADOQuery1 = new dataset::Query(QStringLiteral("ADOQuery1"), ADOConnection1, this);
-    ADOQuery1->SQL->Add(QStringLiteral("select * from Dept"));
-    store::declareCardFields(*ADOQuery1);
-    // Every new card starts live: no path writes a card that no list shows.
-    ADOQuery1->OnNewRecord = [this] {
-        ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::liveFlag);
-    };
+    Cards = new store::CardList(this);
+    ADOConnection1 = Cards->ADOConnection1;
+    ADOQuery1 = Cards->ADOQuery1;
     DataSource1 = new widgets::DataSource(QStringLiteral("DataSource1"), ADOQuery1, this);
     // While a statement waits for another program's lock, the pointer shows
     // it; the box that may follow, or the next event, ends the wait's cursor.
@@ -146,10 +140,9 @@ void TfrmMain::ShowCardCount()
 
 void TfrmMain::FormCreate(QObject *)
 {
-    ADOConnection1->ConnectionString = store::connectionString(m_cardFilePath);
-    ADOConnection1->RepairAdvice = store::repairAdvice(m_cardFilePath);
-    store::CurrentSQL = store::baseStatement;
-    store::ReloadCards(*ADOQuery1);
+    Cards->setCardFile(m_cardFilePath);
+    Cards->CurrentSQL = store::baseStatement;
+    Cards->ReloadCards();
     ShowCardCount();
 
     BindDetailFields();
@@ -298,8 +291,8 @@ void TfrmMain::ButDelClick(QObject *)
     }
     Application::instance().MessageBox({QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
                                         QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
-    store::CurrentSQL = store::baseStatement;
-    store::ReloadCards(*ADOQuery1);
+    Cards->CurrentSQL = store::baseStatement;
+    Cards->ReloadCards();
     LabHJ->setText(store::cardCountText(*ADOQuery1));
     ShowCardCount();
     BindDetailFields();
@@ -308,7 +301,8 @@ void TfrmMain::ButDelClick(QObject *)
 
 void TfrmMain::ButQClick(QObject *)
 {
-    auto *query = new TfrmQuery(this, ADOQuery1, [this] { ShowCardCount(); });
+    auto *query = new TfrmQuery(this, Cards);
+    connect(query, &TfrmQuery::cardsReloaded, this, &TfrmMain::ShowCardCount);
     query->show();
 }
 

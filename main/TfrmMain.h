@@ -10,6 +10,10 @@ class Connection;
 class Query;
 } // namespace dataset
 
+namespace store {
+class CardList;
+}
+
 namespace widgets {
 class DataSource;
 struct MessageBoxSpec;
@@ -29,6 +33,7 @@ public:
     // Opens the card file at cardFilePath; it must exist.
     explicit TfrmMain(const QString &cardFilePath, QWidget *parent = nullptr);
 
+    store::CardList *Cards;
     dataset::Connection *ADOConnection1;
     dataset::Query *ADOQuery1;
     widgets::DataSource *DataSource1;

@@ -19,10 +19,10 @@ const QString allCards = QStringLiteral("全部");
 
 } // namespace
 
-TfrmQuery::TfrmQuery(QWidget *owner, dataset::Query *cards, std::function<void()> showCardCount)
+TfrmQuery::TfrmQuery(QWidget *owner, store::CardList *cards)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ADOQuery1(cards), ShowCardCount(std::move(showCardCount))
+      Cards(cards), ADOQuery1(cards->ADOQuery1)
 {
     setupUi(this);
     // The field box starts on "all cards", which is not one of its items.
@@ -222,10 +222,10 @@ void TfrmQuery::Button1Click(QObject *)
     }
     // The count is written after either load, so the panel always matches the
     // list.
-    store::CurrentSQL = text == allCards ? store::baseStatement
+    Cards->CurrentSQL = text == allCards ? store::baseStatement
                                          : searchStatement(ColumnForCaption(text), Edit1->text());
-    store::ReloadCards(*ADOQuery1);
-    ShowCardCount();
+    Cards->ReloadCards();
+    emit cardsReloaded();
     close();
 }
 

@@ -96,10 +96,11 @@ QString errorOf(const std::function<void()> &action)
 }
 
 CardQuery::CardQuery(const QString &connectionString, const QString &statement)
-    : query(QStringLiteral("ADOQuery1"), &connection), m_statement(statement)
+    : connection(*list.ADOConnection1), query(*list.ADOQuery1)
 {
     connection.ConnectionString = connectionString;
-    store::declareCardFields(query);
+    list.CurrentSQL = statement;
+    query.SQL->Clear();
     query.SQL->Add(statement);
 }
 
@@ -107,7 +108,7 @@ void CardQuery::reload()
 {
     query.Close();
     query.SQL->Clear();
-    query.SQL->Add(m_statement);
+    query.SQL->Add(list.CurrentSQL);
     query.Open();
 }
 

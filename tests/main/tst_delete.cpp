@@ -80,8 +80,8 @@ public:
 
 void narrow(TfrmMain &w, const QString &statement)
 {
-    store::CurrentSQL = statement;
-    store::ReloadCards(*w.ADOQuery1);
+    w.Cards->CurrentSQL = statement;
+    w.Cards->ReloadCards();
     w.ShowCardCount();
 }
 
@@ -180,7 +180,7 @@ void TestDelete::deletingWhileNarrowedBringsBackEveryLiveCard()
     expectBox(notice, QMessageBox::Ok);
     w.ButDel->click();
 
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(w.Cards->CurrentSQL, store::baseStatement);
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"李四", "王五"}));
     QCOMPARE(w.LabHJ->text(), QStringLiteral("2"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
@@ -244,7 +244,7 @@ void TestDelete::deletedCardIsNeverListedAgain()
     search->Edit1->setText(content);
     search->Button1->click();
 
-    QCOMPARE(store::CurrentSQL,
+    QCOMPARE(w.Cards->CurrentSQL,
              TfrmQuery::searchStatement(TfrmQuery::ColumnForCaption(caption), content));
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(listedNames(*w.ADOQuery1), QStringList());
@@ -278,7 +278,7 @@ void TestDelete::emptyListHasNothingToDelete()
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QCOMPARE(f.cards(), stored);
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(w.Cards->CurrentSQL, statement);
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(w.ADOQuery1->RecordCount(), 0);
     QCOMPARE(w.LabHJ->text(), QString());
@@ -346,7 +346,7 @@ void TestDelete::refusedMarkEndsTheDeletion()
     // The mark is dropped: the set is back in browse, as the window shows.
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
-    QCOMPARE(store::CurrentSQL, narrowedToBeijing);
+    QCOMPARE(w.Cards->CurrentSQL, narrowedToBeijing);
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "王五"}));
     QCOMPARE(w.ADOQuery1->currentRow(), 1);
     QCOMPARE(w.LabHJ->text(), QString());
@@ -406,7 +406,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
     QVERIFY(QTest::qWaitForWindowExposed(search));
     search->ComboBox1->setEditText(QStringLiteral("姓名"));
     search->Edit1->setText(QStringLiteral("张"));
-    const QString listed = store::CurrentSQL;
+    const QString listed = w.Cards->CurrentSQL;
 
     struct Seen
     {
@@ -439,7 +439,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
         seen.icon = box->icon();
         seen.noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
         clickThroughWindow(search, search->Button1);
-        seen.statementAfterClick = store::CurrentSQL;
+        seen.statementAfterClick = w.Cards->CurrentSQL;
         box->button(QMessageBox::No)->click();
     });
     Application::instance().requireAnswers(false);
@@ -460,7 +460,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
 
     // With the box gone, the same click runs the search.
     clickThroughWindow(search, search->Button1);
-    QTRY_COMPARE(store::CurrentSQL,
+    QTRY_COMPARE(w.Cards->CurrentSQL,
                  TfrmQuery::searchStatement(QStringLiteral("Name"), QStringLiteral("张")));
 }
 

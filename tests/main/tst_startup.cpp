@@ -192,7 +192,7 @@ void TestStartup::listsLiveCards()
 
     QCOMPARE(window.StatusBar1->panelText(6), QString::number(listed.size()));
     QCOMPARE(listedNames(window), listed);
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(window.Cards->CurrentSQL, store::baseStatement);
 }
 
 void TestStartup::opensInBrowseMode()

@@ -138,7 +138,7 @@ void TestQueryWindow::newWindowStartsOnAllCards()
 
     QTest::keyClick(query->Button1, Qt::Key_Return);
 
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, store::baseStatement);
     QCOMPARE(m_fixture->listedNames(), queryfixture::liveNames());
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("7"));
     QVERIFY(!query->isVisible());
@@ -159,7 +159,7 @@ void TestQueryWindow::keyboardSearch()
     QTest::keyClick(query->Edit1, Qt::Key_Return);
     QTest::keyClick(query->Edit1, Qt::Key_Escape);
     QVERIFY(query->isVisible());
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, store::baseStatement);
 
     // An access key presses its button the way a click does, a moment later.
     QTest::keyClick(query->windowHandle(), Qt::Key_Q, Qt::AltModifier);
@@ -250,7 +250,7 @@ void TestQueryWindow::captionThatNamesNoFieldIsRefused()
     queryfixture::search(query, QStringLiteral("城市"), QStringLiteral("北京"));
     const QStringList listed = m_fixture->listedNames();
     QCOMPARE(listed.size(), 2);
-    const QString statement = store::CurrentSQL;
+    const QString statement = m_fixture->window->Cards->CurrentSQL;
     query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
 
@@ -263,7 +263,7 @@ void TestQueryWindow::captionThatNamesNoFieldIsRefused()
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QVERIFY(query->isVisible());
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
     QCOMPARE(m_fixture->window->ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
@@ -400,7 +400,7 @@ void TestQueryWindow::closingHides()
     TfrmQuery *narrow = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(narrow));
     queryfixture::search(narrow, QStringLiteral("城市"), QStringLiteral("北京"));
-    const QString statement = store::CurrentSQL;
+    const QString statement = m_fixture->window->Cards->CurrentSQL;
     const QStringList listed = m_fixture->listedNames();
 
     QPointer<TfrmQuery> query = m_fixture->openQuery();
@@ -412,7 +412,7 @@ void TestQueryWindow::closingHides()
 
     QVERIFY(query);
     QTRY_VERIFY(!query->isVisible());
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
 
@@ -483,7 +483,7 @@ void TestQueryWindow::searchRefusedWhileEditing()
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
     const QList<QStringList> before = m_fixture->dump();
-    const QString statement = store::CurrentSQL;
+    const QString statement = m_fixture->window->Cards->CurrentSQL;
 
     main.activateWindow();
     QTRY_VERIFY(main.isActiveWindow());
@@ -509,7 +509,7 @@ void TestQueryWindow::searchRefusedWhileEditing()
     queryfixture::search(query, caption, QStringLiteral("北京"));
 
     QVERIFY(query->isVisible());
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
     QCOMPARE(main.ADOQuery1->state(), state);
     QCOMPARE(m_fixture->listedNames(), listed);
     for (std::size_t i = 0; i < required.size(); ++i)
