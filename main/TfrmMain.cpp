@@ -156,13 +156,11 @@ void TfrmMain::FormCreate(QObject *)
         Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
 }
 
+// Each edit shows again the column its layout declares.
 void TfrmMain::BindDetailFields()
 {
-    static const char *const columns[] = {"Name",   "Dept",     "Part",     "Job", "JPhone",
-                                          "Fax",    "JAddress", "City",     "WWW", "E_Mail",
-                                          "HPhone", "Moblio",   "HAddress", "Des"};
-    for (std::size_t i = 0; i < m_detailEdits.size(); ++i)
-        m_detailEdits[i]->setDataField(QString::fromLatin1(columns[i]));
+    for (widgets::DBEdit *edit : m_detailEdits)
+        edit->setDataField(edit->DataField());
 }
 
 void TfrmMain::LockDetailFields()

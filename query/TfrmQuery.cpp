@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CardStore.h"
+#include "CardTable.h"
 #include "Query.h"
 
 #include <QCoreApplication>
@@ -51,15 +52,11 @@ TfrmQuery::TfrmQuery(QWidget *owner, store::CardList *cards)
 
 QString TfrmQuery::ColumnForCaption(const QString &caption)
 {
-    static const std::pair<const char *, const char *> columns[] = {
-        {"姓名", "Name"},         {"单位名称", "Dept"},   {"部门", "Part"},
-        {"职务", "Job"},          {"办公电话", "JPhone"}, {"传真", "Fax"},
-        {"单位地址", "JAddress"}, {"城市", "City"},       {"网址", "WWW"},
-        {"E_mail", "E_Mail"},     {"住宅电话", "HPhone"}, {"移动电话", "Moblio"},
-        {"家庭地址", "HAddress"}, {"经营范围", "Des"}};
-    for (const auto &[text, column] : columns)
-        if (caption == QString::fromUtf8(text))
-            return QString::fromLatin1(column);
+    if (caption.isEmpty())
+        return QString();
+    for (const dataset::FieldDef &column : store::cardColumns())
+        if (caption == column.searchCaption)
+            return column.fieldName;
     return QString();
 }
 

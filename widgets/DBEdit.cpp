@@ -50,12 +50,9 @@ void DBEdit::setDataField(const QString &column)
     showField(true);
 }
 
-void DBEdit::setDataSource(DataSource *source)
+void DBEdit::linkQuery(dataset::Query *q)
 {
-    if (m_source)
-        disconnect(m_source->DataSet(), nullptr, this, nullptr);
-    m_source = source;
-    if (dataset::Query *q = query()) {
+    if (q) {
         connect(q, &dataset::Query::resetDone, this, [this] { showField(true); });
         connect(q, &dataset::Query::currentRowChanged, this, [this] { showField(true); });
         connect(q, &dataset::Query::rowDataChanged, this, [this](int row) {
@@ -66,11 +63,6 @@ void DBEdit::setDataSource(DataSource *source)
         connect(q, &dataset::Query::updateRecord, this, &DBEdit::handOver);
     }
     showField(true);
-}
-
-dataset::Query *DBEdit::query() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
 }
 
 dataset::Field *DBEdit::field() const

@@ -64,10 +64,10 @@ void TestDBGrid::columns()
     query.SQL->Add(QStringLiteral("select * from Dept"));
     // Digits win; the title wins over a narrow display width; a field with no
     // label is titled by its column; a hidden field has no column.
-    query.AddField(FieldDef{"F1", "Name", TextKind::Wide, 12, "姓名", 12, true});
-    query.AddField(FieldDef{"F2", "Del", TextKind::Wide, 2, "删除标记", 0, true});
-    query.AddField(FieldDef{"F3", "WWW", TextKind::Wide, 30, "", 1, true});
-    query.AddField(FieldDef{"F4", "City", TextKind::Narrow, 10, "城市", 10, false});
+    query.AddField(FieldDef{"F1", "Name", TextKind::Wide, 12, "姓名", 12, true, ""});
+    query.AddField(FieldDef{"F2", "Del", TextKind::Wide, 2, "删除标记", 0, true, ""});
+    query.AddField(FieldDef{"F3", "WWW", TextKind::Wide, 30, "", 1, true, ""});
+    query.AddField(FieldDef{"F4", "City", TextKind::Narrow, 10, "城市", 10, false, ""});
     widgets::DataSource source(QStringLiteral("DataSource1"), &query, nullptr);
 
     widgets::DBGrid grid;
