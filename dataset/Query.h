@@ -146,6 +146,9 @@ private:
     void settle();
     void moveTo(int row);
     void writeRow();
+    std::vector<int> changedColumns(const std::vector<RawValue> &original) const;
+    void updateRow(const std::vector<RawValue> &original, const std::vector<int> &changed);
+    void insertRow(const std::vector<int> &changed);
     void reloadRow(long long rowid);
     void dropEdit();
     void setState(State state);

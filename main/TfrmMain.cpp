@@ -26,7 +26,7 @@ const QString requiredMessage = QStringLiteral("姓名、单位、办公电话�
 void phoneKeyFilter(QChar &key)
 {
     const char16_t code = key.unicode();
-    if (code == 8 || code == u'-' || (code >= u'0' && code <= u'9'))
+    if (code == widgets::backspaceKey || code == u'-' || (code >= u'0' && code <= u'9'))
         return;
     key = QChar(widgets::carriageReturn);
 }

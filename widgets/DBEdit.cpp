@@ -17,7 +17,7 @@ namespace {
 // Characters that change the text: printable ones, Backspace, Ctrl+V, Ctrl+X.
 bool changesText(QChar ch)
 {
-    return ch.unicode() >= 0x20 || ch.unicode() == 8 || ch.unicode() == 22 || ch.unicode() == 24;
+    return ch.unicode() >= 0x20 || ch == backspaceKey || ch == pasteKey || ch == cutKey;
 }
 
 // Keys that type no character but change the text.
@@ -132,19 +132,19 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
         if (changesText(ch) && !startEditing())
             continue;
         switch (ch.unicode()) {
-        case 8:
+        case backspaceKey:
             backspace();
             break;
-        case 3:
+        case copyKey:
             copy();
             break;
-        case 22:
+        case pasteKey:
             paste();
             break;
-        case 24:
+        case cutKey:
             cut();
             break;
-        case 1:
+        case selectAllKey:
             selectAll();
             break;
         default:
