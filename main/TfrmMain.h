@@ -1,18 +1,10 @@
 #pragma once
 
+#include "CardStore.h"
 #include "ui_TfrmMain.h"
 
 #include <QWidget>
 #include <array>
-
-namespace dataset {
-class Connection;
-class Query;
-} // namespace dataset
-
-namespace store {
-class CardList;
-}
 
 namespace widgets {
 class DataSource;

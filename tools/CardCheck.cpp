@@ -23,18 +23,18 @@ public:
         // A FIFO or a device would block or mislead SQLite: only regular files.
         struct stat status;
         if (::stat(path.constData(), &status) != 0)
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot open '%1': %2")
                     .arg(displayName(path), QString::fromLocal8Bit(std::strerror(errno))));
         if (!S_ISREG(status.st_mode))
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot open '%1': not a regular file").arg(displayName(path)));
         const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         if (rc != SQLITE_OK) {
             const QString reason =
                 QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot open '%1': %2").arg(displayName(path), reason));
         }
     }
@@ -80,7 +80,7 @@ void checkIntegrity(const ReadOnlyDatabase &db, QStringList &problems)
         }
         if (rc != SQLITE_DONE)
             problems.append(QStringLiteral("integrity check failed: %1").arg(db.error()));
-    } catch (const CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         problems.append(QStringLiteral("integrity check failed: %1").arg(error.message()));
     }
 }
@@ -204,7 +204,7 @@ QStringList checkCardFile(const QByteArray &path)
     checkIntegrity(db, problems);
     try {
         checkCards(db, problems);
-    } catch (const CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         problems.append(QStringLiteral("reading table Dept failed: %1").arg(error.message()));
     }
     return problems;

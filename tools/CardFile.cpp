@@ -31,7 +31,7 @@ QString systemError(int code)
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw CardFileError(message);
+    throw dataset::DataSetError(message);
 }
 
 QString alreadyExists(const QByteArray &path)

@@ -41,7 +41,7 @@ struct Layout
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw CardFileError(message);
+    throw dataset::DataSetError(message);
 }
 
 QString systemError()
@@ -154,7 +154,7 @@ Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
                 rows.emplace(sqlite3_column_int64(select, 0), std::move(row));
             }
         }
-    } catch (const CardFileError &) {
+    } catch (const dataset::DataSetError &) {
         // What was read stands; the page scan looks for the rest.
     }
     sqlite3_close_v2(db);

@@ -77,7 +77,7 @@ QStringList restore(const QString &path, const std::set<long long> &ids, bool al
     } catch (...) {
         try {
             execute(db, path, QStringLiteral("rollback"));
-        } catch (const CardFileError &) {
+        } catch (const dataset::DataSetError &) {
             // Closing the connection rolls back all the same; the first error is the one to show.
         }
         throw;
@@ -92,7 +92,7 @@ int runDeleted(const QStringList &arguments)
     ReportFormat format = ReportFormat::Table;
     if (!parseReportArguments(QStringLiteral("deleted"), arguments, file, format))
         return 2;
-    try {
+    return runReporting([&] {
         const ReportRows rows = deletedCards(file);
         if (format == ReportFormat::Csv)
             printOut(formatCsv(rows));
@@ -100,14 +100,8 @@ int runDeleted(const QStringList &arguments)
             printOut(QStringLiteral("No deleted cards.\n"));
         else
             printOut(formatTable(rows));
-    } catch (const dataset::DataSetError &error) {
-        printError(error.message());
-        return 1;
-    } catch (const CardFileError &error) {
-        printError(error.message());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int runRestore(const QStringList &arguments)
@@ -138,7 +132,7 @@ int runRestore(const QStringList &arguments)
         else
             problems.append(QStringLiteral("'%1' is not a card ID").arg(value));
     }
-    try {
+    return runReporting([&] {
         int restored = 0;
         if (problems.isEmpty())
             problems = restore(file, ids, all, restored);
@@ -151,14 +145,8 @@ int runRestore(const QStringList &arguments)
         printOut(QStringLiteral("Restored %1 %2.\n")
                      .arg(restored)
                      .arg(restored == 1 ? QStringLiteral("card") : QStringLiteral("cards")));
-    } catch (const dataset::DataSetError &error) {
-        printError(error.message());
-        return 1;
-    } catch (const CardFileError &error) {
-        printError(error.message());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace tools

@@ -336,16 +336,10 @@ int runDuplicates(const QStringList &arguments)
     ReportFormat format = ReportFormat::Table;
     if (!parseReportArguments(QStringLiteral("duplicates"), arguments, file, format))
         return 2;
-    try {
+    return runReporting([&] {
         printOut(duplicateReport(file, format));
-    } catch (const dataset::DataSetError &error) {
-        printError(error.message());
-        return 1;
-    } catch (const CardFileError &error) {
-        printError(error.message());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace tools

@@ -143,11 +143,11 @@ void moveIntoPlace(const QString &from, const QString &to, bool replace)
         }
     }
     if (errno == EEXIST)
-        throw CardFileError(
+        throw dataset::DataSetError(
             QStringLiteral("'%1' already exists; it was left as it is (--force replaces it)")
                 .arg(to));
-    throw CardFileError(QStringLiteral("Cannot write '%1': %2")
-                            .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    throw dataset::DataSetError(QStringLiteral("Cannot write '%1': %2")
+                                    .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -187,10 +187,10 @@ int runExport(const QStringList &arguments)
     const bool all = parser.isSet(allOption);
     const bool force = parser.isSet(forceOption);
 
-    try {
+    return runReporting([&] {
         const QFileInfo outInfo(out);
         if (!force && (outInfo.exists() || outInfo.isSymLink()))
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("'%1' already exists; it was left as it is (--force replaces it)")
                     .arg(out));
         dataset::Connection connection;
@@ -212,8 +212,8 @@ int runExport(const QStringList &arguments)
         QTemporaryFile temporary(outInfo.absolutePath() + QStringLiteral("/.") +
                                  outInfo.fileName() + QStringLiteral(".XXXXXX.tmp"));
         if (!temporary.open())
-            throw CardFileError(QStringLiteral("Cannot write in the folder of '%1': %2")
-                                    .arg(out, temporary.errorString()));
+            throw dataset::DataSetError(QStringLiteral("Cannot write in the folder of '%1': %2")
+                                            .arg(out, temporary.errorString()));
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(temporary.handle(), 0666 & ~mask);
@@ -224,7 +224,7 @@ int runExport(const QStringList &arguments)
             if (!always && buffer.size() < flushSize)
                 return;
             if (temporary.write(buffer) != buffer.size())
-                throw CardFileError(
+                throw dataset::DataSetError(
                     QStringLiteral("Cannot write '%1': %2").arg(out, temporary.errorString()));
             buffer.clear();
         };
@@ -269,7 +269,7 @@ int runExport(const QStringList &arguments)
                                             .arg(file, QString::fromUtf8(sqlite3_errmsg(db))));
         flush(true);
         if (!temporary.flush() || ::fsync(temporary.handle()) != 0)
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot write '%1': %2").arg(out, temporary.errorString()));
         moveIntoPlace(temporary.fileName(), outInfo.absoluteFilePath(), force);
         temporary.setAutoRemove(false);
@@ -279,17 +279,8 @@ int runExport(const QStringList &arguments)
                           vcard     ? QStringLiteral("UTF-8")
                           : gb18030 ? QStringLiteral("GB18030")
                                     : QStringLiteral("UTF-8 with byte-order mark")));
-    } catch (const dataset::DataSetError &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
-        return 1;
-    } catch (const CardFileError &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
-        return 1;
-    } catch (const std::exception &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace tools

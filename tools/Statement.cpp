@@ -11,9 +11,9 @@ namespace {
 [[noreturn]] void failOn(sqlite3 *db, const QString &path)
 {
     if (path.isEmpty())
-        throw CardFileError(QString::fromUtf8(sqlite3_errmsg(db)));
-    throw CardFileError(QStringLiteral("Cannot use the card file '%1': %2")
-                            .arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
+        throw dataset::DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
+    throw dataset::DataSetError(QStringLiteral("Cannot use the card file '%1': %2")
+                                    .arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 } // namespace

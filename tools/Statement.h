@@ -10,7 +10,7 @@ struct sqlite3_stmt;
 namespace tools {
 
 // One prepared statement on an open card file, finalized with the object. A
-// failure throws CardFileError naming the file and SQLite's reason, or with
+// failure throws dataset::DataSetError naming the file and SQLite's reason, or with
 // SQLite's reason alone where no file name is given.
 class Statement
 {

@@ -73,7 +73,7 @@ TempCardFile::TempCardFile(const std::vector<Card> &cards)
     m_path = m_folder.filePath(QStringLiteral("Date/crm.mdb"));
     try {
         tools::createCardFile(m_path, cards);
-    } catch (const tools::CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         fail(QStringLiteral("testsupport: cannot make the card file: %1").arg(error.message()));
     }
 }
