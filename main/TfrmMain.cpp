@@ -33,7 +33,7 @@ void phoneKeyFilter(QChar &key)
 
 } // namespace
 
-widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath)
+widgets::MessageBoxContent damagedFileBox(const QString &cardFilePath)
 {
     return {Application::instance().Title(),
             QStringLiteral("名片文件已损坏，程序以只读方式打开了它：能读出的名片照常列出，"
@@ -250,8 +250,8 @@ void TfrmMain::ButCanClick(QObject *)
     ButCan->setEnabled(false);
 }
 
-// The edits locked and the buttons of BrowseMode, all but Cancel: a save
-// leaves Cancel enabled, and pressing it then only disables it.
+// The edits locked and the buttons of browsing, all but Cancel: a save leaves
+// Cancel enabled, and pressing it then only disables it.
 void TfrmMain::ShowBrowseButtons()
 {
     LockDetailFields();

@@ -18,7 +18,8 @@ class CardList;
 
 // The query window: narrows the card list to the live cards whose chosen field
 // contains a text, ordered by that field, or brings back every live card. It
-// works on its owner's card list and hides itself when closed.
+// works on its owner's card list and hides itself when closed. The declared
+// form is a public base, as in the main window: tests drive its controls.
 class TfrmQuery : public QWidget, public Ui::TfrmQuery
 {
     Q_OBJECT

@@ -15,7 +15,7 @@ using guisupport::typeText;
 using testsupport::card;
 using testsupport::rows;
 using widgets::Application;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -36,14 +36,14 @@ std::vector<testsupport::Card> twoCards()
                   {"Del", "否"}})};
 }
 
-MessageBoxSpec question()
+MessageBoxContent question()
 {
     return {Application::instance().Title(), QStringLiteral("正在编辑的名片还没有保存，是否保存？"),
             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
             QMessageBox::Yes};
 }
 
-MessageBoxSpec requiredBox()
+MessageBoxContent requiredBox()
 {
     return {Application::instance().Title(),
             QStringLiteral("姓名、单位、办公电话、单位地址不能为空！"), QMessageBox::NoIcon,

@@ -22,7 +22,7 @@ using testsupport::card;
 using testsupport::rows;
 using widgets::Application;
 using widgets::DBNavigator;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -53,13 +53,13 @@ std::vector<testsupport::Card> fourCards()
             card({{"Name", "赵六"}, {"City", "北京"}, {"Del", "是"}})};
 }
 
-const MessageBoxSpec confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
-                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No};
-const MessageBoxSpec notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
-                            QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
+const MessageBoxContent confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
+                                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No};
+const MessageBoxContent notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
+                               QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
 
-void expectBox(const MessageBoxSpec &box, QMessageBox::StandardButton answer)
+void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer)
 {
     Application::instance().expectBox(box, answer);
 }

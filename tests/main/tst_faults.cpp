@@ -24,7 +24,7 @@ using guisupport::listedNames;
 using testsupport::card;
 using testsupport::rows;
 using widgets::Application;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -76,16 +76,16 @@ QString failureText(int code, const QString &path)
     return text + QStringLiteral("文件：'%1'").arg(path);
 }
 
-void expectBox(const MessageBoxSpec &box, QMessageBox::StandardButton answer)
+void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer)
 {
     Application::instance().expectBox(box, answer);
 }
 
-const MessageBoxSpec confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
-                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No};
-const MessageBoxSpec notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
-                            QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
+const MessageBoxContent confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
+                                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No};
+const MessageBoxContent notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
+                               QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
 
 // Makes writes fail with the code: a lock held by another program refuses the
 // write lock (readers go on), the other codes fail the first write.

@@ -23,7 +23,7 @@ using testsupport::null;
 using testsupport::rows;
 using widgets::Application;
 using widgets::DBNavigator;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -57,7 +57,7 @@ std::vector<testsupport::Card> threeCards()
                   {"Del", "否"}})};
 }
 
-MessageBoxSpec requiredBox()
+MessageBoxContent requiredBox()
 {
     return {Application::instance().Title(), requiredText, QMessageBox::NoIcon, QMessageBox::Ok,
             QMessageBox::Ok};

@@ -49,7 +49,7 @@ bool showActive(QWidget *window)
     return QTest::qWaitFor([window] { return window->isActiveWindow(); });
 }
 
-widgets::MessageBoxSpec errorBox(const QString &message)
+widgets::MessageBoxContent errorBox(const QString &message)
 {
     return {widgets::Application::instance().Title(), message, QMessageBox::Critical,
             QMessageBox::Ok, QMessageBox::Ok};

@@ -32,7 +32,7 @@ void commitText(const QString &text, const QString &composing = QStringLiteral("
 bool showActive(QWidget *window);
 
 // The box the application shows for a failure with the given message.
-widgets::MessageBoxSpec errorBox(const QString &message);
+widgets::MessageBoxContent errorBox(const QString &message);
 
 // The Name of every row the query holds, in row order; empty when it is closed.
 QStringList listedNames(const dataset::Query &query);

@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 using widgets::Application;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 Q_DECLARE_METATYPE(std::function<void()>)
 Q_DECLARE_METATYPE(std::function<QMessageBox::StandardButton()>)
@@ -287,9 +287,9 @@ void TestApplication::guardInsideEventLoop()
 void TestApplication::unexpectedBoxIsFailure()
 {
     Application &application = Application::instance();
-    const MessageBoxSpec question{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
-                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No};
+    const MessageBoxContent question{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
+                                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No};
     QCOMPARE(application.MessageBox(question), QMessageBox::No);
     QCOMPARE(application.takeBoxFailures().size(), 1);
 
