@@ -3,6 +3,7 @@
 #include "Abort.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "SqlQuote.h"
 
 #include <algorithm>
 #include <exception>
@@ -53,13 +54,6 @@ bool isTextType(const char *declared)
     if (type.contains("INT"))
         return false;
     return type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT");
-}
-
-QString quoteIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 void bindValue(sqlite3_stmt *stmt, int index, const QByteArray &text, bool isNull)

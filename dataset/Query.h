@@ -44,6 +44,7 @@ public:
         Edit,
         Insert
     };
+    Q_ENUM(State)
 
     Query(const QString &name, Connection *connection, QObject *parent = nullptr);
 

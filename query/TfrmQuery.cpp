@@ -4,6 +4,7 @@
 #include "CardStore.h"
 #include "CardTable.h"
 #include "Query.h"
+#include "SqlQuote.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -67,10 +68,8 @@ QString TfrmQuery::searchStatement(const QString &column, const QString &content
 {
     if (content.contains(QChar(0)))
         throw std::runtime_error("查询内容不能包含空字符（NUL）");
-    QString pattern = content;
-    pattern.replace(QLatin1Char('\''), QLatin1String("''"));
     return store::baseStatement + QStringLiteral(" and ") + column + QStringLiteral(" like '%") +
-           pattern + QStringLiteral("%' order by ") + column;
+           dataset::escapeText(content) + QStringLiteral("%' order by ") + column;
 }
 
 void TfrmQuery::showEvent(QShowEvent *event)

@@ -6,6 +6,8 @@
 #include "FileName.h"
 #include "Query.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace store {
@@ -26,8 +28,7 @@ QString executablePath()
 
 QString cardFilePath(const QString &executablePath)
 {
-    const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
-    return executablePath.left(slash + 1) + QStringLiteral("Date/crm.mdb");
+    return QFileInfo(executablePath).dir().filePath(QStringLiteral("Date/crm.mdb"));
 }
 
 QString repairAdvice(const QString &cardFilePath)

@@ -2,6 +2,7 @@
 
 #include "CardFile.h"
 #include "CardTable.h"
+#include "SqlQuote.h"
 #include "Statement.h"
 #include "TextSize.h"
 
@@ -48,12 +49,6 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
-
-QString quoted(const QString &name)
-{
-    return QStringLiteral("\"%1\"").arg(
-        QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-}
 
 QString typeName(int type)
 {
@@ -155,7 +150,7 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
             continue;
         }
         columns.push_back(column);
-        selected.append(quoted(column.fieldName));
+        selected.append(dataset::quoteIdentifier(column.fieldName));
     }
 
     Statement rows(db.handle(), QStringLiteral("SELECT %1 FROM Dept ORDER BY rowid")
