@@ -158,6 +158,9 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
 {
+    // Only a cell has flags: the model's root has none.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 

@@ -214,19 +214,27 @@ void TestDelete::deletedCardIsNeverListedAgain_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("statement");
 
     QTest::newRow("by name") << "姓名"
-                             << "李四";
+                             << "李四"
+                             << "select * from Dept where del='否' and Name like '%李四%' "
+                                "order by Name";
     QTest::newRow("by city") << "城市"
-                             << "广州";
+                             << "广州"
+                             << "select * from Dept where del='否' and City like '%广州%' "
+                                "order by City";
     QTest::newRow("by office phone") << "办公电话"
-                                     << "020-8765";
+                                     << "020-8765"
+                                     << "select * from Dept where del='否' and JPhone like "
+                                        "'%020-8765%' order by JPhone";
 }
 
 void TestDelete::deletedCardIsNeverListedAgain()
 {
     QFETCH(QString, caption);
     QFETCH(QString, content);
+    QFETCH(QString, statement);
 
     Fixture f;
     TfrmMain &w = *f.window;
@@ -244,8 +252,7 @@ void TestDelete::deletedCardIsNeverListedAgain()
     search->Edit1->setText(content);
     search->Button1->click();
 
-    QCOMPARE(w.Cards->CurrentSQL,
-             TfrmQuery::searchStatement(TfrmQuery::ColumnForCaption(caption), content));
+    QCOMPARE(w.Cards->CurrentSQL, statement);
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(listedNames(*w.ADOQuery1), QStringList());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
@@ -460,8 +467,9 @@ void TestDelete::confirmationBlocksTheQueryWindow()
 
     // With the box gone, the same click runs the search.
     clickThroughWindow(search, search->Button1);
-    QTRY_COMPARE(w.Cards->CurrentSQL,
-                 TfrmQuery::searchStatement(QStringLiteral("Name"), QStringLiteral("张")));
+    QTRY_COMPARE(
+        w.Cards->CurrentSQL,
+        QStringLiteral("select * from Dept where del='否' and Name like '%张%' order by Name"));
 }
 
 QTEST_MAIN(TestDelete)

@@ -2,7 +2,9 @@
 
 #include "CardTable.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QtDebug>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -112,6 +114,29 @@ void exec(const QString &path, const QString &sql)
     Database db(path);
     if (sqlite3_exec(db.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         db.failHere(QStringLiteral("cannot run on"), sql);
+}
+
+Run runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace testsupport

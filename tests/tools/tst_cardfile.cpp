@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using dataset::DataSetError;
 using testsupport::card;
 using testsupport::null;
 using testsupport::rows;
 using tools::Card;
-using dataset::DataSetError;
 
 namespace {
 
@@ -195,4 +195,4 @@ void TestCardFile::demoCardsAllFit()
 }
 
 QTEST_GUILESS_MAIN(TestCardFile)
-#include "TestCardFile.moc"
+#include "tst_cardfile.moc"
