@@ -67,13 +67,12 @@ void typeInto(QWidget *edit, const QString &text)
 
 } // namespace
 
-class TestClosing : public QObject
+class TestClosing : public guisupport::WindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cleanup();
 
     void browseModeClosesAtOnce();
     void closingWhileEditing_data();
@@ -84,12 +83,6 @@ void TestClosing::initTestCase()
 {
     Application::instance().requireAnswers(true);
     QApplication::setQuitOnLastWindowClosed(false);
-}
-
-void TestClosing::cleanup()
-{
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 // After a save the window is back in browse mode: it closes with no question.

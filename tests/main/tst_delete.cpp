@@ -95,13 +95,11 @@ void clickThroughWindow(QWidget *window, QWidget *button)
 
 } // namespace
 
-class TestDelete : public QObject
+class TestDelete : public guisupport::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
 
     void answeringNoChangesNothing();
     void deletingTheOnlyListedCardLeavesAnEmptyList();
@@ -117,18 +115,6 @@ private slots:
     void failedReloadKeepsTheMark();
     void confirmationBlocksTheQueryWindow();
 };
-
-void TestDelete::init()
-{
-    Application::instance().requireAnswers(true);
-}
-
-void TestDelete::cleanup()
-{
-    Application::instance().requireAnswers(true);
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-}
 
 void TestDelete::answeringNoChangesNothing()
 {

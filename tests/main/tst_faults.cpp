@@ -109,14 +109,15 @@ void checkMode(const TfrmMain &w, bool editing)
 
 } // namespace
 
-class TestFaults : public QObject
+class TestFaults : public guisupport::WindowTest
 {
     Q_OBJECT
 
+protected:
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void failedSaveKeepsTheTypedCard_data();
     void failedSaveKeepsTheTypedCard();
@@ -135,16 +136,9 @@ void TestFaults::initTestCase()
     faultvfs::install();
 }
 
-void TestFaults::init()
-{
-    Application::instance().requireAnswers(true);
-}
-
-void TestFaults::cleanup()
+void TestFaults::dropFixture()
 {
     faultvfs::clear();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 static void addCodes()

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DBNavigator.h"
+#include "GuiSupport.h"
 #include "Query.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
@@ -217,12 +218,14 @@ void commitInput(QWidget *widget, const QString &text)
 
 } // namespace
 
-class TestLayout : public QObject
+class TestLayout : public guisupport::WindowTest
 {
     Q_OBJECT
+protected:
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void cleanup();
 
     void window();
     void declared_data();
@@ -253,12 +256,10 @@ void TestLayout::initTestCase()
     Application::instance().requireAnswers(true);
 }
 
-void TestLayout::cleanup()
+void TestLayout::dropFixture()
 {
     m_window.reset();
     m_file.reset();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 bool TestLayout::openWindow(int count)

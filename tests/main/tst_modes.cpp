@@ -167,13 +167,12 @@ void moveAway(TfrmMain &w, const QString &move)
 
 } // namespace
 
-class TestModes : public QObject
+class TestModes : public guisupport::WindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cleanup();
 
     void modesAfterEachHandler_data();
     void modesAfterEachHandler();
@@ -201,12 +200,6 @@ private slots:
 void TestModes::initTestCase()
 {
     Application::instance().requireAnswers(true);
-}
-
-void TestModes::cleanup()
-{
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestModes::modesAfterEachHandler_data()

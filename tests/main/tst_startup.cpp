@@ -51,12 +51,11 @@ void expectError(const QString &text)
 
 } // namespace
 
-class TestStartup : public QObject
+class TestStartup : public guisupport::WindowTest
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
 
     void cardFilePath_data();
     void cardFilePath();
@@ -76,12 +75,6 @@ private slots:
 void TestStartup::initTestCase()
 {
     Application::instance().requireAnswers(true);
-}
-
-void TestStartup::cleanup()
-{
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestStartup::cardFilePath_data()

@@ -62,14 +62,16 @@ QStringList controlStates(const TfrmMain &main)
 
 } // namespace
 
-class TestQueryWindow : public QObject
+class TestQueryWindow : public guisupport::WindowTest
 {
     Q_OBJECT
 
+protected:
+    void initFixture() override;
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void newWindowStartsOnAllCards();
     void keyboardSearch();
@@ -97,17 +99,15 @@ void TestQueryWindow::initTestCase()
     Application::instance().requireAnswers(true);
 }
 
-void TestQueryWindow::init()
+void TestQueryWindow::initFixture()
 {
     m_fixture = std::make_unique<Fixture>();
     QVERIFY(m_fixture->show());
 }
 
-void TestQueryWindow::cleanup()
+void TestQueryWindow::dropFixture()
 {
     m_fixture.reset();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 // A new window shows "全部", an empty content and the focus on its Query

@@ -11,14 +11,16 @@
 using queryfixture::Fixture;
 using widgets::Application;
 
-class TestSearch : public QObject
+class TestSearch : public guisupport::WindowTest
 {
     Q_OBJECT
 
+protected:
+    void initFixture() override;
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void searchLists_data();
     void searchLists();
@@ -36,17 +38,15 @@ void TestSearch::initTestCase()
     Application::instance().requireAnswers(true);
 }
 
-void TestSearch::init()
+void TestSearch::initFixture()
 {
     m_fixture = std::make_unique<Fixture>();
     QVERIFY(m_fixture->show());
 }
 
-void TestSearch::cleanup()
+void TestSearch::dropFixture()
 {
     m_fixture.reset();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 namespace {

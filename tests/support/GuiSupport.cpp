@@ -73,4 +73,18 @@ MainWindowFixture::MainWindowFixture(const std::vector<testsupport::Card> &cards
     window = std::make_unique<TfrmMain>(m_file.path());
 }
 
+void WindowTest::init()
+{
+    widgets::Application::instance().requireAnswers(true);
+    initFixture();
+}
+
+void WindowTest::cleanup()
+{
+    dropFixture();
+    widgets::Application::instance().requireAnswers(true);
+    const QStringList failures = widgets::Application::instance().takeBoxFailures();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
 } // namespace guisupport

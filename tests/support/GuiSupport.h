@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -57,6 +58,23 @@ private:
 public:
     // Made after the file, so closed before the file is removed.
     std::unique_ptr<TfrmMain> window;
+};
+
+// The base of the window tests. Every box a test brings up must be answered
+// in advance; after each test every queued answer must have been used and
+// every box shown must have been the one expected. A test class builds its
+// fixture in initFixture() and drops it in dropFixture(), which runs before
+// the boxes are checked.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+protected:
+    virtual void initFixture() {}
+    virtual void dropFixture() {}
+
+private slots:
+    void init();
+    void cleanup();
 };
 
 } // namespace guisupport
