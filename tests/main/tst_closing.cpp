@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "GuiSupport.h"
 #include "Query.h"
+#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -62,7 +63,7 @@ void commitText(QWidget *edit, const QString &text)
 void typeInto(QWidget *edit, const QString &text)
 {
     edit->setFocus();
-    typeText(text);
+    STOP_ON_FAILURE(typeText(text));
 }
 
 } // namespace
@@ -92,7 +93,7 @@ void TestClosing::browseModeClosesAtOnce()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     w.ButMed->click();
-    commitText(w.DBEName, QStringLiteral("周九"));
+    STOP_ON_FAILURE(commitText(w.DBEName, QStringLiteral("周九")));
     w.ButSaveEdit->click();
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
 
@@ -136,7 +137,7 @@ void TestClosing::closingWhileEditing()
     const bool adding = mode == QLatin1String("add");
     (adding ? w.ButNew : w.ButMed)->click();
     if (filled) {
-        commitText(w.DBEName, QStringLiteral("周九"));
+        STOP_ON_FAILURE(commitText(w.DBEName, QStringLiteral("周九")));
         if (adding) {
             typeInto(w.DBEDept, QStringLiteral("云山公司"));
             typeInto(w.DBEJPhone, QStringLiteral("0871-1234"));

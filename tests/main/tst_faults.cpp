@@ -9,6 +9,7 @@
 #include "FaultVfs.h"
 #include "GuiSupport.h"
 #include "Query.h"
+#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 #include "TfrmQuery.h"
@@ -173,7 +174,7 @@ void TestFaults::failedSaveKeepsTheTypedCard()
     QVERIFY(f.show());
     const QList<QStringList> stored = rows(f.path(), everyCard);
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
 
     if (atSync)
         faultvfs::failNext(Operation::Sync, code);
@@ -184,12 +185,12 @@ void TestFaults::failedSaveKeepsTheTypedCard()
 
     QVERIFY(faultvfs::injected() > 0);
     QCOMPARE(rows(f.path(), everyCard), stored);
-    checkMode(w, true);
+    STOP_ON_FAILURE(checkMode(w, true));
     QCOMPARE(w.DBEName->text(), QStringLiteral("孙七"));
 
     faultvfs::clear();
     w.ButSaveEdit->click();
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
     QCOMPARE(rows(f.path(), QStringLiteral("select Name from Dept where ID = 1")),
              (QList<QStringList>{{"孙七"}}));
 }
@@ -216,14 +217,14 @@ void TestFaults::failedDeleteLeavesTheCardLive()
     w.ButDel->click();
 
     QCOMPARE(rows(f.path(), everyCard), stored);
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
     QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(w.StatusBar1->panelText(6), panel);
 
     faultvfs::clear();
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
     w.ButSaveEdit->click();
     QCOMPARE(rows(f.path(), QStringLiteral("select Name, Del from Dept where ID = 1")),
              (QList<QStringList>{{"孙七", "否"}}));
@@ -257,7 +258,7 @@ void TestFaults::failedSearchKeepsTheList()
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(w.DBEName->text(), QStringLiteral("李四"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
 }
 
 void TestFaults::failedStartLeavesTheListClosed_data()
@@ -287,7 +288,7 @@ void TestFaults::lockWaitShowsTheBusyCursor()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
 
     failWrites(SQLITE_BUSY);
     expectBox(errorBox(failureText(SQLITE_BUSY, f.path())), QMessageBox::Ok);
@@ -331,13 +332,13 @@ void TestFaults::damagedFileOpensReadOnly()
     expectBox(confirmation, QMessageBox::Yes);
     expectBox(errorBox(refused), QMessageBox::Ok);
     w.ButDel->click();
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
 
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
     expectBox(errorBox(refused), QMessageBox::Ok);
     w.ButSaveEdit->click();
-    checkMode(w, true);
+    STOP_ON_FAILURE(checkMode(w, true));
     QCOMPARE(rows(file.path(), everyCard), stored);
 }
 

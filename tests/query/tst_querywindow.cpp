@@ -7,6 +7,7 @@
 #include "CardStore.h"
 #include "Query.h"
 #include "QueryFixture.h"
+#include "StopOnFailure.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -151,8 +152,8 @@ void TestQueryWindow::keyboardSearch()
 {
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    tabToFieldBox(query);
-    typeText(QStringLiteral("单公司"));
+    STOP_ON_FAILURE(tabToFieldBox(query));
+    STOP_ON_FAILURE(typeText(QStringLiteral("单公司")));
     QCOMPARE(query->ComboBox1->currentText(), QStringLiteral("单位名称"));
     QCOMPARE(query->Edit1->text(), QStringLiteral("公司"));
 
@@ -209,12 +210,12 @@ void TestQueryWindow::completion()
 
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    tabToFieldBox(query);
+    STOP_ON_FAILURE(tabToFieldBox(query));
 
     if (committed)
-        guisupport::commitText(typed, QStringLiteral("cheng"));
+        STOP_ON_FAILURE(guisupport::commitText(typed, QStringLiteral("cheng")));
     else
-        typeText(typed);
+        STOP_ON_FAILURE(typeText(typed));
 
     QCOMPARE(query->ComboBox1->currentText(), text);
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), selected);
@@ -225,7 +226,7 @@ void TestQueryWindow::completion()
     QTest::keyClick(query->Edit1, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), query->ComboBox1);
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), text);
-    typeText(QStringLiteral("部"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("部")));
     QCOMPARE(query->ComboBox1->currentText(), QStringLiteral("部门"));
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), QStringLiteral("门"));
 }
@@ -280,15 +281,15 @@ void TestQueryWindow::focusRule_data()
         QTest::newRow(name) << action << QString::fromUtf8(text) << QString::fromLatin1(focus);
     };
     add("typed character", "x", "Edit1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
-        typeText(QStringLiteral("x"));
+        STOP_ON_FAILURE(tabToFieldBox(query));
+        STOP_ON_FAILURE(typeText(QStringLiteral("x")));
     });
     add("arrow key", "姓名", "Edit1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
+        STOP_ON_FAILURE(tabToFieldBox(query));
         QTest::keyClick(query->ComboBox1, Qt::Key_Down);
     });
     add("backspace", "全", "Edit1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
+        STOP_ON_FAILURE(tabToFieldBox(query));
         QTest::keyClick(query->ComboBox1, Qt::Key_End);
         QTest::keyClick(query->ComboBox1, Qt::Key_Backspace);
     });
@@ -311,11 +312,11 @@ void TestQueryWindow::focusRule_data()
         }
     });
     add("typed back to 全部", "全部", "Button1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
+        STOP_ON_FAILURE(tabToFieldBox(query));
         QTest::keyClick(query->ComboBox1, Qt::Key_End);
         QTest::keyClick(query->ComboBox1, Qt::Key_Backspace);
         query->ComboBox1->setFocus();
-        typeText(QStringLiteral("部"));
+        STOP_ON_FAILURE(typeText(QStringLiteral("部")));
     });
     add("set back to 全部", "全部", "Button1", [](TfrmQuery *query) {
         query->ComboBox1->setEditText(QStringLiteral("城市"));
@@ -333,9 +334,7 @@ void TestQueryWindow::focusRule()
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
 
-    action(query);
-    if (QTest::currentTestFailed())
-        return;
+    STOP_ON_FAILURE(action(query));
 
     QCOMPARE(query->ComboBox1->currentText(), text);
     QTRY_COMPARE(focusName(), focus);
@@ -496,7 +495,7 @@ void TestQueryWindow::searchRefusedWhileEditing()
     for (std::size_t i = 0; i < required.size(); ++i) {
         required[i]->setFocus();
         required[i]->selectAll();
-        typeText(typed[qsizetype(i)]);
+        STOP_ON_FAILURE(typeText(typed[qsizetype(i)]));
     }
     const QStringList states = controlStates(main);
     const QStringList listed = m_fixture->listedNames();

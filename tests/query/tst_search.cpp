@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "CardStore.h"
 #include "QueryFixture.h"
+#include "StopOnFailure.h"
 
 #include <QtTest>
 
@@ -132,9 +133,7 @@ void TestSearch::searchLists()
 {
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    searchRowAndCheck(*m_fixture, query);
-    if (QTest::currentTestFailed())
-        return;
+    STOP_ON_FAILURE(searchRowAndCheck(*m_fixture, query));
     QVERIFY(!query->isVisible());
 }
 
@@ -158,7 +157,7 @@ void TestSearch::contentCannotChangeTheStatement()
 {
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    searchRowAndCheck(*m_fixture, query);
+    STOP_ON_FAILURE(searchRowAndCheck(*m_fixture, query));
 }
 
 // The whole content is the pattern, however long: a card holding one
