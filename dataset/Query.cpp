@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "SqlQuote.h"
+#include "Statement.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,34 +15,6 @@
 namespace dataset {
 
 namespace {
-
-class Statement
-{
-public:
-    Statement(const Connection &connection, const QString &sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt,
-                               nullptr) != SQLITE_OK)
-            throw connection.lastError();
-    }
-    // A statement on a connection of the data layer's own, which has no text of
-    // the Connection's to explain a failure: SQLite's own text is given.
-    Statement(sqlite3 *db, const QString &sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
-            SQLITE_OK)
-            throw DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // SQLite's column affinity rules: a declared type is text when it names no INT
 // and contains CHAR, CLOB or TEXT. An expression (no declared type) is taken as
@@ -229,7 +202,8 @@ std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &
         // rowid at one end of the table, but both in one query by a full scan.
         Statement span(db, QStringLiteral("select (select min(rowid) from %1), (select "
                                           "max(rowid) from %1)")
-                               .arg(quoteIdentifier(table)));
+                               .arg(quoteIdentifier(table))
+                               .toUtf8());
         if (sqlite3_step(span.get()) != SQLITE_ROW ||
             sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
             return std::nullopt;

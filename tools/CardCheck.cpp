@@ -1,9 +1,9 @@
 #include "CardCheck.h"
 
 #include "CardFile.h"
+#include "CardStatement.h"
 #include "CardTable.h"
 #include "SqlQuote.h"
-#include "Statement.h"
 #include "TextSize.h"
 
 #include <QStringDecoder>
@@ -65,7 +65,7 @@ QString typeName(int type)
 void checkIntegrity(const ReadOnlyDatabase &db, QStringList &problems)
 {
     try {
-        Statement check(db.handle(), "PRAGMA integrity_check");
+        CardStatement check(db.handle(), "PRAGMA integrity_check");
         int rc;
         while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
             const QString line =
@@ -120,7 +120,7 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
     QString key = QStringLiteral("rowid");
     int keyColumns = 0;
     {
-        Statement info(db.handle(), "PRAGMA table_info(Dept)");
+        CardStatement info(db.handle(), "PRAGMA table_info(Dept)");
         QString integerKey;
         while (sqlite3_step(info) == SQLITE_ROW) {
             const QString name =
@@ -153,9 +153,9 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
         selected.append(dataset::quoteIdentifier(column.fieldName));
     }
 
-    Statement rows(db.handle(), QStringLiteral("SELECT %1 FROM Dept ORDER BY rowid")
-                                    .arg(selected.join(QStringLiteral(", ")))
-                                    .toUtf8());
+    CardStatement rows(db.handle(), QStringLiteral("SELECT %1 FROM Dept ORDER BY rowid")
+                                        .arg(selected.join(QStringLiteral(", ")))
+                                        .toUtf8());
     int rc;
     while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
         const QString row = QStringLiteral("%1 %2").arg(key).arg(sqlite3_column_int64(rows, 0));

@@ -1,11 +1,11 @@
 #include "Deleted.h"
 
 #include "CardFile.h"
+#include "CardStatement.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Report.h"
-#include "Statement.h"
 
 #include <QCommandLineParser>
 #include <set>
@@ -20,10 +20,11 @@ ReportRows deletedCards(const QString &path)
 {
     dataset::Connection connection;
     openCardFile(connection, path, true);
-    Statement cards(connection.handle(), path,
-                    QStringLiteral("select ID, %1, Del from Dept where Del is null or Del <> '%2' "
-                                   "order by ID")
-                        .arg(QLatin1String(mainColumnsSql), store::liveFlag));
+    CardStatement cards(
+        connection.handle(), path,
+        QStringLiteral("select ID, %1, Del from Dept where Del is null or Del <> '%2' "
+                       "order by ID")
+            .arg(QLatin1String(mainColumnsSql), store::liveFlag));
     ReportRows rows(QStringList{QStringLiteral("ID")} + mainColumnTitles() +
                     QStringList{QStringLiteral("Del")});
     while (cards.step())
@@ -42,15 +43,15 @@ QStringList restore(const QString &path, const std::set<long long> &ids, bool al
     try {
         QStringList problems;
         if (all) {
-            Statement update(db, path,
-                             QStringLiteral("update Dept set Del = '%1' where Del = '%2'")
-                                 .arg(store::liveFlag, store::deletedFlag));
+            CardStatement update(db, path,
+                                 QStringLiteral("update Dept set Del = '%1' where Del = '%2'")
+                                     .arg(store::liveFlag, store::deletedFlag));
             update.step();
-            Statement changed(db, path, QStringLiteral("select changes()"));
+            CardStatement changed(db, path, QStringLiteral("select changes()"));
             changed.step();
             restored = int(changed.integer(0));
         } else {
-            Statement flag(db, path, QStringLiteral("select Del from Dept where ID = ?"));
+            CardStatement flag(db, path, QStringLiteral("select Del from Dept where ID = ?"));
             for (const long long id : ids) {
                 flag.bind(1, id);
                 if (!flag.step())
@@ -60,7 +61,7 @@ QStringList restore(const QString &path, const std::set<long long> &ids, bool al
                 flag.reset();
             }
             if (problems.isEmpty()) {
-                Statement update(
+                CardStatement update(
                     db, path,
                     QStringLiteral("update Dept set Del = '%1' where ID = ?").arg(store::liveFlag));
                 for (const long long id : ids) {
