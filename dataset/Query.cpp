@@ -115,13 +115,13 @@ int readRows(sqlite3_stmt *stmt, RowStore &rows)
 QStringList queryPlan(sqlite3 *db, const QString &sql)
 {
     QStringList lines;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = (QStringLiteral("explain query plan ") + sql).toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK)
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            lines.append(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))));
-    sqlite3_finalize(stmt);
+    try {
+        Statement plan(db, (QStringLiteral("explain query plan ") + sql).toUtf8());
+        while (plan.step())
+            lines.append(plan.text(3));
+    } catch (const DataSetError &) {
+        // A plan that cannot be read or ends early shows no more lines.
+    }
     return lines;
 }
 

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "CardTable.h"
+#include "DataSetError.h"
+#include "Statement.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -83,29 +85,19 @@ TempCardFile::TempCardFile(const std::vector<Card> &cards)
 QList<QStringList> rows(const QString &path, const QString &sql)
 {
     Database db(path);
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &statement, nullptr) !=
-        SQLITE_OK)
-        db.failHere(QStringLiteral("cannot prepare on"), sql);
     QList<QStringList> result;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        QStringList row;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
-                row.append(null);
-            } else {
-                const auto *data =
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-                row.append(QString::fromUtf8(data, sqlite3_column_bytes(statement, i)));
-            }
+    try {
+        dataset::Statement statement(db.handle(), sql.toUtf8());
+        while (statement.step()) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                row.append(sqlite3_column_type(statement, i) == SQLITE_NULL ? null
+                                                                            : statement.text(i));
+            result.append(row);
         }
-        result.append(row);
-    }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
+    } catch (const dataset::DataSetError &) {
         db.failHere(QStringLiteral("cannot read"), sql);
+    }
     return result;
 }
 
