@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Report.h"
+#include "Statement.h"
 #include "Transfer.h"
 
 #include <QCommandLineParser>
@@ -200,14 +201,8 @@ int runExport(const QStringList &arguments)
             QStringLiteral("SELECT %1 FROM Dept%2 ORDER BY rowid")
                 .arg(cardColumnList(), all ? QString() : QStringLiteral(" WHERE del='否'"))
                 .toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            throw dataset::DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
-        struct Finalize
-        {
-            sqlite3_stmt *stmt;
-            ~Finalize() { sqlite3_finalize(stmt); }
-        } finalize{stmt};
+        const dataset::Statement cards(db, sql);
+        sqlite3_stmt *stmt = cards;
 
         QTemporaryFile temporary(outInfo.absolutePath() + QStringLiteral("/.") +
                                  outInfo.fileName() + QStringLiteral(".XXXXXX.tmp"));
