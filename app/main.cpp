@@ -119,11 +119,10 @@ int main(int argc, char *argv[])
         frmMain.show();
         return application.exec();
     } catch (const std::exception &error) {
-        QMessageBox box(
-            QMessageBox::Critical, QStringLiteral("Application Error"),
-            QStringLiteral("%1: %2").arg(errorClass(error), QString::fromUtf8(error.what())));
-        box.setWindowModality(Qt::ApplicationModal);
-        box.exec();
+        widgets::Application::instance().MessageBox(
+            {QStringLiteral("Application Error"),
+             QStringLiteral("%1: %2").arg(errorClass(error), QString::fromUtf8(error.what())),
+             QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok});
         return 1;
     }
 }

@@ -14,6 +14,7 @@
 #include "Query.h"
 #include "Report.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QString>
 #include <algorithm>
@@ -62,26 +63,18 @@ void usage()
                  "  windows offscreen (on a copy of the file), each against SQLite alone.\n");
 }
 
-// The card query as the program sets it up, with the base statement.
+// The card list as the program sets it up, with the base statement.
 struct CardQuery
 {
-    explicit CardQuery(const QString &path) : query(QStringLiteral("ADOQuery1"), &connection)
+    explicit CardQuery(const QString &path) : query(*list.ADOQuery1)
     {
-        connection.ConnectionString = store::connectionString(path);
-        store::declareCardFields(query);
-        query.SQL->Add(store::baseStatement);
+        list.setCardFile(path);
+        query.SQL->Clear();
+        query.SQL->Add(list.CurrentSQL);
     }
-    dataset::Connection connection;
-    dataset::Query query;
+    store::CardList list;
+    dataset::Query &query;
 };
-
-void queryLoad(dataset::Query &query)
-{
-    query.Close();
-    query.SQL->Clear();
-    query.SQL->Add(store::baseStatement);
-    query.Open();
-}
 
 int loadPeak(const QString &path)
 {
@@ -143,7 +136,7 @@ int load(int count, const QString &path)
     cards.query.Open();
     CardQuery parallel(path);
     parallel.query.Open();
-    sqlite3 *db = cards.connection.handle();
+    sqlite3 *db = cards.list.ADOConnection1->handle();
     std::vector<double> floorMs;
     std::vector<double> queryMs;
     std::vector<double> parallelMs;
@@ -153,10 +146,10 @@ int load(int count, const QString &path)
         floorRows = bench::floorLoad(db, store::baseStatement);
         floorMs.push_back(msSince(start));
         start = std::chrono::steady_clock::now();
-        queryLoad(cards.query);
+        cards.list.ReloadCards();
         queryMs.push_back(msSince(start));
         start = std::chrono::steady_clock::now();
-        queryLoad(parallel.query);
+        parallel.list.ReloadCards();
         parallelMs.push_back(msSince(start));
     }
     const int rows = cards.query.RecordCount();
@@ -258,34 +251,43 @@ int duplicates(int count, const QString &path)
 
 int main(int argc, char **argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const bool transfer = !args.empty() && (args[0] == "import" || args[0] == "export");
-    if (args.size() != 3 ||
-        (args[0] != "load" && args[0] != "load-peak" && args[0] != "duplicates" &&
-         args[0] != "actions" && !transfer) ||
-        args[1] != "--cards") {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    const QCommandLineOption cardsOption(
+        QStringLiteral("cards"), QStringLiteral("The number of cards."), QStringLiteral("N"));
+    parser.addOption(cardsOption);
+    const QStringList commands{QStringLiteral("load"),       QStringLiteral("load-peak"),
+                               QStringLiteral("duplicates"), QStringLiteral("actions"),
+                               QStringLiteral("import"),     QStringLiteral("export")};
+    if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
+        !commands.contains(parser.positionalArguments().constFirst()) ||
+        !parser.isSet(cardsOption)) {
         usage();
         return 2;
     }
-    char *end = nullptr;
-    const long count = std::strtol(args[2].c_str(), &end, 10);
-    if (*end != '\0' || count <= 0 || count > 100000000) {
+    const QString command = parser.positionalArguments().constFirst();
+    const bool transfer = command == QLatin1String("import") || command == QLatin1String("export");
+    bool number = false;
+    const long count = parser.value(cardsOption).toLong(&number);
+    if (!number || count <= 0 || count > 100000000) {
         usage();
         return 2;
     }
     const QString path = QDir::current().filePath(QStringLiteral("bench-%1.mdb").arg(count));
     try {
-        if (args[0] == "load-peak")
+        if (command == QLatin1String("load-peak"))
             return loadPeak(path);
         if (transfer)
             bench::ensureBenchFile(int(count), path);
-        if (args[0] == "import")
+        if (command == QLatin1String("import"))
             return bench::importBench(int(count), path);
-        if (args[0] == "export")
+        if (command == QLatin1String("export"))
             return bench::exportBench(int(count), path);
-        if (args[0] == "duplicates")
+        if (command == QLatin1String("duplicates"))
             return duplicates(int(count), path);
-        if (args[0] == "actions")
+        if (command == QLatin1String("actions"))
             return bench::actions(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {

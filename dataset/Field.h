@@ -18,6 +18,7 @@ struct FieldDef
     QString displayLabel; // empty: the column name is shown
     int displayWidth = 0; // characters; 0 takes the size
     bool visible = true;
+    QString searchCaption; // what a search names the field by; empty: not searched
 };
 
 // A declared field of a query, bound to a result column at every Open.

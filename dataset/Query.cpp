@@ -3,6 +3,8 @@
 #include "Abort.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "SqlQuote.h"
+#include "Statement.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,34 +19,6 @@ namespace dataset {
 
 namespace {
 
-class Statement
-{
-public:
-    Statement(const Connection &connection, const QString &sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt,
-                               nullptr) != SQLITE_OK)
-            throw connection.lastError();
-    }
-    // A statement on a connection of the data layer's own, which has no text of
-    // the Connection's to explain a failure: SQLite's own text is given.
-    Statement(sqlite3 *db, const QString &sql)
-    {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
-            SQLITE_OK)
-            throw DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_stmt; }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
 // SQLite's column affinity rules: a declared type is text when it names no INT
 // and contains CHAR, CLOB or TEXT. An expression (no declared type) is taken as
 // text too.
@@ -56,13 +30,6 @@ bool isTextType(const char *declared)
     if (type.contains("INT"))
         return false;
     return type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT");
-}
-
-QString quoteIdentifier(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 void bindValue(sqlite3_stmt *stmt, int index, const QByteArray &text, bool isNull)
@@ -151,13 +118,13 @@ int readRows(sqlite3_stmt *stmt, RowStore &rows)
 QStringList queryPlan(sqlite3 *db, const QString &sql)
 {
     QStringList lines;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = (QStringLiteral("explain query plan ") + sql).toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) == SQLITE_OK)
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            lines.append(
-                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3))));
-    sqlite3_finalize(stmt);
+    try {
+        Statement plan(db, (QStringLiteral("explain query plan ") + sql).toUtf8());
+        while (plan.step())
+            lines.append(plan.text(3));
+    } catch (const DataSetError &) {
+        // A plan that cannot be read or ends early shows no more lines.
+    }
     return lines;
 }
 
@@ -239,7 +206,8 @@ std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &
         // rowid at one end of the table, but both in one query by a full scan.
         Statement span(db, QStringLiteral("select (select min(rowid) from %1), (select "
                                           "max(rowid) from %1)")
-                               .arg(quoteIdentifier(table)));
+                               .arg(quoteIdentifier(table))
+                               .toUtf8());
         if (sqlite3_step(span.get()) != SQLITE_ROW ||
             sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
             return std::nullopt;
@@ -697,13 +665,26 @@ void Query::Post()
 
 void Query::writeRow()
 {
-    sqlite3 *db = m_connection->handle();
     if (m_table.isEmpty())
         fail(QStringLiteral("The result of this statement cannot be changed"));
     if (m_connection->Damaged())
         throw m_connection->damagedError();
     std::vector<RawValue> original;
     m_rows.values(m_current, original);
+    const std::vector<int> changed = changedColumns(original);
+    if (m_state == State::Edit)
+        updateRow(original, changed);
+    else
+        insertRow(changed);
+    dropEdit();
+    setState(State::Browse);
+    emit rowDataChanged(m_current);
+}
+
+// The table columns that the post writes: every assigned one for a new row,
+// else those whose value differs from the row as loaded.
+std::vector<int> Query::changedColumns(const std::vector<RawValue> &original) const
+{
     std::vector<int> changed;
     for (std::size_t c = 0; c < m_buffer.size(); ++c) {
         if (!m_assigned[c] || m_origins[int(c)].isEmpty())
@@ -715,73 +696,78 @@ void Query::writeRow()
         if (m_state == State::Insert || !same)
             changed.push_back(int(c));
     }
-    if (m_state == State::Edit) {
-        if (!changed.empty()) {
-            QStringList sets;
-            for (int c : changed)
-                sets.append(quoteIdentifier(m_origins[c]) + QStringLiteral(" = ?"));
-            // The row is found by its key, and must still hold the values that
-            // this change replaces: a change made meanwhile by another program
-            // is never overwritten.
-            QStringList where;
-            std::vector<int> compared = m_identity;
-            for (int c : changed)
-                if (std::find(compared.begin(), compared.end(), c) == compared.end())
-                    compared.push_back(c);
-            for (int c : compared)
-                where.append(quoteIdentifier(m_origins[c]) + QStringLiteral(" IS ?"));
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM "
-                                               "%1 WHERE %3 LIMIT 1)")
-                                    .arg(quoteIdentifier(m_table), sets.join(QStringLiteral(", ")),
-                                         where.join(QStringLiteral(" AND ")));
-            Statement update(*m_connection, sql);
-            int index = 1;
-            for (int c : changed)
-                bindValue(update.get(), index++, m_buffer[std::size_t(c)].text,
-                          m_buffer[std::size_t(c)].isNull);
-            for (int c : compared)
-                bindStored(update.get(), index++, original[std::size_t(c)]);
-            if (sqlite3_step(update.get()) != SQLITE_DONE)
-                throw m_connection->lastError();
-            if (sqlite3_changes(db) == 0)
-                throw DataSetError(QStringLiteral(
-                    "The row cannot be saved: another program changed or removed it since the "
-                    "list was loaded. Nothing was written; cancel and load the list again"));
-        }
-        std::vector<RawValue> updated(original);
+    return changed;
+}
+
+// Writes the changed columns of the current row and keeps them in the list.
+void Query::updateRow(const std::vector<RawValue> &original, const std::vector<int> &changed)
+{
+    if (!changed.empty()) {
+        QStringList sets;
         for (int c : changed)
-            updated[std::size_t(c)] = {
-                std::string_view(m_buffer[std::size_t(c)].text.constData(),
-                                 std::size_t(m_buffer[std::size_t(c)].text.size())),
-                m_buffer[std::size_t(c)].isNull};
-        m_rows.replace(m_current, updated.data());
-    } else {
-        QString sql;
-        if (changed.empty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table));
-        } else {
-            QStringList names;
-            QStringList marks;
-            for (int c : changed) {
-                names.append(quoteIdentifier(m_origins[c]));
-                marks.append(QStringLiteral("?"));
-            }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdentifier(m_table), names.join(QStringLiteral(", ")),
-                           marks.join(QStringLiteral(", ")));
-        }
-        Statement insert(*m_connection, sql);
+            sets.append(quoteIdentifier(m_origins[c]) + QStringLiteral(" = ?"));
+        // The row is found by its key, and must still hold the values that
+        // this change replaces: a change made meanwhile by another program is
+        // never overwritten.
+        QStringList where;
+        std::vector<int> compared = m_identity;
+        for (int c : changed)
+            if (std::find(compared.begin(), compared.end(), c) == compared.end())
+                compared.push_back(c);
+        for (int c : compared)
+            where.append(quoteIdentifier(m_origins[c]) + QStringLiteral(" IS ?"));
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM "
+                                           "%1 WHERE %3 LIMIT 1)")
+                                .arg(quoteIdentifier(m_table), sets.join(QStringLiteral(", ")),
+                                     where.join(QStringLiteral(" AND ")));
+        Statement update(*m_connection, sql);
         int index = 1;
         for (int c : changed)
-            bindValue(insert.get(), index++, m_buffer[std::size_t(c)].text,
+            bindValue(update.get(), index++, m_buffer[std::size_t(c)].text,
                       m_buffer[std::size_t(c)].isNull);
-        if (sqlite3_step(insert.get()) != SQLITE_DONE)
+        for (int c : compared)
+            bindStored(update.get(), index++, original[std::size_t(c)]);
+        if (sqlite3_step(update.get()) != SQLITE_DONE)
             throw m_connection->lastError();
-        reloadRow(sqlite3_last_insert_rowid(db));
+        if (sqlite3_changes(m_connection->handle()) == 0)
+            throw DataSetError(QStringLiteral(
+                "The row cannot be saved: another program changed or removed it since the "
+                "list was loaded. Nothing was written; cancel and load the list again"));
     }
-    dropEdit();
-    setState(State::Browse);
-    emit rowDataChanged(m_current);
+    std::vector<RawValue> updated(original);
+    for (int c : changed)
+        updated[std::size_t(c)] = {
+            std::string_view(m_buffer[std::size_t(c)].text.constData(),
+                             std::size_t(m_buffer[std::size_t(c)].text.size())),
+            m_buffer[std::size_t(c)].isNull};
+    m_rows.replace(m_current, updated.data());
+}
+
+// Adds the new row with its assigned columns and reads it back.
+void Query::insertRow(const std::vector<int> &changed)
+{
+    QString sql;
+    if (changed.empty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table));
+    } else {
+        QStringList names;
+        QStringList marks;
+        for (int c : changed) {
+            names.append(quoteIdentifier(m_origins[c]));
+            marks.append(QStringLiteral("?"));
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdentifier(m_table), names.join(QStringLiteral(", ")),
+                       marks.join(QStringLiteral(", ")));
+    }
+    Statement insert(*m_connection, sql);
+    int index = 1;
+    for (int c : changed)
+        bindValue(insert.get(), index++, m_buffer[std::size_t(c)].text,
+                  m_buffer[std::size_t(c)].isNull);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+        throw m_connection->lastError();
+    reloadRow(sqlite3_last_insert_rowid(m_connection->handle()));
 }
 
 // Reads a freshly added row back, so that the values the table supplied itself

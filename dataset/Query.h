@@ -44,6 +44,7 @@ public:
         Edit,
         Insert
     };
+    Q_ENUM(State)
 
     Query(const QString &name, Connection *connection, QObject *parent = nullptr);
 
@@ -146,6 +147,9 @@ private:
     void settle();
     void moveTo(int row);
     void writeRow();
+    std::vector<int> changedColumns(const std::vector<RawValue> &original) const;
+    void updateRow(const std::vector<RawValue> &original, const std::vector<int> &changed);
+    void insertRow(const std::vector<int> &changed);
     void reloadRow(long long rowid);
     void dropEdit();
     void setState(State state);

@@ -40,6 +40,26 @@ int bmpBytes(char16_t unit)
     return table.sizes[unit];
 }
 
+// The GB18030 bytes of the character that starts at i and the UTF-16 units
+// it takes; a lone surrogate counts as one four-byte character.
+struct CharSize
+{
+    int bytes;
+    int units;
+};
+
+CharSize narrowSize(const QString &text, qsizetype i)
+{
+    const QChar ch = text.at(i);
+    if (ch.unicode() < 0x80)
+        return {1, 1};
+    if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return {4, 2};
+    if (ch.isSurrogate())
+        return {4, 1};
+    return {bmpBytes(ch.unicode()), 1};
+}
+
 } // namespace
 
 int textSize(TextKind kind, const QString &text)
@@ -47,18 +67,10 @@ int textSize(TextKind kind, const QString &text)
     if (kind == TextKind::Wide)
         return int(text.size());
     int bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch.unicode() < 0x80) {
-            bytes += 1;
-        } else if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            bytes += 4;
-            ++i;
-        } else if (ch.isSurrogate()) {
-            bytes += 4;
-        } else {
-            bytes += bmpBytes(ch.unicode());
-        }
+    for (qsizetype i = 0; i < text.size();) {
+        const CharSize size = narrowSize(text, i);
+        bytes += size.bytes;
+        i += size.units;
     }
     return bytes;
 }
@@ -78,23 +90,11 @@ QString cutToSize(TextKind kind, const QString &text, int maxSize)
     int bytes = 0;
     qsizetype i = 0;
     while (i < text.size()) {
-        const QChar ch = text.at(i);
-        int units = 1;
-        int size;
-        if (ch.unicode() < 0x80) {
-            size = 1;
-        } else if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            size = 4;
-            units = 2;
-        } else if (ch.isSurrogate()) {
-            size = 4;
-        } else {
-            size = bmpBytes(ch.unicode());
-        }
-        if (bytes + size > maxSize)
+        const CharSize size = narrowSize(text, i);
+        if (bytes + size.bytes > maxSize)
             break;
-        bytes += size;
-        i += units;
+        bytes += size.bytes;
+        i += size.units;
     }
     return i == text.size() ? text : text.left(i);
 }

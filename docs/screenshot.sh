@@ -7,7 +7,7 @@
 # builds nothing: BUILD_FOLDER/bin must hold namecards and namecards-db. The
 # program runs from a temporary folder over a copy of the card file, on a
 # virtual screen of its own (xvfb-run), and is ended once the picture is taken;
-# the program-test helpers of tests/program/lib.sh do the driving.
+# the program-test helpers of scripts/program-lib.sh do the driving.
 set -euo pipefail
 docs=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$docs")
@@ -22,8 +22,8 @@ if [[ ${1:-} != --on-screen ]]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --on-screen "$build" "$output" "$card_file"
 fi
 
-# shellcheck source=tests/program/lib.sh
-source "$root/tests/program/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$root/scripts/program-lib.sh"
 pt_init "$2/bin"
 if [[ -n $4 ]]; then
     pt_install namecards

@@ -26,14 +26,14 @@ const QString requiredMessage = QStringLiteral("姓名、单位、办公电话�
 void phoneKeyFilter(QChar &key)
 {
     const char16_t code = key.unicode();
-    if (code == 8 || code == u'-' || (code >= u'0' && code <= u'9'))
+    if (code == widgets::backspaceKey || code == u'-' || (code >= u'0' && code <= u'9'))
         return;
     key = QChar(widgets::carriageReturn);
 }
 
 } // namespace
 
-widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath)
+widgets::MessageBoxContent damagedFileBox(const QString &cardFilePath)
 {
     return {Application::instance().Title(),
             QStringLiteral("名片文件已损坏，程序以只读方式打开了它：能读出的名片照常列出，"
@@ -45,15 +45,9 @@ widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath)
 TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     : QWidget(parent), m_cardFilePath(cardFilePath)
 {
-    ADOConnection1 = new dataset::Connection(this);
-    ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
-    ADOQuery1 = new dataset::Query(QStringLiteral("ADOQuery1"), ADOConnection1, this);
-    ADOQuery1->SQL->Add(QStringLiteral("select * from Dept"));
-    store::declareCardFields(*ADOQuery1);
-    // Every new card starts live: no path writes a card that no list shows.
-    ADOQuery1->OnNewRecord = [this] {
-        ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::liveFlag);
-    };
+    Cards = new store::CardList(this);
+    ADOConnection1 = Cards->ADOConnection1;
+    ADOQuery1 = Cards->ADOQuery1;
     DataSource1 = new widgets::DataSource(QStringLiteral("DataSource1"), ADOQuery1, this);
     // While a statement waits for another program's lock, the pointer shows
     // it; the box that may follow, or the next event, ends the wait's cursor.
@@ -146,10 +140,9 @@ void TfrmMain::ShowCardCount()
 
 void TfrmMain::FormCreate(QObject *)
 {
-    ADOConnection1->ConnectionString = store::connectionString(m_cardFilePath);
-    ADOConnection1->RepairAdvice = store::repairAdvice(m_cardFilePath);
-    store::CurrentSQL = store::baseStatement;
-    store::ReloadCards(*ADOQuery1);
+    Cards->setCardFile(m_cardFilePath);
+    Cards->CurrentSQL = store::baseStatement;
+    Cards->ReloadCards();
     ShowCardCount();
 
     BindDetailFields();
@@ -163,13 +156,11 @@ void TfrmMain::FormCreate(QObject *)
         Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
 }
 
+// Each edit shows again the column its layout declares.
 void TfrmMain::BindDetailFields()
 {
-    static const char *const columns[] = {"Name",   "Dept",     "Part",     "Job", "JPhone",
-                                          "Fax",    "JAddress", "City",     "WWW", "E_Mail",
-                                          "HPhone", "Moblio",   "HAddress", "Des"};
-    for (std::size_t i = 0; i < m_detailEdits.size(); ++i)
-        m_detailEdits[i]->setDataField(QString::fromLatin1(columns[i]));
+    for (widgets::DBEdit *edit : m_detailEdits)
+        edit->setDataField(edit->DataField());
 }
 
 void TfrmMain::LockDetailFields()
@@ -259,8 +250,8 @@ void TfrmMain::ButCanClick(QObject *)
     ButCan->setEnabled(false);
 }
 
-// The edits locked and the buttons of BrowseMode, all but Cancel: a save
-// leaves Cancel enabled, and pressing it then only disables it.
+// The edits locked and the buttons of browsing, all but Cancel: a save leaves
+// Cancel enabled, and pressing it then only disables it.
 void TfrmMain::ShowBrowseButtons()
 {
     LockDetailFields();
@@ -298,8 +289,8 @@ void TfrmMain::ButDelClick(QObject *)
     }
     Application::instance().MessageBox({QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
                                         QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
-    store::CurrentSQL = store::baseStatement;
-    store::ReloadCards(*ADOQuery1);
+    Cards->CurrentSQL = store::baseStatement;
+    Cards->ReloadCards();
     LabHJ->setText(store::cardCountText(*ADOQuery1));
     ShowCardCount();
     BindDetailFields();
@@ -308,7 +299,8 @@ void TfrmMain::ButDelClick(QObject *)
 
 void TfrmMain::ButQClick(QObject *)
 {
-    auto *query = new TfrmQuery(this, ADOQuery1, [this] { ShowCardCount(); });
+    auto *query = new TfrmQuery(this, Cards);
+    connect(query, &TfrmQuery::cardsReloaded, this, &TfrmMain::ShowCardCount);
     query->show();
 }
 

@@ -1,27 +1,25 @@
 #pragma once
 
+#include "CardStore.h"
 #include "ui_TfrmMain.h"
 
 #include <QWidget>
 #include <array>
 
-namespace dataset {
-class Connection;
-class Query;
-} // namespace dataset
-
 namespace widgets {
 class DataSource;
-struct MessageBoxSpec;
+struct MessageBoxContent;
 } // namespace widgets
 
 // The warning shown when the card file fails its check at start-up and opens
 // read-only.
-widgets::MessageBoxSpec damagedFileBox(const QString &cardFilePath);
+widgets::MessageBoxContent damagedFileBox(const QString &cardFilePath);
 
 // The main window: the card grid, the current card in fourteen edits, the
 // navigator and command buttons, and the status bar. Its mode lives in the
 // controls' states and the query's state; it keeps no flag of its own.
+// The declared form is a public base: the handlers name its controls as the
+// layout does, and the tests and the benchmark drive those same controls.
 class TfrmMain : public QWidget, public Ui::TfrmMain
 {
     Q_OBJECT
@@ -29,6 +27,7 @@ public:
     // Opens the card file at cardFilePath; it must exist.
     explicit TfrmMain(const QString &cardFilePath, QWidget *parent = nullptr);
 
+    store::CardList *Cards;
     dataset::Connection *ADOConnection1;
     dataset::Query *ADOQuery1;
     widgets::DataSource *DataSource1;

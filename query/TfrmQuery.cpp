@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "CardStore.h"
+#include "CardTable.h"
 #include "Query.h"
+#include "SqlQuote.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -19,10 +21,10 @@ const QString allCards = QStringLiteral("全部");
 
 } // namespace
 
-TfrmQuery::TfrmQuery(QWidget *owner, dataset::Query *cards, std::function<void()> showCardCount)
+TfrmQuery::TfrmQuery(QWidget *owner, store::CardList *cards)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ADOQuery1(cards), ShowCardCount(std::move(showCardCount))
+      Cards(cards), ADOQuery1(cards->ADOQuery1)
 {
     setupUi(this);
     // The field box starts on "all cards", which is not one of its items.
@@ -51,15 +53,11 @@ TfrmQuery::TfrmQuery(QWidget *owner, dataset::Query *cards, std::function<void()
 
 QString TfrmQuery::ColumnForCaption(const QString &caption)
 {
-    static const std::pair<const char *, const char *> columns[] = {
-        {"姓名", "Name"},         {"单位名称", "Dept"},   {"部门", "Part"},
-        {"职务", "Job"},          {"办公电话", "JPhone"}, {"传真", "Fax"},
-        {"单位地址", "JAddress"}, {"城市", "City"},       {"网址", "WWW"},
-        {"E_mail", "E_Mail"},     {"住宅电话", "HPhone"}, {"移动电话", "Moblio"},
-        {"家庭地址", "HAddress"}, {"经营范围", "Des"}};
-    for (const auto &[text, column] : columns)
-        if (caption == QString::fromUtf8(text))
-            return QString::fromLatin1(column);
+    if (caption.isEmpty())
+        return QString();
+    for (const dataset::FieldDef &column : store::cardColumns())
+        if (caption == column.searchCaption)
+            return column.fieldName;
     return QString();
 }
 
@@ -70,10 +68,8 @@ QString TfrmQuery::searchStatement(const QString &column, const QString &content
 {
     if (content.contains(QChar(0)))
         throw std::runtime_error("查询内容不能包含空字符（NUL）");
-    QString pattern = content;
-    pattern.replace(QLatin1Char('\''), QLatin1String("''"));
     return store::baseStatement + QStringLiteral(" and ") + column + QStringLiteral(" like '%") +
-           pattern + QStringLiteral("%' order by ") + column;
+           dataset::escapeText(content) + QStringLiteral("%' order by ") + column;
 }
 
 void TfrmQuery::showEvent(QShowEvent *event)
@@ -222,10 +218,10 @@ void TfrmQuery::Button1Click(QObject *)
     }
     // The count is written after either load, so the panel always matches the
     // list.
-    store::CurrentSQL = text == allCards ? store::baseStatement
+    Cards->CurrentSQL = text == allCards ? store::baseStatement
                                          : searchStatement(ColumnForCaption(text), Edit1->text());
-    store::ReloadCards(*ADOQuery1);
-    ShowCardCount();
+    Cards->ReloadCards();
+    emit cardsReloaded();
     close();
 }
 

@@ -3,7 +3,6 @@
 #include "ui_TfrmQuery.h"
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QInputMethodEvent;
@@ -13,14 +12,19 @@ namespace dataset {
 class Query;
 }
 
+namespace store {
+class CardList;
+}
+
 // The query window: narrows the card list to the live cards whose chosen field
 // contains a text, ordered by that field, or brings back every live card. It
-// works on its owner's card list and hides itself when closed.
+// works on its owner's card list and hides itself when closed. The declared
+// form is a public base, as in the main window: tests drive its controls.
 class TfrmQuery : public QWidget, public Ui::TfrmQuery
 {
     Q_OBJECT
 public:
-    TfrmQuery(QWidget *owner, dataset::Query *cards, std::function<void()> showCardCount);
+    TfrmQuery(QWidget *owner, store::CardList *cards);
 
     // The column a field caption names; empty for any other text.
     static QString ColumnForCaption(const QString &caption);
@@ -30,6 +34,10 @@ public:
     void ComboBox1Change(QObject *Sender);
     void Button1Click(QObject *Sender);
     void Button2Click(QObject *Sender);
+
+signals:
+    // The card list was loaded again by a search or by all cards.
+    void cardsReloaded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -41,8 +49,8 @@ private:
     void inputToFieldBox(QInputMethodEvent *event);
     void fieldBoxChanged(const QString &before);
 
+    store::CardList *Cards;
     dataset::Query *ADOQuery1;
-    std::function<void()> ShowCardCount;
     // The field box's text when the input method began composing; empty
     // while nothing is being composed.
     std::optional<QString> m_textBeforeComposing;

@@ -18,11 +18,6 @@ if [[ ! -e $card_file ]]; then
     "$bin/namecards-db" create "$card_file" --demo
 fi
 
-if [[ ! -x $bin/namecards ]]; then
-    echo "run.sh: the program $bin/namecards is not built yet; the demo card file is $card_file"
-    exit 0
-fi
-
 if [[ -n ${DISPLAY:-} ]]; then
     exec "$bin/namecards"
 fi

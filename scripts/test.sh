@@ -36,6 +36,4 @@ else
 fi
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-status=0
-ctest --output-on-failure || status=$?
-exit "$status"
+exec ctest --output-on-failure

@@ -6,11 +6,11 @@
 #include "FileName.h"
 #include "Query.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <unistd.h>
 
 namespace store {
-
-QString CurrentSQL;
 
 QString executablePath()
 {
@@ -28,8 +28,7 @@ QString executablePath()
 
 QString cardFilePath(const QString &executablePath)
 {
-    const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
-    return executablePath.left(slash + 1) + QStringLiteral("Date/crm.mdb");
+    return QFileInfo(executablePath).dir().filePath(QStringLiteral("Date/crm.mdb"));
 }
 
 QString repairAdvice(const QString &cardFilePath)
@@ -51,6 +50,25 @@ void declareCardFields(dataset::Query &query)
         query.AddField(column);
 }
 
+CardList::CardList(QObject *parent)
+    : QObject(parent), ADOConnection1(new dataset::Connection(this)),
+      ADOQuery1(new dataset::Query(QStringLiteral("ADOQuery1"), ADOConnection1, this))
+{
+    ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
+    ADOQuery1->SQL->Add(QStringLiteral("select * from Dept"));
+    declareCardFields(*ADOQuery1);
+    // Every new card starts live: no path writes a card that no list shows.
+    ADOQuery1->OnNewRecord = [this] {
+        ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(liveFlag);
+    };
+}
+
+void CardList::setCardFile(const QString &cardFilePath)
+{
+    ADOConnection1->ConnectionString = connectionString(cardFilePath);
+    ADOConnection1->RepairAdvice = repairAdvice(cardFilePath);
+}
+
 namespace {
 
 // The values of a row's fields, to find the row again after a reload.
@@ -64,8 +82,9 @@ QStringList rowValues(const dataset::Query &query, int row)
 
 } // namespace
 
-void ReloadCards(dataset::Query &query)
+void CardList::ReloadCards()
 {
+    dataset::Query &query = *ADOQuery1;
     const bool wasOpen = query.Active();
     const QString previous = query.SQL->Text();
     const QStringList current =

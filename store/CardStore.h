@@ -1,16 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace dataset {
+class Connection;
 class Query;
-}
+} // namespace dataset
 
 namespace store {
-
-// The statement with which the card list was last loaded; every load sets it
-// first and then calls ReloadCards.
-extern QString CurrentSQL;
 
 // Lists every live card with all its columns.
 inline const QString baseStatement = QStringLiteral("select * from Dept where del='否'");
@@ -31,12 +29,31 @@ QString connectionString(const QString &cardFilePath);
 // Declares the fifteen card fields on a query.
 void declareCardFields(dataset::Query &query);
 
-// Close, replace the statement by CurrentSQL, Open. A load that fails leaves
-// the list as it was: the previous statement is opened again (when that fails
-// too, the rows that were listed come back from memory), on the card that was
-// current where it is still listed, and then the error is raised. Only a list
-// that was not open stays closed.
-void ReloadCards(dataset::Query &query);
+// The card list as every user of the cards sets it up: a connection to one
+// card file, and ADOQuery1 over it with the fifteen card fields, giving every
+// new row the live flag, loaded by the statement in CurrentSQL.
+class CardList : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CardList(QObject *parent = nullptr);
+
+    // Points the connection at the card file; nothing is opened yet.
+    void setCardFile(const QString &cardFilePath);
+
+    // Close, replace the statement by CurrentSQL, Open. A load that fails
+    // leaves the list as it was: the previous statement is opened again (when
+    // that fails too, the rows that were listed come back from memory), on the
+    // card that was current where it is still listed, and then the error is
+    // raised. Only a list that was not open stays closed.
+    void ReloadCards();
+
+    dataset::Connection *const ADOConnection1;
+    dataset::Query *const ADOQuery1;
+    // The statement with which the list was last loaded; every load sets it
+    // first and then calls ReloadCards.
+    QString CurrentSQL = baseStatement;
+};
 
 // The record count as plain decimal digits.
 QString cardCountText(const dataset::Query &query);

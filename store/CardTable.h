@@ -9,7 +9,7 @@ namespace store {
 
 // The fifteen columns of table Dept, in their order, as the card result set
 // declares its fields: field name, column, text kind, size, grid title,
-// display width, shown in the grid.
+// display width, shown in the grid, and the caption a search names it by.
 const std::vector<dataset::FieldDef> &cardColumns();
 
 // The statement that makes table Dept: a key column, then the fifteen columns,

@@ -1,8 +1,9 @@
 #include "CardCheck.h"
 
 #include "CardFile.h"
+#include "CardStatement.h"
 #include "CardTable.h"
-#include "Statement.h"
+#include "SqlQuote.h"
 #include "TextSize.h"
 
 #include <QStringDecoder>
@@ -23,18 +24,18 @@ public:
         // A FIFO or a device would block or mislead SQLite: only regular files.
         struct stat status;
         if (::stat(path.constData(), &status) != 0)
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot open '%1': %2")
                     .arg(displayName(path), QString::fromLocal8Bit(std::strerror(errno))));
         if (!S_ISREG(status.st_mode))
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot open '%1': not a regular file").arg(displayName(path)));
         const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         if (rc != SQLITE_OK) {
             const QString reason =
                 QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
             sqlite3_close_v2(m_db);
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot open '%1': %2").arg(displayName(path), reason));
         }
     }
@@ -48,12 +49,6 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
-
-QString quoted(const QString &name)
-{
-    return QStringLiteral("\"%1\"").arg(
-        QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-}
 
 QString typeName(int type)
 {
@@ -70,7 +65,7 @@ QString typeName(int type)
 void checkIntegrity(const ReadOnlyDatabase &db, QStringList &problems)
 {
     try {
-        Statement check(db.handle(), "PRAGMA integrity_check");
+        CardStatement check(db.handle(), "PRAGMA integrity_check");
         int rc;
         while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
             const QString line =
@@ -80,7 +75,7 @@ void checkIntegrity(const ReadOnlyDatabase &db, QStringList &problems)
         }
         if (rc != SQLITE_DONE)
             problems.append(QStringLiteral("integrity check failed: %1").arg(db.error()));
-    } catch (const CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         problems.append(QStringLiteral("integrity check failed: %1").arg(error.message()));
     }
 }
@@ -125,7 +120,7 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
     QString key = QStringLiteral("rowid");
     int keyColumns = 0;
     {
-        Statement info(db.handle(), "PRAGMA table_info(Dept)");
+        CardStatement info(db.handle(), "PRAGMA table_info(Dept)");
         QString integerKey;
         while (sqlite3_step(info) == SQLITE_ROW) {
             const QString name =
@@ -155,12 +150,12 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
             continue;
         }
         columns.push_back(column);
-        selected.append(quoted(column.fieldName));
+        selected.append(dataset::quoteIdentifier(column.fieldName));
     }
 
-    Statement rows(db.handle(), QStringLiteral("SELECT %1 FROM Dept ORDER BY rowid")
-                                    .arg(selected.join(QStringLiteral(", ")))
-                                    .toUtf8());
+    CardStatement rows(db.handle(), QStringLiteral("SELECT %1 FROM Dept ORDER BY rowid")
+                                        .arg(selected.join(QStringLiteral(", ")))
+                                        .toUtf8());
     int rc;
     while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
         const QString row = QStringLiteral("%1 %2").arg(key).arg(sqlite3_column_int64(rows, 0));
@@ -204,7 +199,7 @@ QStringList checkCardFile(const QByteArray &path)
     checkIntegrity(db, problems);
     try {
         checkCards(db, problems);
-    } catch (const CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         problems.append(QStringLiteral("reading table Dept failed: %1").arg(error.message()));
     }
     return problems;

@@ -11,7 +11,7 @@ namespace tools {
 // card columns, and for each row (named by its key) a value that is not text
 // or NULL, text that is not valid UTF-8, text over its column's size as
 // dataset::textSize counts it, and a Del flag other than the live and the
-// deleted one. Throws CardFileError when the file cannot be opened at all.
+// deleted one. Throws dataset::DataSetError when the file cannot be opened at all.
 QStringList checkCardFile(const QByteArray &path);
 
 } // namespace tools

@@ -1,7 +1,7 @@
 #include "CardFile.h"
 
+#include "CardStatement.h"
 #include "CardTable.h"
-#include "Statement.h"
 #include "TextSize.h"
 
 #include <QFile>
@@ -31,7 +31,7 @@ QString systemError(int code)
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw CardFileError(message);
+    throw dataset::DataSetError(message);
 }
 
 QString alreadyExists(const QByteArray &path)
@@ -201,7 +201,7 @@ void insertCards(sqlite3 *db, const std::vector<Card> &cards)
         QStringLiteral("INSERT INTO Dept (%1) VALUES (%2)")
             .arg(names.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", ")))
             .toUtf8();
-    Statement insert(db, sql);
+    CardStatement insert(db, sql);
     for (const Card &card : cards) {
         for (std::size_t i = 0; i < card.size(); ++i) {
             const int index = int(i) + 1;

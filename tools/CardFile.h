@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataSetError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -19,21 +21,6 @@ using CardValue = std::optional<QString>;
 // Moblio, HAddress, Des, Del).
 using Card = std::vector<CardValue>;
 
-// A failure of the card-file code; what() is the text shown to the user, in
-// UTF-8.
-class CardFileError : public std::runtime_error
-{
-public:
-    explicit CardFileError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
 // The first fault of a card, or an empty text when it has none: a card must
 // have fifteen values, and every value that is not NULL must fit its column's
 // size as dataset::textSize counts it.
@@ -51,7 +38,7 @@ QString displayName(const QByteArray &path);
 // is cut. Missing parent folders are made. The file is built under a temporary
 // name in the target's folder and renamed into place only when complete, never
 // over an existing file: an existing path (a dangling link included) is an
-// error and stays as it was. Throws CardFileError; a failure leaves no file
+// error and stays as it was. Throws dataset::DataSetError; a failure leaves no file
 // behind at path and no temporary file. The QString form takes a name that
 // QFile::encodeName turns into the system's bytes.
 void createCardFile(const QByteArray &path, const std::vector<Card> &cards);
@@ -59,7 +46,7 @@ void createCardFile(const QString &path, const std::vector<Card> &cards);
 
 // Builds a new card file at path as createCardFile does, with fill adding the
 // rows: it runs inside the transaction that made table Dept, on the new
-// file's connection, and throws CardFileError to give up (nothing is left).
+// file's connection, and throws dataset::DataSetError to give up (nothing is left).
 void buildCardFile(const QByteArray &path, const std::function<void(sqlite3 *)> &fill);
 
 } // namespace tools

@@ -1,8 +1,8 @@
 #include "CardRecovery.h"
 
 #include "CardFile.h"
+#include "CardStatement.h"
 #include "CardTable.h"
-#include "Statement.h"
 
 #include <QFile>
 #include <QStringList>
@@ -41,7 +41,7 @@ struct Layout
 
 [[noreturn]] void fail(const QString &message)
 {
-    throw CardFileError(message);
+    throw dataset::DataSetError(message);
 }
 
 QString systemError()
@@ -128,7 +128,7 @@ Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
         return layout;
     }
     try {
-        Statement info(db, "PRAGMA table_info(Dept)");
+        CardStatement info(db, "PRAGMA table_info(Dept)");
         QString integerKey;
         int keys = 0;
         while (sqlite3_step(info) == SQLITE_ROW) {
@@ -146,7 +146,7 @@ Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
         if (keys == 1 && !integerKey.isEmpty())
             layout.keyColumn = int(layout.columns.indexOf(integerKey));
         if (!layout.columns.isEmpty()) {
-            Statement select(db, "SELECT rowid, * FROM Dept ORDER BY rowid");
+            CardStatement select(db, "SELECT rowid, * FROM Dept ORDER BY rowid");
             while (sqlite3_step(select) == SQLITE_ROW) {
                 Row row;
                 for (int i = 0; i < layout.columns.size(); ++i)
@@ -154,7 +154,7 @@ Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
                 rows.emplace(sqlite3_column_int64(select, 0), std::move(row));
             }
         }
-    } catch (const CardFileError &) {
+    } catch (const dataset::DataSetError &) {
         // What was read stands; the page scan looks for the rest.
     }
     sqlite3_close_v2(db);
@@ -384,9 +384,9 @@ void insertRows(sqlite3 *db, const Layout &layout, const std::map<qint64, Row> &
         }
     }
     const QString parameters = QStringLiteral(", ?").repeated(names.size() - 1);
-    Statement insert(db, QStringLiteral("INSERT INTO Dept (%1) VALUES (?%2)")
-                             .arg(names.join(QStringLiteral(", ")), parameters)
-                             .toUtf8());
+    CardStatement insert(db, QStringLiteral("INSERT INTO Dept (%1) VALUES (?%2)")
+                                 .arg(names.join(QStringLiteral(", ")), parameters)
+                                 .toUtf8());
     for (const auto &[rowid, row] : rows) {
         sqlite3_bind_int64(insert, 1, rowid);
         for (std::size_t i = 0; i < sources.size(); ++i)

@@ -16,7 +16,7 @@ namespace tools {
 // table leaf pages whose record has Dept's number of columns, which finds the
 // cards below a damaged inner page of the table. Each card keeps its key and
 // its values as they are stored (no value is cut or converted), so that
-// checkCardFile reports on the copy what needs a hand. Throws CardFileError.
+// checkCardFile reports on the copy what needs a hand. Throws dataset::DataSetError.
 int recoverCardFile(const QByteArray &source, const QByteArray &target);
 
 } // namespace tools

@@ -32,12 +32,12 @@ public:
 // one the header line holds most of). The header maps columns to card columns
 // through columnForHeader(), Google's type/value pairs by their type, and split
 // names; overrides (case-folded header -> column) come first. An empty field
-// without quotes is NULL, "" is an empty text. Throws CardFileError for text
+// without quotes is NULL, "" is an empty text. Throws dataset::DataSetError for text
 // that is not CSV and for a header without a name column.
 void readCsvCards(const ChunkReader &read, const QHash<QString, int> &overrides, CardSink &sink);
 
 // Reads vCards 2.1, 3.0 and 4.0. Properties without a column are ignored;
-// phones and e-mails beyond their columns are noted. Throws CardFileError for
+// phones and e-mails beyond their columns are noted. Throws dataset::DataSetError for
 // a card that does not end.
 void readVCards(const ChunkReader &read, CardSink &sink);
 

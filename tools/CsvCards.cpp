@@ -224,7 +224,7 @@ private:
             m_sink.mapped(QStringLiteral("%1 -> %2").arg(header, columnName(col)));
         }
         if (!taken[column::Name] && m_given < 0 && m_family < 0)
-            throw CardFileError(QStringLiteral(
+            throw dataset::DataSetError(QStringLiteral(
                 "The header names no name column (such as 姓名, Name, First Name); nothing was "
                 "imported. Map one with --map HEADER=Name"));
     }
@@ -258,9 +258,9 @@ void checkParse(csv_parser &parser, const CsvCards &cards)
 {
     cards.rethrow();
     if (csv_error(&parser) != CSV_SUCCESS)
-        throw CardFileError(QStringLiteral("The CSV text is malformed after record %1: %2")
-                                .arg(cards.records())
-                                .arg(QString::fromUtf8(csv_strerror(csv_error(&parser)))));
+        throw dataset::DataSetError(QStringLiteral("The CSV text is malformed after record %1: %2")
+                                        .arg(cards.records())
+                                        .arg(QString::fromUtf8(csv_strerror(csv_error(&parser)))));
 }
 
 } // namespace
@@ -269,7 +269,7 @@ void readCsvCards(const ChunkReader &read, const QHash<QString, int> &overrides,
 {
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)
-        throw CardFileError(QStringLiteral("Cannot start the CSV parser"));
+        throw dataset::DataSetError(QStringLiteral("Cannot start the CSV parser"));
     struct Free
     {
         csv_parser &parser;
@@ -292,7 +292,7 @@ void readCsvCards(const ChunkReader &read, const QHash<QString, int> &overrides,
         checkParse(parser, cards);
     }
     if (csv_fini(&parser, CsvCards::onField, CsvCards::onRecord, &cards) != 0)
-        throw CardFileError(
+        throw dataset::DataSetError(
             QStringLiteral("The CSV text ends inside a quoted field after record %1")
                 .arg(cards.records()));
     cards.rethrow();

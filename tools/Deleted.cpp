@@ -1,11 +1,11 @@
 #include "Deleted.h"
 
 #include "CardFile.h"
+#include "CardStatement.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Report.h"
-#include "Statement.h"
 
 #include <QCommandLineParser>
 #include <set>
@@ -20,10 +20,11 @@ ReportRows deletedCards(const QString &path)
 {
     dataset::Connection connection;
     openCardFile(connection, path, true);
-    Statement cards(connection.handle(), path,
-                    QStringLiteral("select ID, %1, Del from Dept where Del is null or Del <> '%2' "
-                                   "order by ID")
-                        .arg(QLatin1String(mainColumnsSql), store::liveFlag));
+    CardStatement cards(
+        connection.handle(), path,
+        QStringLiteral("select ID, %1, Del from Dept where Del is null or Del <> '%2' "
+                       "order by ID")
+            .arg(QLatin1String(mainColumnsSql), store::liveFlag));
     ReportRows rows(QStringList{QStringLiteral("ID")} + mainColumnTitles() +
                     QStringList{QStringLiteral("Del")});
     while (cards.step())
@@ -42,15 +43,15 @@ QStringList restore(const QString &path, const std::set<long long> &ids, bool al
     try {
         QStringList problems;
         if (all) {
-            Statement update(db, path,
-                             QStringLiteral("update Dept set Del = '%1' where Del = '%2'")
-                                 .arg(store::liveFlag, store::deletedFlag));
+            CardStatement update(db, path,
+                                 QStringLiteral("update Dept set Del = '%1' where Del = '%2'")
+                                     .arg(store::liveFlag, store::deletedFlag));
             update.step();
-            Statement changed(db, path, QStringLiteral("select changes()"));
+            CardStatement changed(db, path, QStringLiteral("select changes()"));
             changed.step();
             restored = int(changed.integer(0));
         } else {
-            Statement flag(db, path, QStringLiteral("select Del from Dept where ID = ?"));
+            CardStatement flag(db, path, QStringLiteral("select Del from Dept where ID = ?"));
             for (const long long id : ids) {
                 flag.bind(1, id);
                 if (!flag.step())
@@ -60,7 +61,7 @@ QStringList restore(const QString &path, const std::set<long long> &ids, bool al
                 flag.reset();
             }
             if (problems.isEmpty()) {
-                Statement update(
+                CardStatement update(
                     db, path,
                     QStringLiteral("update Dept set Del = '%1' where ID = ?").arg(store::liveFlag));
                 for (const long long id : ids) {
@@ -77,7 +78,7 @@ QStringList restore(const QString &path, const std::set<long long> &ids, bool al
     } catch (...) {
         try {
             execute(db, path, QStringLiteral("rollback"));
-        } catch (const CardFileError &) {
+        } catch (const dataset::DataSetError &) {
             // Closing the connection rolls back all the same; the first error is the one to show.
         }
         throw;
@@ -92,7 +93,7 @@ int runDeleted(const QStringList &arguments)
     ReportFormat format = ReportFormat::Table;
     if (!parseReportArguments(QStringLiteral("deleted"), arguments, file, format))
         return 2;
-    try {
+    return runReporting([&] {
         const ReportRows rows = deletedCards(file);
         if (format == ReportFormat::Csv)
             printOut(formatCsv(rows));
@@ -100,14 +101,8 @@ int runDeleted(const QStringList &arguments)
             printOut(QStringLiteral("No deleted cards.\n"));
         else
             printOut(formatTable(rows));
-    } catch (const dataset::DataSetError &error) {
-        printError(error.message());
-        return 1;
-    } catch (const CardFileError &error) {
-        printError(error.message());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int runRestore(const QStringList &arguments)
@@ -138,7 +133,7 @@ int runRestore(const QStringList &arguments)
         else
             problems.append(QStringLiteral("'%1' is not a card ID").arg(value));
     }
-    try {
+    return runReporting([&] {
         int restored = 0;
         if (problems.isEmpty())
             problems = restore(file, ids, all, restored);
@@ -151,14 +146,8 @@ int runRestore(const QStringList &arguments)
         printOut(QStringLiteral("Restored %1 %2.\n")
                      .arg(restored)
                      .arg(restored == 1 ? QStringLiteral("card") : QStringLiteral("cards")));
-    } catch (const dataset::DataSetError &error) {
-        printError(error.message());
-        return 1;
-    } catch (const CardFileError &error) {
-        printError(error.message());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace tools

@@ -1,11 +1,11 @@
 #include "Duplicates.h"
 
 #include "CardFile.h"
+#include "CardStatement.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Report.h"
-#include "Statement.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -179,7 +179,7 @@ class ShownCards
 public:
     static constexpr int columnCount = 5;
 
-    void add(const Statement &cards, int firstColumn)
+    void add(const CardStatement &cards, int firstColumn)
     {
         std::string_view cells[columnCount];
         std::size_t bytes = sizeof(std::uint32_t) * columnCount;
@@ -259,10 +259,10 @@ struct Group
 
 ReportRows duplicateRows(sqlite3 *db, const QString &path)
 {
-    Statement cards(db, path,
-                    QStringLiteral("select ID, %1, HPhone, E_Mail from Dept where Del = '%2' "
-                                   "order by ID")
-                        .arg(QLatin1String(mainColumnsSql), store::liveFlag));
+    CardStatement cards(db, path,
+                        QStringLiteral("select ID, %1, HPhone, E_Mail from Dept where Del = '%2' "
+                                       "order by ID")
+                            .arg(QLatin1String(mainColumnsSql), store::liveFlag));
     enum Column
     {
         Id,
@@ -381,16 +381,10 @@ int runDuplicates(const QStringList &arguments)
     ReportFormat format = ReportFormat::Table;
     if (!parseReportArguments(QStringLiteral("duplicates"), arguments, file, format))
         return 2;
-    try {
+    return runReporting([&] {
         printOut(duplicateReport(file, format));
-    } catch (const dataset::DataSetError &error) {
-        printError(error.message());
-        return 1;
-    } catch (const CardFileError &error) {
-        printError(error.message());
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace tools

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Report.h"
+#include "Statement.h"
 #include "Transfer.h"
 
 #include <QCommandLineParser>
@@ -143,11 +144,11 @@ void moveIntoPlace(const QString &from, const QString &to, bool replace)
         }
     }
     if (errno == EEXIST)
-        throw CardFileError(
+        throw dataset::DataSetError(
             QStringLiteral("'%1' already exists; it was left as it is (--force replaces it)")
                 .arg(to));
-    throw CardFileError(QStringLiteral("Cannot write '%1': %2")
-                            .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    throw dataset::DataSetError(QStringLiteral("Cannot write '%1': %2")
+                                    .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -187,10 +188,10 @@ int runExport(const QStringList &arguments)
     const bool all = parser.isSet(allOption);
     const bool force = parser.isSet(forceOption);
 
-    try {
+    return runReporting([&] {
         const QFileInfo outInfo(out);
         if (!force && (outInfo.exists() || outInfo.isSymLink()))
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("'%1' already exists; it was left as it is (--force replaces it)")
                     .arg(out));
         dataset::Connection connection;
@@ -200,20 +201,14 @@ int runExport(const QStringList &arguments)
             QStringLiteral("SELECT %1 FROM Dept%2 ORDER BY rowid")
                 .arg(cardColumnList(), all ? QString() : QStringLiteral(" WHERE del='否'"))
                 .toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-            throw dataset::DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
-        struct Finalize
-        {
-            sqlite3_stmt *stmt;
-            ~Finalize() { sqlite3_finalize(stmt); }
-        } finalize{stmt};
+        const dataset::Statement cards(db, sql);
+        sqlite3_stmt *stmt = cards;
 
         QTemporaryFile temporary(outInfo.absolutePath() + QStringLiteral("/.") +
                                  outInfo.fileName() + QStringLiteral(".XXXXXX.tmp"));
         if (!temporary.open())
-            throw CardFileError(QStringLiteral("Cannot write in the folder of '%1': %2")
-                                    .arg(out, temporary.errorString()));
+            throw dataset::DataSetError(QStringLiteral("Cannot write in the folder of '%1': %2")
+                                            .arg(out, temporary.errorString()));
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(temporary.handle(), 0666 & ~mask);
@@ -224,7 +219,7 @@ int runExport(const QStringList &arguments)
             if (!always && buffer.size() < flushSize)
                 return;
             if (temporary.write(buffer) != buffer.size())
-                throw CardFileError(
+                throw dataset::DataSetError(
                     QStringLiteral("Cannot write '%1': %2").arg(out, temporary.errorString()));
             buffer.clear();
         };
@@ -269,7 +264,7 @@ int runExport(const QStringList &arguments)
                                             .arg(file, QString::fromUtf8(sqlite3_errmsg(db))));
         flush(true);
         if (!temporary.flush() || ::fsync(temporary.handle()) != 0)
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot write '%1': %2").arg(out, temporary.errorString()));
         moveIntoPlace(temporary.fileName(), outInfo.absoluteFilePath(), force);
         temporary.setAutoRemove(false);
@@ -279,17 +274,8 @@ int runExport(const QStringList &arguments)
                           vcard     ? QStringLiteral("UTF-8")
                           : gb18030 ? QStringLiteral("GB18030")
                                     : QStringLiteral("UTF-8 with byte-order mark")));
-    } catch (const dataset::DataSetError &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
-        return 1;
-    } catch (const CardFileError &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
-        return 1;
-    } catch (const std::exception &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace tools

@@ -171,8 +171,8 @@ private:
     }
     [[noreturn]] void fail()
     {
-        throw CardFileError(QStringLiteral("Cannot write '%1': %2")
-                                .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+        throw dataset::DataSetError(QStringLiteral("Cannot write '%1': %2")
+                                        .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
 
     sqlite3 *m_db;
@@ -259,7 +259,7 @@ int runImport(const QStringList &arguments)
 
     const QString &file = files.at(0);
     const QString &source = files.at(1);
-    try {
+    return runReporting([&] {
         dataset::Connection connection;
         openCardFile(connection, file);
         TextInput input(source, encoding);
@@ -302,17 +302,8 @@ int runImport(const QStringList &arguments)
                                .arg(importer.oversize()));
             return 1;
         }
-    } catch (const dataset::DataSetError &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
-        return 1;
-    } catch (const CardFileError &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(error.message()));
-        return 1;
-    } catch (const std::exception &error) {
-        printErrorText(QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 } // namespace tools

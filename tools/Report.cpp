@@ -3,6 +3,7 @@
 #include "CardStore.h"
 #include "CardTable.h"
 #include "Connection.h"
+#include "DataSetError.h"
 
 #include <QCommandLineParser>
 
@@ -207,6 +208,18 @@ void printOut(const QString &text)
 void printError(const QString &text)
 {
     std::fputs(QStringLiteral("namecards-db: %1\n").arg(text).toUtf8().constData(), stderr);
+}
+
+int runReporting(const std::function<int()> &command)
+{
+    try {
+        return command();
+    } catch (const dataset::DataSetError &error) {
+        printError(error.message());
+    } catch (const std::exception &error) {
+        printError(QString::fromUtf8(error.what()));
+    }
+    return 1;
 }
 
 int usageError(const QString &problem, const QString &synopsis)

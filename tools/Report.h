@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -59,6 +60,9 @@ void printError(const QString &text);
 // Prints the problem and the command's synopsis to standard error; returns the
 // exit status of a usage error, 2.
 int usageError(const QString &problem, const QString &synopsis);
+// Runs a command and gives its exit status; a failure it raises is printed as
+// an error and gives 1.
+int runReporting(const std::function<int()> &command);
 
 // The arguments of a listing command, "FILE [--format table|csv]" (the format
 // defaults to table). On a usage error prints it and returns false.

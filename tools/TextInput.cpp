@@ -118,7 +118,8 @@ TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
     : m_path(path), m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly))
-        throw CardFileError(QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
+        throw dataset::DataSetError(
+            QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
     const QByteArray head = m_file.peek(3);
     qint64 skip = 0;
     if (given) {
@@ -142,7 +143,7 @@ TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
         detect();
     }
     if (!m_file.seek(skip))
-        throw CardFileError(
+        throw dataset::DataSetError(
             QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
     switch (m_encoding) {
     case TextEncoding::Utf8:
@@ -157,7 +158,7 @@ TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
     case TextEncoding::Big5:
         m_decoder = QStringDecoder(encodingName(m_encoding).toLatin1().constData());
         if (!m_decoder.isValid())
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("This system cannot decode %1").arg(encodingName(m_encoding)));
         break;
     }
@@ -209,7 +210,7 @@ bool TextInput::read(QByteArray &chunk)
     QByteArray bytes = m_file.read(chunkSize);
     if (bytes.isEmpty()) {
         if (m_file.error() != QFileDevice::NoError)
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
         if (m_pending.isEmpty())
             return false;

@@ -32,7 +32,7 @@ QString encodingName(TextEncoding encoding);
 // Chinese encodings, GBK and GB2312 read as GB18030, and GB18030 when it
 // names none of them. A given encoding is used as it is (a matching
 // byte-order mark is skipped; UTF-16 without one is little-endian).
-// Throws CardFileError when the file cannot be read.
+// Throws dataset::DataSetError when the file cannot be read.
 class TextInput
 {
 public:

@@ -178,7 +178,7 @@ public:
             logicalLine(m_line);
         m_haveLine = false;
         if (m_card)
-            throw CardFileError(
+            throw dataset::DataSetError(
                 QStringLiteral("vCard %1 has no END:VCARD; nothing was imported").arg(m_number));
     }
 

@@ -264,7 +264,7 @@ int main(int argc, char *argv[])
         return command->run(words);
     } catch (const UsageError &error) {
         return usageError(error.problem);
-    } catch (const tools::CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         print(stderr, QStringLiteral("namecards-db: %1\n").arg(error.message()));
     } catch (const std::exception &error) {
         print(stderr, QStringLiteral("namecards-db: %1\n").arg(QString::fromUtf8(error.what())));

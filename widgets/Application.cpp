@@ -11,13 +11,13 @@
 
 namespace widgets {
 
-bool MessageBoxSpec::operator==(const MessageBoxSpec &other) const
+bool MessageBoxContent::operator==(const MessageBoxContent &other) const
 {
     return caption == other.caption && text == other.text && icon == other.icon &&
            buttons == other.buttons && defaultButton == other.defaultButton;
 }
 
-QString MessageBoxSpec::describe() const
+QString MessageBoxContent::describe() const
 {
     return QStringLiteral("[caption \"%1\", text \"%2\", icon %3, buttons 0x%4, default 0x%5]")
         .arg(caption, text)
@@ -91,9 +91,11 @@ void Application::ShowMessage(const QString &text)
     MessageBox({Title(), text, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok});
 }
 
-QMessageBox::StandardButton Application::MessageBox(const MessageBoxSpec &box)
+QMessageBox::StandardButton Application::MessageBox(const MessageBoxContent &box)
 {
-    m_shown.append(box);
+    // Only a test, which pre-answers boxes, looks at the boxes shown.
+    if (m_answersRequired || !m_expected.isEmpty())
+        m_shown.append(box);
     if (!m_expected.isEmpty()) {
         const Expected expected = m_expected.takeFirst();
         if (!(expected.box == box))
@@ -126,7 +128,7 @@ void Application::requireAnswers(bool required)
     m_answersRequired = required;
 }
 
-void Application::expectBox(const MessageBoxSpec &box, QMessageBox::StandardButton answer)
+void Application::expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer)
 {
     m_expected.append({box, answer});
 }

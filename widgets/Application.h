@@ -11,7 +11,7 @@
 namespace widgets {
 
 // What a message box shows: enough to tell one box from another.
-struct MessageBoxSpec
+struct MessageBoxContent
 {
     QString caption;
     QString text;
@@ -19,7 +19,7 @@ struct MessageBoxSpec
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 
-    bool operator==(const MessageBoxSpec &other) const;
+    bool operator==(const MessageBoxContent &other) const;
     QString describe() const;
 };
 
@@ -55,29 +55,30 @@ public:
     void Guard(const std::function<void()> &handler);
 
     void ShowException(const QString &message);
-    QMessageBox::StandardButton MessageBox(const MessageBoxSpec &box);
+    QMessageBox::StandardButton MessageBox(const MessageBoxContent &box);
     // The simple message dialog: the title as caption, no icon, one OK.
     void ShowMessage(const QString &text);
 
     void requireAnswers(bool required);
-    void expectBox(const MessageBoxSpec &box, QMessageBox::StandardButton answer);
+    void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer);
     // Boxes that did not go as expected, and expected boxes that never came.
     QStringList takeBoxFailures();
-    // Every box shown (or answered) so far, oldest first.
-    const QList<MessageBoxSpec> &shownBoxes() const { return m_shown; }
+    // Every box answered or shown since answers were required or queued,
+    // oldest first.
+    const QList<MessageBoxContent> &shownBoxes() const { return m_shown; }
 
 private:
     Application();
     struct Expected
     {
-        MessageBoxSpec box;
+        MessageBoxContent box;
         QMessageBox::StandardButton answer;
     };
 
     QTranslator m_qtTranslations;
     bool m_answersRequired = false;
     QList<Expected> m_expected;
-    QList<MessageBoxSpec> m_shown;
+    QList<MessageBoxContent> m_shown;
     QStringList m_failures;
 };
 

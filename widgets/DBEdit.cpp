@@ -17,7 +17,7 @@ namespace {
 // Characters that change the text: printable ones, Backspace, Ctrl+V, Ctrl+X.
 bool changesText(QChar ch)
 {
-    return ch.unicode() >= 0x20 || ch.unicode() == 8 || ch.unicode() == 22 || ch.unicode() == 24;
+    return ch.unicode() >= 0x20 || ch == backspaceKey || ch == pasteKey || ch == cutKey;
 }
 
 // Keys that type no character but change the text.
@@ -50,12 +50,9 @@ void DBEdit::setDataField(const QString &column)
     showField(true);
 }
 
-void DBEdit::setDataSource(DataSource *source)
+void DBEdit::linkQuery(dataset::Query *q)
 {
-    if (m_source)
-        disconnect(m_source->DataSet(), nullptr, this, nullptr);
-    m_source = source;
-    if (dataset::Query *q = query()) {
+    if (q) {
         connect(q, &dataset::Query::resetDone, this, [this] { showField(true); });
         connect(q, &dataset::Query::currentRowChanged, this, [this] { showField(true); });
         connect(q, &dataset::Query::rowDataChanged, this, [this](int row) {
@@ -66,11 +63,6 @@ void DBEdit::setDataSource(DataSource *source)
         connect(q, &dataset::Query::updateRecord, this, &DBEdit::handOver);
     }
     showField(true);
-}
-
-dataset::Query *DBEdit::query() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
 }
 
 dataset::Field *DBEdit::field() const
@@ -140,19 +132,19 @@ void DBEdit::keyPressEvent(QKeyEvent *event)
         if (changesText(ch) && !startEditing())
             continue;
         switch (ch.unicode()) {
-        case 8:
+        case backspaceKey:
             backspace();
             break;
-        case 3:
+        case copyKey:
             copy();
             break;
-        case 22:
+        case pasteKey:
             paste();
             break;
-        case 24:
+        case cutKey:
             cut();
             break;
-        case 1:
+        case selectAllKey:
             selectAll();
             break;
         default:

@@ -3,7 +3,6 @@
 #include "DataAware.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <functional>
 
 namespace dataset {
@@ -31,7 +30,6 @@ public:
 
     QString DataField() const { return m_dataField; }
     void setDataField(const QString &column);
-    void setDataSource(DataSource *source) override;
     dataset::Field *field() const;
 
     // Sees each typed or committed character before the edit does and may
@@ -42,16 +40,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void linkQuery(dataset::Query *query) override;
 
 private:
-    dataset::Query *query() const;
     bool startEditing();
     void showField(bool force);
     void handOver();
     void restoreFocusText();
 
     QString m_dataField;
-    QPointer<DataSource> m_source;
     ByteLimitValidator *m_validator;
     bool m_modified = false;
     // What the edit held when the focus last entered it, or the field's value

@@ -171,6 +171,9 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
 {
+    // Only a cell has flags: the model's root has none.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
 }
 
@@ -201,21 +204,13 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     });
 }
 
-void DBGrid::setDataSource(DataSource *source)
+void DBGrid::linkQuery(dataset::Query *q)
 {
-    if (m_source && m_source->DataSet())
-        disconnect(m_source->DataSet(), nullptr, this, nullptr);
-    m_source = source;
-    m_model->setQuery(query());
-    if (dataset::Query *q = query())
+    m_model->setQuery(q);
+    if (q)
         connect(q, &dataset::Query::currentRowChanged, this, &DBGrid::followQuery);
     applyColumnWidths();
     followQuery();
-}
-
-dataset::Query *DBGrid::query() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
 }
 
 // A column is as wide as its display width in digits of the grid's font, but

@@ -57,7 +57,6 @@ class DBGrid : public QTableView, public DataAware
     Q_PROPERTY(QString dataSourceName READ dataSourceName WRITE setDataSourceName)
 public:
     explicit DBGrid(QWidget *parent = nullptr);
-    void setDataSource(DataSource *source) override;
     DBGridModel *gridModel() const { return m_model; }
 
     // Sees each typed or committed character first and may replace it; a
@@ -68,11 +67,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void linkQuery(dataset::Query *query) override;
 
 private:
     friend class CellViewerDelegate;
     bool viewerKeyPress(QKeyEvent *event);
-    dataset::Query *query() const;
     void applyColumnWidths();
     void followQuery();
     // Runs typed characters through the hook; true when one came out as a
@@ -81,7 +80,6 @@ private:
     void toggleEditor();
 
     DBGridModel *m_model;
-    QPointer<DataSource> m_source;
     bool m_following = false;
 };
 

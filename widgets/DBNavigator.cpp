@@ -30,12 +30,9 @@ void DBNavigator::setHints(const QStringList &hints)
     }
 }
 
-void DBNavigator::setDataSource(DataSource *source)
+void DBNavigator::linkQuery(dataset::Query *q)
 {
-    if (m_source && m_source->DataSet())
-        disconnect(m_source->DataSet(), nullptr, this, nullptr);
-    m_source = source;
-    if (dataset::Query *q = query()) {
+    if (q) {
         connect(q, &dataset::Query::currentRowChanged, this, &DBNavigator::updateButtons);
         connect(q, &dataset::Query::resetDone, this, &DBNavigator::updateButtons);
         connect(q, &dataset::Query::rowAppended, this, &DBNavigator::updateButtons);
@@ -43,11 +40,6 @@ void DBNavigator::setDataSource(DataSource *source)
         connect(q, &dataset::Query::stateChanged, this, &DBNavigator::updateButtons);
     }
     updateButtons();
-}
-
-dataset::Query *DBNavigator::query() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
 }
 
 void DBNavigator::resizeEvent(QResizeEvent *)

@@ -2,7 +2,6 @@
 
 #include "DataAware.h"
 
-#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -32,22 +31,20 @@ public:
     };
 
     explicit DBNavigator(QWidget *parent = nullptr);
-    void setDataSource(DataSource *source) override;
     QStringList hints() const { return m_hints; }
     void setHints(const QStringList &hints);
     QPushButton *button(Button which) const { return m_buttons[which]; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void linkQuery(dataset::Query *query) override;
 
 private:
-    dataset::Query *query() const;
     void move(Button which);
     void updateButtons();
 
     QPushButton *m_buttons[4];
     QStringList m_hints;
-    QPointer<DataSource> m_source;
 };
 
 } // namespace widgets

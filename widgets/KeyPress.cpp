@@ -11,7 +11,7 @@ QString typedCharacters(const QKeyEvent *event)
         return QString();
     switch (event->key()) {
     case Qt::Key_Backspace:
-        return QString(QChar(8));
+        return QString(QChar(backspaceKey));
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return QString(QChar(carriageReturn));
@@ -24,7 +24,7 @@ QString typedCharacters(const QKeyEvent *event)
         break;
     }
     if ((modifiers & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
-        return QString(QChar(event->key() - Qt::Key_A + 1));
+        return QString(QChar(selectAllKey + (event->key() - Qt::Key_A)));
     QString text = event->text();
     text.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7F; });
     return text;

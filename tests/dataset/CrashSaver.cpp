@@ -6,8 +6,6 @@
 //   crash_saver FILE PREFIX
 
 #include "CardStore.h"
-#include "CardTable.h"
-#include "Connection.h"
 #include "Field.h"
 #include "Query.h"
 
@@ -23,13 +21,11 @@ int main(int argc, char *argv[])
         std::fputs("usage: crash_saver FILE PREFIX\n", stderr);
         return 2;
     }
-    dataset::Connection connection;
-    connection.ConnectionString = store::connectionString(QFile::decodeName(argv[1]));
-    dataset::Query cards(QStringLiteral("ADOQuery1"), &connection);
-    store::declareCardFields(cards);
-    cards.SQL->Add(store::baseStatement);
+    store::CardList list;
+    list.setCardFile(QFile::decodeName(argv[1]));
+    dataset::Query &cards = *list.ADOQuery1;
     try {
-        cards.Open();
+        list.ReloadCards();
         for (int n = 1;; ++n) {
             const QByteArray name = QByteArray(argv[2]) + '-' + QByteArray::number(n);
             cards.Append();
@@ -37,7 +33,6 @@ int main(int argc, char *argv[])
             cards.FieldByName(QStringLiteral("Dept"))->SetAsString(QStringLiteral("崩溃测试公司"));
             cards.FieldByName(QStringLiteral("Des"))
                 ->SetAsString(QStringLiteral("每次保存都完整写入，或者完全不写").repeated(6));
-            cards.FieldByName(QStringLiteral("Del"))->SetAsString(store::liveFlag);
             cards.Post();
             const QByteArray line = name + '\n';
             if (::write(STDOUT_FILENO, line.constData(), size_t(line.size())) != line.size())

@@ -2,6 +2,7 @@
 
 #include "CardTable.h"
 #include "DataSetError.h"
+#include "Statement.h"
 
 #include <sqlite3.h>
 
@@ -69,19 +70,19 @@ QString SqliteFile::exec(const QString &sql) const
 QString SqliteFile::select(const QString &sql) const
 {
     const Handle db(m_path);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db.get(), sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        qFatal("cannot read the test file: %s", sqlite3_errmsg(db.get()));
     QStringList rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList values;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-            values.append(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)) : nullText);
+    try {
+        dataset::Statement statement(db.get(), sql.toUtf8());
+        while (statement.step()) {
+            QStringList values;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                values.append(sqlite3_column_type(statement, c) == SQLITE_NULL ? nullText
+                                                                               : statement.text(c));
+            rows.append(values.join(QLatin1Char('|')));
         }
-        rows.append(values.join(QLatin1Char('|')));
+    } catch (const dataset::DataSetError &error) {
+        qFatal("cannot read the test file: %s", qPrintable(error.message()));
     }
-    sqlite3_finalize(stmt);
     return rows.join(QLatin1Char('\n'));
 }
 
@@ -96,10 +97,11 @@ QString errorOf(const std::function<void()> &action)
 }
 
 CardQuery::CardQuery(const QString &connectionString, const QString &statement)
-    : query(QStringLiteral("ADOQuery1"), &connection), m_statement(statement)
+    : connection(*list.ADOConnection1), query(*list.ADOQuery1)
 {
     connection.ConnectionString = connectionString;
-    store::declareCardFields(query);
+    list.CurrentSQL = statement;
+    query.SQL->Clear();
     query.SQL->Add(statement);
 }
 
@@ -107,7 +109,7 @@ void CardQuery::reload()
 {
     query.Close();
     query.SQL->Clear();
-    query.SQL->Add(m_statement);
+    query.SQL->Add(list.CurrentSQL);
     query.Open();
 }
 

@@ -46,8 +46,8 @@ private:
 // The message of the DataSetError that action throws; empty when it throws none.
 QString errorOf(const std::function<void()> &action);
 
-// The card result set as the program sets it up over one file: a connection,
-// and ADOQuery1 with the card fields and one statement, still closed.
+// The card list as the program sets it up over one file, loaded by one
+// statement, still closed.
 class CardQuery
 {
 public:
@@ -63,11 +63,9 @@ public:
     // Close, replace the statement, Open: a fresh load.
     void reload();
 
-    dataset::Connection connection;
-    dataset::Query query;
-
-private:
-    QString m_statement;
+    store::CardList list;
+    dataset::Connection &connection;
+    dataset::Query &query;
 };
 
 } // namespace datasettest

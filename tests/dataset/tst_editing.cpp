@@ -1,3 +1,4 @@
+#include "../support/StopOnFailure.h"
 #include "SqliteFile.h"
 
 #include "Abort.h"
@@ -111,7 +112,7 @@ void TestEditing::closeDropsPendingChange()
 {
     QFETCH(QString, start);
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
     startChange(cards, start);
@@ -146,7 +147,7 @@ void TestEditing::moveSettlesPendingChange()
     QFETCH(QString, how);
     QFETCH(bool, changed);
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
     startChange(cards, start);
@@ -155,7 +156,7 @@ void TestEditing::moveSettlesPendingChange()
         cards.set(QStringLiteral("Name"), QStringLiteral("改过"));
     const QString before = file.dump();
 
-    move(cards, how);
+    STOP_ON_FAILURE(move(cards, how));
 
     const bool inserted = start == QLatin1String("insert");
     const bool appended = how == QLatin1String("Append");
@@ -200,7 +201,7 @@ void TestEditing::updateRecordComesBeforeTheWrite()
     QFETCH(QString, how);
     QFETCH(bool, written);
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
     startChange(cards, start);
@@ -209,7 +210,7 @@ void TestEditing::updateRecordComesBeforeTheWrite()
                      [&] { cards.set(QStringLiteral("Name"), QStringLiteral("控件")); });
     const QString before = file.dump();
 
-    move(cards, how);
+    STOP_ON_FAILURE(move(cards, how));
 
     QCOMPARE(updateRecord.count(), written ? 1 : 0);
     const QString stored =
@@ -223,7 +224,7 @@ void TestEditing::updateRecordComesBeforeTheWrite()
 void TestEditing::newRowWritesOnlyAssignedFields()
 {
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
     cards->Append();
@@ -258,7 +259,7 @@ void TestEditing::postedRowStaysUntilNextLoad()
 {
     QFETCH(QString, start);
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
     startChange(cards, start);
@@ -282,7 +283,7 @@ void TestEditing::postedRowStaysUntilNextLoad()
 void TestEditing::onNewRecordValueIsNoChange()
 {
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->OnNewRecord = [&] { cards.set(QStringLiteral("City"), QStringLiteral("深圳")); };
     cards->Open();
@@ -434,7 +435,7 @@ void TestEditing::storeRefusalKeepsTheChange()
     QFETCH(QString, start);
     QFETCH(QString, how);
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     QVERIFY(file.exec(QStringLiteral("create trigger no_update before update on Dept "
                                      "begin select raise(abort, 'refused'); end; "
                                      "create trigger no_insert before insert on Dept "
@@ -478,7 +479,7 @@ void TestEditing::refusedMoveKeepsTheChange()
     QFETCH(QString, how);
     QFETCH(bool, changed);
     SqliteFile file;
-    addThreeCards(file);
+    STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
     int asked = 0;
@@ -496,7 +497,7 @@ void TestEditing::refusedMoveKeepsTheChange()
 
     bool aborted = false;
     try {
-        move(cards, how);
+        STOP_ON_FAILURE(move(cards, how));
     } catch (const dataset::Abort &) {
         aborted = true;
     }

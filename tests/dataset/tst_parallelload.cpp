@@ -1,3 +1,4 @@
+#include "../support/StopOnFailure.h"
 #include "SqliteFile.h"
 
 #include "CardTable.h"
@@ -169,7 +170,7 @@ void TestParallelLoad::damageInEitherHalfListsWhatOneReaderLists()
     const SqliteFile file = cardFile(30000);
     dataset::Connection probe;
     probe.ConnectionString = file.connectionString();
-    breakLeafPage(probe.databasePath(), where);
+    STOP_ON_FAILURE(breakLeafPage(probe.databasePath(), where));
 
     CardQuery one(file.connectionString());
     one->setParallelLoadRows(INT_MAX);

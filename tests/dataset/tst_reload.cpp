@@ -65,21 +65,21 @@ void TestReload::failedReloadKeepsTheList()
                                      "'否'), ('乙', '上海', '否'), ('丙', '北京', '否')"))
                 .isEmpty());
     CardQuery cards(file.connectionString());
-    store::CurrentSQL = store::baseStatement;
-    store::ReloadCards(cards.query);
+    cards.list.CurrentSQL = store::baseStatement;
+    cards.list.ReloadCards();
     cards->MoveTo(2);
 
     if (locked)
         faultvfs::failNext(faultvfs::Operation::Lock, SQLITE_BUSY, -1);
-    store::CurrentSQL = statement;
-    const QString raised = errorOf([&] { store::ReloadCards(cards.query); });
+    cards.list.CurrentSQL = statement;
+    const QString raised = errorOf([&] { cards.list.ReloadCards(); });
 
     QVERIFY2(raised.contains(error), qPrintable(raised));
     QCOMPARE(cards->state(), dataset::Query::State::Browse);
     QCOMPARE(names(cards.query), (QStringList{"甲", "乙", "丙"}));
     QCOMPARE(cards->RecordCount(), 3);
     QCOMPARE(cards.text(QStringLiteral("Name")), QStringLiteral("丙"));
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(cards.list.CurrentSQL, statement);
 
     // The list still takes changes and finds its rows.
     faultvfs::clear();
@@ -94,8 +94,8 @@ void TestReload::firstLoadThatFailsStaysClosed()
 {
     SqliteFile file;
     CardQuery cards(file.connectionString());
-    store::CurrentSQL = store::baseStatement + QStringLiteral(" and City like");
-    QVERIFY(!errorOf([&] { store::ReloadCards(cards.query); }).isEmpty());
+    cards.list.CurrentSQL = store::baseStatement + QStringLiteral(" and City like");
+    QVERIFY(!errorOf([&] { cards.list.ReloadCards(); }).isEmpty());
     QVERIFY(!cards->Active());
 }
 

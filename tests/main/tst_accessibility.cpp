@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DBNavigator.h"
+#include "GuiSupport.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -14,13 +15,15 @@ using testsupport::TempCardFile;
 using widgets::Application;
 
 // What a screen reader finds in the main window.
-class TestAccessibility : public QObject
+class TestAccessibility : public guisupport::WindowTest
 {
     Q_OBJECT
+protected:
+    void initFixture() override;
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void gridIsTableWithTitles();
     void cardCountPanel();
@@ -38,7 +41,7 @@ void TestAccessibility::initTestCase()
     QAccessible::setActive(true);
 }
 
-void TestAccessibility::init()
+void TestAccessibility::initFixture()
 {
     m_file = std::make_unique<TempCardFile>(
         std::vector<tools::Card>{card({{"Name", "张三"}, {"Dept", "甲公司"}, {"Del", "否"}}),
@@ -49,12 +52,10 @@ void TestAccessibility::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-void TestAccessibility::cleanup()
+void TestAccessibility::dropFixture()
 {
     m_window.reset();
     m_file.reset();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestAccessibility::gridIsTableWithTitles()

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "GuiSupport.h"
 #include "Query.h"
+#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -15,7 +16,7 @@ using guisupport::typeText;
 using testsupport::card;
 using testsupport::rows;
 using widgets::Application;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -36,14 +37,14 @@ std::vector<testsupport::Card> twoCards()
                   {"Del", "否"}})};
 }
 
-MessageBoxSpec question()
+MessageBoxContent question()
 {
     return {Application::instance().Title(), QStringLiteral("正在编辑的名片还没有保存，是否保存？"),
             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
             QMessageBox::Yes};
 }
 
-MessageBoxSpec requiredBox()
+MessageBoxContent requiredBox()
 {
     return {Application::instance().Title(),
             QStringLiteral("姓名、单位、办公电话、单位地址不能为空！"), QMessageBox::NoIcon,
@@ -62,18 +63,17 @@ void commitText(QWidget *edit, const QString &text)
 void typeInto(QWidget *edit, const QString &text)
 {
     edit->setFocus();
-    typeText(text);
+    STOP_ON_FAILURE(typeText(text));
 }
 
 } // namespace
 
-class TestClosing : public QObject
+class TestClosing : public guisupport::WindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cleanup();
 
     void browseModeClosesAtOnce();
     void closingWhileEditing_data();
@@ -86,12 +86,6 @@ void TestClosing::initTestCase()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-void TestClosing::cleanup()
-{
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-}
-
 // After a save the window is back in browse mode: it closes with no question.
 void TestClosing::browseModeClosesAtOnce()
 {
@@ -99,7 +93,7 @@ void TestClosing::browseModeClosesAtOnce()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     w.ButMed->click();
-    commitText(w.DBEName, QStringLiteral("周九"));
+    STOP_ON_FAILURE(commitText(w.DBEName, QStringLiteral("周九")));
     w.ButSaveEdit->click();
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
 
@@ -143,7 +137,7 @@ void TestClosing::closingWhileEditing()
     const bool adding = mode == QLatin1String("add");
     (adding ? w.ButNew : w.ButMed)->click();
     if (filled) {
-        commitText(w.DBEName, QStringLiteral("周九"));
+        STOP_ON_FAILURE(commitText(w.DBEName, QStringLiteral("周九")));
         if (adding) {
             typeInto(w.DBEDept, QStringLiteral("云山公司"));
             typeInto(w.DBEJPhone, QStringLiteral("0871-1234"));

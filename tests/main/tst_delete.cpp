@@ -22,7 +22,7 @@ using testsupport::card;
 using testsupport::rows;
 using widgets::Application;
 using widgets::DBNavigator;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -53,13 +53,13 @@ std::vector<testsupport::Card> fourCards()
             card({{"Name", "赵六"}, {"City", "北京"}, {"Del", "是"}})};
 }
 
-const MessageBoxSpec confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
-                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No};
-const MessageBoxSpec notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
-                            QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
+const MessageBoxContent confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
+                                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No};
+const MessageBoxContent notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
+                               QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
 
-void expectBox(const MessageBoxSpec &box, QMessageBox::StandardButton answer)
+void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer)
 {
     Application::instance().expectBox(box, answer);
 }
@@ -80,8 +80,8 @@ public:
 
 void narrow(TfrmMain &w, const QString &statement)
 {
-    store::CurrentSQL = statement;
-    store::ReloadCards(*w.ADOQuery1);
+    w.Cards->CurrentSQL = statement;
+    w.Cards->ReloadCards();
     w.ShowCardCount();
 }
 
@@ -95,13 +95,11 @@ void clickThroughWindow(QWidget *window, QWidget *button)
 
 } // namespace
 
-class TestDelete : public QObject
+class TestDelete : public guisupport::WindowTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
 
     void answeringNoChangesNothing();
     void deletingTheOnlyListedCardLeavesAnEmptyList();
@@ -117,18 +115,6 @@ private slots:
     void failedReloadKeepsTheMark();
     void confirmationBlocksTheQueryWindow();
 };
-
-void TestDelete::init()
-{
-    Application::instance().requireAnswers(true);
-}
-
-void TestDelete::cleanup()
-{
-    Application::instance().requireAnswers(true);
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-}
 
 void TestDelete::answeringNoChangesNothing()
 {
@@ -180,7 +166,7 @@ void TestDelete::deletingWhileNarrowedBringsBackEveryLiveCard()
     expectBox(notice, QMessageBox::Ok);
     w.ButDel->click();
 
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(w.Cards->CurrentSQL, store::baseStatement);
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"李四", "王五"}));
     QCOMPARE(w.LabHJ->text(), QStringLiteral("2"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
@@ -214,19 +200,27 @@ void TestDelete::deletedCardIsNeverListedAgain_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("statement");
 
     QTest::newRow("by name") << "姓名"
-                             << "李四";
+                             << "李四"
+                             << "select * from Dept where del='否' and Name like '%李四%' "
+                                "order by Name";
     QTest::newRow("by city") << "城市"
-                             << "广州";
+                             << "广州"
+                             << "select * from Dept where del='否' and City like '%广州%' "
+                                "order by City";
     QTest::newRow("by office phone") << "办公电话"
-                                     << "020-8765";
+                                     << "020-8765"
+                                     << "select * from Dept where del='否' and JPhone like "
+                                        "'%020-8765%' order by JPhone";
 }
 
 void TestDelete::deletedCardIsNeverListedAgain()
 {
     QFETCH(QString, caption);
     QFETCH(QString, content);
+    QFETCH(QString, statement);
 
     Fixture f;
     TfrmMain &w = *f.window;
@@ -244,8 +238,7 @@ void TestDelete::deletedCardIsNeverListedAgain()
     search->Edit1->setText(content);
     search->Button1->click();
 
-    QCOMPARE(store::CurrentSQL,
-             TfrmQuery::searchStatement(TfrmQuery::ColumnForCaption(caption), content));
+    QCOMPARE(w.Cards->CurrentSQL, statement);
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(listedNames(*w.ADOQuery1), QStringList());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
@@ -278,7 +271,7 @@ void TestDelete::emptyListHasNothingToDelete()
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QCOMPARE(f.cards(), stored);
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(w.Cards->CurrentSQL, statement);
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(w.ADOQuery1->RecordCount(), 0);
     QCOMPARE(w.LabHJ->text(), QString());
@@ -346,7 +339,7 @@ void TestDelete::refusedMarkEndsTheDeletion()
     // The mark is dropped: the set is back in browse, as the window shows.
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
-    QCOMPARE(store::CurrentSQL, narrowedToBeijing);
+    QCOMPARE(w.Cards->CurrentSQL, narrowedToBeijing);
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "王五"}));
     QCOMPARE(w.ADOQuery1->currentRow(), 1);
     QCOMPARE(w.LabHJ->text(), QString());
@@ -406,7 +399,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
     QVERIFY(QTest::qWaitForWindowExposed(search));
     search->ComboBox1->setEditText(QStringLiteral("姓名"));
     search->Edit1->setText(QStringLiteral("张"));
-    const QString listed = store::CurrentSQL;
+    const QString listed = w.Cards->CurrentSQL;
 
     struct Seen
     {
@@ -439,7 +432,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
         seen.icon = box->icon();
         seen.noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
         clickThroughWindow(search, search->Button1);
-        seen.statementAfterClick = store::CurrentSQL;
+        seen.statementAfterClick = w.Cards->CurrentSQL;
         box->button(QMessageBox::No)->click();
     });
     Application::instance().requireAnswers(false);
@@ -460,8 +453,9 @@ void TestDelete::confirmationBlocksTheQueryWindow()
 
     // With the box gone, the same click runs the search.
     clickThroughWindow(search, search->Button1);
-    QTRY_COMPARE(store::CurrentSQL,
-                 TfrmQuery::searchStatement(QStringLiteral("Name"), QStringLiteral("张")));
+    QTRY_COMPARE(
+        w.Cards->CurrentSQL,
+        QStringLiteral("select * from Dept where del='否' and Name like '%张%' order by Name"));
 }
 
 QTEST_MAIN(TestDelete)

@@ -9,6 +9,7 @@
 #include "FaultVfs.h"
 #include "GuiSupport.h"
 #include "Query.h"
+#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 #include "TfrmQuery.h"
@@ -24,7 +25,7 @@ using guisupport::listedNames;
 using testsupport::card;
 using testsupport::rows;
 using widgets::Application;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -76,16 +77,16 @@ QString failureText(int code, const QString &path)
     return text + QStringLiteral("文件：'%1'").arg(path);
 }
 
-void expectBox(const MessageBoxSpec &box, QMessageBox::StandardButton answer)
+void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer)
 {
     Application::instance().expectBox(box, answer);
 }
 
-const MessageBoxSpec confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
-                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No};
-const MessageBoxSpec notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
-                            QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
+const MessageBoxContent confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
+                                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No};
+const MessageBoxContent notice{QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
+                               QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok};
 
 // Makes writes fail with the code: a lock held by another program refuses the
 // write lock (readers go on), the other codes fail the first write.
@@ -109,14 +110,15 @@ void checkMode(const TfrmMain &w, bool editing)
 
 } // namespace
 
-class TestFaults : public QObject
+class TestFaults : public guisupport::WindowTest
 {
     Q_OBJECT
 
+protected:
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void failedSaveKeepsTheTypedCard_data();
     void failedSaveKeepsTheTypedCard();
@@ -135,16 +137,9 @@ void TestFaults::initTestCase()
     faultvfs::install();
 }
 
-void TestFaults::init()
-{
-    Application::instance().requireAnswers(true);
-}
-
-void TestFaults::cleanup()
+void TestFaults::dropFixture()
 {
     faultvfs::clear();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 static void addCodes()
@@ -179,7 +174,7 @@ void TestFaults::failedSaveKeepsTheTypedCard()
     QVERIFY(f.show());
     const QList<QStringList> stored = rows(f.path(), everyCard);
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
 
     if (atSync)
         faultvfs::failNext(Operation::Sync, code);
@@ -190,12 +185,12 @@ void TestFaults::failedSaveKeepsTheTypedCard()
 
     QVERIFY(faultvfs::injected() > 0);
     QCOMPARE(rows(f.path(), everyCard), stored);
-    checkMode(w, true);
+    STOP_ON_FAILURE(checkMode(w, true));
     QCOMPARE(w.DBEName->text(), QStringLiteral("孙七"));
 
     faultvfs::clear();
     w.ButSaveEdit->click();
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
     QCOMPARE(rows(f.path(), QStringLiteral("select Name from Dept where ID = 1")),
              (QList<QStringList>{{"孙七"}}));
 }
@@ -222,14 +217,14 @@ void TestFaults::failedDeleteLeavesTheCardLive()
     w.ButDel->click();
 
     QCOMPARE(rows(f.path(), everyCard), stored);
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
     QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(w.StatusBar1->panelText(6), panel);
 
     faultvfs::clear();
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
     w.ButSaveEdit->click();
     QCOMPARE(rows(f.path(), QStringLiteral("select Name, Del from Dept where ID = 1")),
              (QList<QStringList>{{"孙七", "否"}}));
@@ -263,7 +258,7 @@ void TestFaults::failedSearchKeepsTheList()
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(w.DBEName->text(), QStringLiteral("李四"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
 }
 
 void TestFaults::failedStartLeavesTheListClosed_data()
@@ -293,7 +288,7 @@ void TestFaults::lockWaitShowsTheBusyCursor()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
 
     failWrites(SQLITE_BUSY);
     expectBox(errorBox(failureText(SQLITE_BUSY, f.path())), QMessageBox::Ok);
@@ -337,13 +332,13 @@ void TestFaults::damagedFileOpensReadOnly()
     expectBox(confirmation, QMessageBox::Yes);
     expectBox(errorBox(refused), QMessageBox::Ok);
     w.ButDel->click();
-    checkMode(w, false);
+    STOP_ON_FAILURE(checkMode(w, false));
 
     w.ButMed->click();
-    guisupport::typeText(QStringLiteral("孙七"));
+    STOP_ON_FAILURE(guisupport::typeText(QStringLiteral("孙七")));
     expectBox(errorBox(refused), QMessageBox::Ok);
     w.ButSaveEdit->click();
-    checkMode(w, true);
+    STOP_ON_FAILURE(checkMode(w, true));
     QCOMPARE(rows(file.path(), everyCard), stored);
 }
 

@@ -4,6 +4,7 @@
 
 #include "GuiSupport.h"
 #include "Query.h"
+#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -106,11 +107,11 @@ void TestInput::enteredIntoANewCard()
     auto *target = w.findChild<widgets::DBEdit *>(edit);
     QVERIFY(target);
     target->setFocus();
-    typeText(before);
+    STOP_ON_FAILURE(typeText(before));
     if (committed)
-        commitText(entered);
+        STOP_ON_FAILURE(commitText(entered));
     else
-        typeText(entered);
+        STOP_ON_FAILURE(typeText(entered));
     QCOMPARE(target->text(), expected);
     QCOMPARE(QApplication::focusWidget(), target);
 
@@ -168,13 +169,13 @@ void TestInput::escapeRestoresTheTextHeldAtFocusEntry()
     w.ButMed->click();
     w.DBECity->setFocus();
     QTest::keyClick(w.DBECity, Qt::Key_End);
-    commitText(QStringLiteral("市"));
+    STOP_ON_FAILURE(commitText(QStringLiteral("市")));
     QTest::keyClick(w.DBECity, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.DBEWww);
     QTest::keyClick(w.DBEWww, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), w.DBECity);
     QTest::keyClick(w.DBECity, Qt::Key_End);
-    typeText(QStringLiteral("海淀"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("海淀")));
     QCOMPARE(w.DBECity->text(), QStringLiteral("北京市海淀"));
 
     QTest::keyClick(w.DBECity, Qt::Key_Escape);
@@ -202,8 +203,8 @@ void TestInput::longerStoredValueStaysWhole()
     w.ButMed->click();
     QCOMPARE(QApplication::focusWidget(), w.DBEName);
     QTest::keyClick(w.DBEName, Qt::Key_End);
-    typeText(QStringLiteral("a"));
-    commitText(QStringLiteral("甲"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("a")));
+    STOP_ON_FAILURE(commitText(QStringLiteral("甲")));
     QCOMPARE(w.DBEName->text(), longName);
     QTest::keyClick(w.DBEName, Qt::Key_Backspace);
     QCOMPARE(w.DBEName->text(), longName.chopped(1));

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "DBNavigator.h"
+#include "GuiSupport.h"
 #include "Query.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
@@ -108,15 +109,17 @@ const std::vector<StatusPanel> &statusPanels()
     return panels;
 }
 
-// Grid columns: title and display width in characters, in field order.
+// Grid columns: title and width in pixels, in field order. In the form's
+// font a digit is 6 pixels wide, and each column is its display width in
+// digits plus 4 (12, 30, 10 and 15 digits, 40 for the business scope).
 const std::vector<std::pair<QString, int>> gridColumns = {
-    {QStringLiteral("姓名"), 12},     {QStringLiteral("单位名称"), 30},
-    {QStringLiteral("部门"), 10},     {QStringLiteral("职务"), 10},
-    {QStringLiteral("办公电话"), 15}, {QStringLiteral("传真"), 15},
-    {QStringLiteral("地址"), 30},     {QStringLiteral("城市"), 10},
-    {QStringLiteral("WWW"), 30},      {QStringLiteral("E_Mail"), 30},
-    {QStringLiteral("住宅电话"), 15}, {QStringLiteral("移动电话"), 15},
-    {QStringLiteral("家庭地址"), 30}, {QStringLiteral("经营范围"), 40},
+    {QStringLiteral("姓名"), 76},      {QStringLiteral("单位名称"), 184},
+    {QStringLiteral("部门"), 64},      {QStringLiteral("职务"), 64},
+    {QStringLiteral("办公电话"), 94},  {QStringLiteral("传真"), 94},
+    {QStringLiteral("地址"), 184},     {QStringLiteral("城市"), 64},
+    {QStringLiteral("WWW"), 184},      {QStringLiteral("E_Mail"), 184},
+    {QStringLiteral("住宅电话"), 94},  {QStringLiteral("移动电话"), 94},
+    {QStringLiteral("家庭地址"), 184}, {QStringLiteral("经营范围"), 244},
 };
 
 // A declared component by name. The status bar's own panels are not looked
@@ -215,12 +218,14 @@ void commitInput(QWidget *widget, const QString &text)
 
 } // namespace
 
-class TestLayout : public QObject
+class TestLayout : public guisupport::WindowTest
 {
     Q_OBJECT
+protected:
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void cleanup();
 
     void window();
     void declared_data();
@@ -251,12 +256,10 @@ void TestLayout::initTestCase()
     Application::instance().requireAnswers(true);
 }
 
-void TestLayout::cleanup()
+void TestLayout::dropFixture()
 {
     m_window.reset();
     m_file.reset();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 bool TestLayout::openWindow(int count)
@@ -420,14 +423,9 @@ void TestLayout::gridColumns()
     QCOMPARE(grid->horizontalHeader()->font(), window.font());
     QCOMPARE(grid->model()->columnCount(), int(::gridColumns.size()));
 
-    // Widths follow from the form's font, which the grid and its titles use.
-    const QFontMetrics metrics(window.font());
-    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < int(::gridColumns.size()); ++c) {
-        const auto &[title, displayWidth] = ::gridColumns[std::size_t(c)];
+        const auto &[title, expected] = ::gridColumns[std::size_t(c)];
         QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), title);
-        const int expected =
-            std::max(displayWidth * digit + 4, metrics.horizontalAdvance(title) + 4);
         QVERIFY2(grid->columnWidth(c) == expected, qPrintable(QStringLiteral("%1: %2, expected %3")
                                                                   .arg(title)
                                                                   .arg(grid->columnWidth(c))

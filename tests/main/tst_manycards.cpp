@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "GuiSupport.h"
 #include "Query.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
@@ -19,12 +20,11 @@ constexpr int gridColumnCount = 14;
 } // namespace
 
 // The grid over a million cards reads only the rows it shows.
-class TestManyCards : public QObject
+class TestManyCards : public guisupport::WindowTest
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
     void gridReadsOnlyShownRows();
 
 private:
@@ -46,12 +46,6 @@ void TestManyCards::initTestCase()
                        "'否' FROM c")
             .arg(cardCount - 1));
     qInfo("card file of %d cards made in %lld ms", cardCount, timer.elapsed());
-}
-
-void TestManyCards::cleanup()
-{
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestManyCards::gridReadsOnlyShownRows()

@@ -8,6 +8,7 @@
 #include "DBNavigator.h"
 #include "GuiSupport.h"
 #include "Query.h"
+#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -23,7 +24,7 @@ using testsupport::null;
 using testsupport::rows;
 using widgets::Application;
 using widgets::DBNavigator;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 namespace {
 
@@ -57,7 +58,7 @@ std::vector<testsupport::Card> threeCards()
                   {"Del", "否"}})};
 }
 
-MessageBoxSpec requiredBox()
+MessageBoxContent requiredBox()
 {
     return {Application::instance().Title(), requiredText, QMessageBox::NoIcon, QMessageBox::Ok,
             QMessageBox::Ok};
@@ -83,7 +84,7 @@ public:
 void typeInto(QWidget *edit, const QString &text)
 {
     edit->setFocus();
-    typeText(text);
+    STOP_ON_FAILURE(typeText(text));
 }
 
 // The enabled and visible states of the edits and the eight buttons in one
@@ -167,13 +168,12 @@ void moveAway(TfrmMain &w, const QString &move)
 
 } // namespace
 
-class TestModes : public QObject
+class TestModes : public guisupport::WindowTest
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void cleanup();
 
     void modesAfterEachHandler_data();
     void modesAfterEachHandler();
@@ -201,12 +201,6 @@ private slots:
 void TestModes::initTestCase()
 {
     Application::instance().requireAnswers(true);
-}
-
-void TestModes::cleanup()
-{
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestModes::modesAfterEachHandler_data()
@@ -415,7 +409,7 @@ void TestModes::keysTypedRightAfterAnAcceleratorReachTheNameEdit()
     QVERIFY(f.show());
     QTest::keyClick(&w, Qt::Key_N, Qt::AltModifier);
     QCOMPARE(modeOf(w), addMode);
-    typeText(QStringLiteral("Zhou"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("Zhou")));
     QCOMPARE(w.DBEName->text(), QStringLiteral("Zhou"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
     QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
@@ -492,7 +486,7 @@ void TestModes::phoneEditsTakeDigitsAndHyphensOnly()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
 
-    checkTypedIntoNewCard(edit, typed, expected);
+    STOP_ON_FAILURE(checkTypedIntoNewCard(edit, typed, expected));
 }
 
 void TestModes::escape_data()
@@ -540,7 +534,7 @@ void TestModes::typedModifyPostedByAMoveKeepsModifyMode()
     QVERIFY(f.show());
     w.ButMed->click();
     QCOMPARE(w.DBEName->selectedText(), QStringLiteral("张三"));
-    typeText(QStringLiteral("Zhou"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("Zhou")));
     QCOMPARE(w.DBEName->text(), QStringLiteral("Zhou"));
 
     w.DBNavigator1->button(DBNavigator::Next)->click();
@@ -622,7 +616,7 @@ void TestModes::newCardLeftByAMove()
         Application::instance().expectBox(requiredBox(), QMessageBox::Ok);
     }
 
-    moveAway(w, move);
+    STOP_ON_FAILURE(moveAway(w, move));
 
     QCOMPARE(modeOf(w), addMode);
     if (typed == QLatin1String("phone")) {
@@ -677,7 +671,7 @@ void TestModes::modifiedCardWithoutANameStays()
     QCOMPARE(w.DBEName->text(), QString());
     Application::instance().expectBox(requiredBox(), QMessageBox::Ok);
 
-    moveAway(w, move);
+    STOP_ON_FAILURE(moveAway(w, move));
 
     QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Edit"));
     QCOMPARE(w.ADOQuery1->currentRow(), 1);
@@ -715,11 +709,11 @@ void TestModes::typingIntoTheGridChangesNoCell()
     QCOMPARE(QApplication::focusWidget(), w.DBGrid1);
 
     // Each typed character only opens or closes the cell viewer.
-    typeText(QStringLiteral("a"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("a")));
     QVERIFY(w.DBGrid1->indexWidget(cell));
-    typeText(QStringLiteral("bc"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("bc")));
     QVERIFY(w.DBGrid1->indexWidget(cell));
-    typeText(QStringLiteral("d"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("d")));
     QVERIFY(!w.DBGrid1->indexWidget(cell));
 
     QCOMPARE(w.DBGrid1->model()->data(cell).toString(), QStringLiteral("李四"));
@@ -750,7 +744,7 @@ void TestModes::sizeTenEditLimit()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
 
-    checkTypedIntoNewCard(edit, typed, expected);
+    STOP_ON_FAILURE(checkTypedIntoNewCard(edit, typed, expected));
 }
 
 QTEST_MAIN(TestModes)

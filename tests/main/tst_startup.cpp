@@ -51,12 +51,11 @@ void expectError(const QString &text)
 
 } // namespace
 
-class TestStartup : public QObject
+class TestStartup : public guisupport::WindowTest
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
 
     void cardFilePath_data();
     void cardFilePath();
@@ -76,12 +75,6 @@ private slots:
 void TestStartup::initTestCase()
 {
     Application::instance().requireAnswers(true);
-}
-
-void TestStartup::cleanup()
-{
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 void TestStartup::cardFilePath_data()
@@ -192,7 +185,7 @@ void TestStartup::listsLiveCards()
 
     QCOMPARE(window.StatusBar1->panelText(6), QString::number(listed.size()));
     QCOMPARE(listedNames(window), listed);
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(window.Cards->CurrentSQL, store::baseStatement);
 }
 
 void TestStartup::opensInBrowseMode()

@@ -1,4 +1,4 @@
-// A one-line edit for the self-test of lib.sh: TITLE is its window title;
+// A one-line edit for the self-test of scripts/program-lib.sh: TITLE is its window title;
 // Return writes the edit's text to OUTFILE and ends the program with status 3.
 
 #include <QApplication>

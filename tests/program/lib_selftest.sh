@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# lib.sh itself, on a one-line Qt edit ($2): find the window by its exact
+# scripts/program-lib.sh itself, on a one-line Qt edit ($2): find the window by its exact
 # title, focus it, type Chinese, ASCII and other text, and read the exit status.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 probe=$2
 

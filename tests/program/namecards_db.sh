@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # namecards-db in a fresh folder: the demo card file beside the copied tool,
 # the tool refusing to overwrite it, and file names that are not valid UTF-8.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 pt_install namecards-db --demo

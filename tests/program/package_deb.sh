@@ -5,8 +5,8 @@
 # a fresh HOME makes the user's empty card file and opens it, and a second
 # start opens the same file without touching it.
 # Arguments: the folder of the built executables, the build folder.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 build=$2
 for tool in cpack dpkg-deb desktop-file-validate appstreamcli man; do

@@ -3,8 +3,8 @@
 # (started from elsewhere): it opens the card file beside it, which holds no
 # cards.
 # Arguments: the folder of the built executables, the build folder.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 build=$2
 command -v cpack >/dev/null || pt_fail "cpack is not installed (scripts/install-deps.sh)"

@@ -2,8 +2,8 @@
 # Adding a card with real keystrokes: New, the four required fields and a
 # mobile number typed through the tab order, Save, Exit; the card file then
 # holds exactly the typed values and the live flag.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 pt_install namecards

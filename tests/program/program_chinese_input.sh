@@ -6,8 +6,8 @@
 # into the name is cut to the name's twelve GBK bytes; in the query window
 # committed text completes the field caption, the focus rule moves on to the
 # content, and a committed city name is searched for.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 for tool in fcitx5 fcitx5-remote dbus-daemon dbus-send; do

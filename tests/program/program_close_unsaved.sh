@@ -2,8 +2,8 @@
 # Closing the window with Alt+F4 while a new card is being typed: the program
 # asks whether to save it; answering Yes (the default, Enter) saves the card
 # and ends the program with status 0.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 pt_install namecards

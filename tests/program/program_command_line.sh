@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program's command line: --version and --help without a display, a card
 # file named by a relative path, a missing one, and usage errors.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 main_title="澄岚名片管理系统"

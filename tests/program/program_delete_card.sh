@@ -2,8 +2,8 @@
 # Deleting a card with real keystrokes: Delete on the first card, Yes in the
 # confirmation (whose default is No), OK on the notice, Exit; the card's row is
 # still in the file, marked deleted, and the other card is untouched.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 pt_install namecards

@@ -3,8 +3,8 @@
 # name is not valid UTF-8 still leads to the card file beside the executable,
 # and a pipe where the card file should be gets an error box at once instead of
 # hanging the program before any window.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 main_title="澄岚名片管理系统"

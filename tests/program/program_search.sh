@@ -4,8 +4,8 @@
 # field and moves on to the content; Alt+Q there narrows the list to the one
 # card in that city. Deleting the current card then marks exactly that card,
 # which shows that the search made it the current one.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 main_title="澄岚名片管理系统"

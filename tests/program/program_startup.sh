@@ -3,8 +3,8 @@
 # itself whatever the working folder, its boxes are captioned with the name of
 # its executable, and closing it (Exit button, or Alt+F4 under a window
 # manager) ends it with status 0 and leaves the card file as it was.
-# shellcheck source=tests/program/lib.sh
-source "$(dirname "$0")/lib.sh"
+# shellcheck source=scripts/program-lib.sh
+source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 
 main_title="澄岚名片管理系统"

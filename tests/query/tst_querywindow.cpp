@@ -7,6 +7,7 @@
 #include "CardStore.h"
 #include "Query.h"
 #include "QueryFixture.h"
+#include "StopOnFailure.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -62,14 +63,16 @@ QStringList controlStates(const TfrmMain &main)
 
 } // namespace
 
-class TestQueryWindow : public QObject
+class TestQueryWindow : public guisupport::WindowTest
 {
     Q_OBJECT
 
+protected:
+    void initFixture() override;
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void newWindowStartsOnAllCards();
     void keyboardSearch();
@@ -97,17 +100,15 @@ void TestQueryWindow::initTestCase()
     Application::instance().requireAnswers(true);
 }
 
-void TestQueryWindow::init()
+void TestQueryWindow::initFixture()
 {
     m_fixture = std::make_unique<Fixture>();
     QVERIFY(m_fixture->show());
 }
 
-void TestQueryWindow::cleanup()
+void TestQueryWindow::dropFixture()
 {
     m_fixture.reset();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 // A new window shows "全部", an empty content and the focus on its Query
@@ -138,7 +139,7 @@ void TestQueryWindow::newWindowStartsOnAllCards()
 
     QTest::keyClick(query->Button1, Qt::Key_Return);
 
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, store::baseStatement);
     QCOMPARE(m_fixture->listedNames(), queryfixture::liveNames());
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("7"));
     QVERIFY(!query->isVisible());
@@ -151,15 +152,15 @@ void TestQueryWindow::keyboardSearch()
 {
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    tabToFieldBox(query);
-    typeText(QStringLiteral("单公司"));
+    STOP_ON_FAILURE(tabToFieldBox(query));
+    STOP_ON_FAILURE(typeText(QStringLiteral("单公司")));
     QCOMPARE(query->ComboBox1->currentText(), QStringLiteral("单位名称"));
     QCOMPARE(query->Edit1->text(), QStringLiteral("公司"));
 
     QTest::keyClick(query->Edit1, Qt::Key_Return);
     QTest::keyClick(query->Edit1, Qt::Key_Escape);
     QVERIFY(query->isVisible());
-    QCOMPARE(store::CurrentSQL, store::baseStatement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, store::baseStatement);
 
     // An access key presses its button the way a click does, a moment later.
     QTest::keyClick(query->windowHandle(), Qt::Key_Q, Qt::AltModifier);
@@ -209,12 +210,12 @@ void TestQueryWindow::completion()
 
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    tabToFieldBox(query);
+    STOP_ON_FAILURE(tabToFieldBox(query));
 
     if (committed)
-        guisupport::commitText(typed, QStringLiteral("cheng"));
+        STOP_ON_FAILURE(guisupport::commitText(typed, QStringLiteral("cheng")));
     else
-        typeText(typed);
+        STOP_ON_FAILURE(typeText(typed));
 
     QCOMPARE(query->ComboBox1->currentText(), text);
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), selected);
@@ -225,7 +226,7 @@ void TestQueryWindow::completion()
     QTest::keyClick(query->Edit1, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), query->ComboBox1);
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), text);
-    typeText(QStringLiteral("部"));
+    STOP_ON_FAILURE(typeText(QStringLiteral("部")));
     QCOMPARE(query->ComboBox1->currentText(), QStringLiteral("部门"));
     QCOMPARE(query->ComboBox1->lineEdit()->selectedText(), QStringLiteral("门"));
 }
@@ -250,7 +251,7 @@ void TestQueryWindow::captionThatNamesNoFieldIsRefused()
     queryfixture::search(query, QStringLiteral("城市"), QStringLiteral("北京"));
     const QStringList listed = m_fixture->listedNames();
     QCOMPARE(listed.size(), 2);
-    const QString statement = store::CurrentSQL;
+    const QString statement = m_fixture->window->Cards->CurrentSQL;
     query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
 
@@ -263,7 +264,7 @@ void TestQueryWindow::captionThatNamesNoFieldIsRefused()
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QVERIFY(query->isVisible());
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
     QCOMPARE(m_fixture->window->ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
@@ -280,15 +281,15 @@ void TestQueryWindow::focusRule_data()
         QTest::newRow(name) << action << QString::fromUtf8(text) << QString::fromLatin1(focus);
     };
     add("typed character", "x", "Edit1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
-        typeText(QStringLiteral("x"));
+        STOP_ON_FAILURE(tabToFieldBox(query));
+        STOP_ON_FAILURE(typeText(QStringLiteral("x")));
     });
     add("arrow key", "姓名", "Edit1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
+        STOP_ON_FAILURE(tabToFieldBox(query));
         QTest::keyClick(query->ComboBox1, Qt::Key_Down);
     });
     add("backspace", "全", "Edit1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
+        STOP_ON_FAILURE(tabToFieldBox(query));
         QTest::keyClick(query->ComboBox1, Qt::Key_End);
         QTest::keyClick(query->ComboBox1, Qt::Key_Backspace);
     });
@@ -311,11 +312,11 @@ void TestQueryWindow::focusRule_data()
         }
     });
     add("typed back to 全部", "全部", "Button1", [](TfrmQuery *query) {
-        tabToFieldBox(query);
+        STOP_ON_FAILURE(tabToFieldBox(query));
         QTest::keyClick(query->ComboBox1, Qt::Key_End);
         QTest::keyClick(query->ComboBox1, Qt::Key_Backspace);
         query->ComboBox1->setFocus();
-        typeText(QStringLiteral("部"));
+        STOP_ON_FAILURE(typeText(QStringLiteral("部")));
     });
     add("set back to 全部", "全部", "Button1", [](TfrmQuery *query) {
         query->ComboBox1->setEditText(QStringLiteral("城市"));
@@ -333,9 +334,7 @@ void TestQueryWindow::focusRule()
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
 
-    action(query);
-    if (QTest::currentTestFailed())
-        return;
+    STOP_ON_FAILURE(action(query));
 
     QCOMPARE(query->ComboBox1->currentText(), text);
     QTRY_COMPARE(focusName(), focus);
@@ -400,7 +399,7 @@ void TestQueryWindow::closingHides()
     TfrmQuery *narrow = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(narrow));
     queryfixture::search(narrow, QStringLiteral("城市"), QStringLiteral("北京"));
-    const QString statement = store::CurrentSQL;
+    const QString statement = m_fixture->window->Cards->CurrentSQL;
     const QStringList listed = m_fixture->listedNames();
 
     QPointer<TfrmQuery> query = m_fixture->openQuery();
@@ -412,7 +411,7 @@ void TestQueryWindow::closingHides()
 
     QVERIFY(query);
     QTRY_VERIFY(!query->isVisible());
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
 
@@ -483,7 +482,7 @@ void TestQueryWindow::searchRefusedWhileEditing()
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
     const QList<QStringList> before = m_fixture->dump();
-    const QString statement = store::CurrentSQL;
+    const QString statement = m_fixture->window->Cards->CurrentSQL;
 
     main.activateWindow();
     QTRY_VERIFY(main.isActiveWindow());
@@ -496,7 +495,7 @@ void TestQueryWindow::searchRefusedWhileEditing()
     for (std::size_t i = 0; i < required.size(); ++i) {
         required[i]->setFocus();
         required[i]->selectAll();
-        typeText(typed[qsizetype(i)]);
+        STOP_ON_FAILURE(typeText(typed[qsizetype(i)]));
     }
     const QStringList states = controlStates(main);
     const QStringList listed = m_fixture->listedNames();
@@ -509,7 +508,7 @@ void TestQueryWindow::searchRefusedWhileEditing()
     queryfixture::search(query, caption, QStringLiteral("北京"));
 
     QVERIFY(query->isVisible());
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
     QCOMPARE(main.ADOQuery1->state(), state);
     QCOMPARE(m_fixture->listedNames(), listed);
     for (std::size_t i = 0; i < required.size(); ++i)

@@ -5,20 +5,23 @@
 #include "Application.h"
 #include "CardStore.h"
 #include "QueryFixture.h"
+#include "StopOnFailure.h"
 
 #include <QtTest>
 
 using queryfixture::Fixture;
 using widgets::Application;
 
-class TestSearch : public QObject
+class TestSearch : public guisupport::WindowTest
 {
     Q_OBJECT
 
+protected:
+    void initFixture() override;
+    void dropFixture() override;
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void searchLists_data();
     void searchLists();
@@ -36,17 +39,15 @@ void TestSearch::initTestCase()
     Application::instance().requireAnswers(true);
 }
 
-void TestSearch::init()
+void TestSearch::initFixture()
 {
     m_fixture = std::make_unique<Fixture>();
     QVERIFY(m_fixture->show());
 }
 
-void TestSearch::cleanup()
+void TestSearch::dropFixture()
 {
     m_fixture.reset();
-    const QStringList failures = Application::instance().takeBoxFailures();
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 namespace {
@@ -132,9 +133,7 @@ void TestSearch::searchLists()
 {
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    searchRowAndCheck(*m_fixture, query);
-    if (QTest::currentTestFailed())
-        return;
+    STOP_ON_FAILURE(searchRowAndCheck(*m_fixture, query));
     QVERIFY(!query->isVisible());
 }
 
@@ -158,7 +157,7 @@ void TestSearch::contentCannotChangeTheStatement()
 {
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
-    searchRowAndCheck(*m_fixture, query);
+    STOP_ON_FAILURE(searchRowAndCheck(*m_fixture, query));
 }
 
 // The whole content is the pattern, however long: a card holding one
@@ -187,7 +186,7 @@ void TestSearch::contentWithNulIsRefused()
     TfrmQuery *narrow = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(narrow));
     queryfixture::search(narrow, QStringLiteral("城市"), QStringLiteral("北京"));
-    const QString statement = store::CurrentSQL;
+    const QString statement = m_fixture->window->Cards->CurrentSQL;
     const QStringList listed = m_fixture->listedNames();
     QCOMPARE(listed.size(), 2);
 
@@ -199,7 +198,7 @@ void TestSearch::contentWithNulIsRefused()
                          QStringLiteral("张") + QChar(0) + QStringLiteral("三"));
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
-    QCOMPARE(store::CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
     QVERIFY(query->isVisible());

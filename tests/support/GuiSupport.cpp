@@ -49,7 +49,7 @@ bool showActive(QWidget *window)
     return QTest::qWaitFor([window] { return window->isActiveWindow(); });
 }
 
-widgets::MessageBoxSpec errorBox(const QString &message)
+widgets::MessageBoxContent errorBox(const QString &message)
 {
     return {widgets::Application::instance().Title(), message, QMessageBox::Critical,
             QMessageBox::Ok, QMessageBox::Ok};
@@ -71,6 +71,20 @@ MainWindowFixture::MainWindowFixture(const std::vector<testsupport::Card> &cards
     if (!beforeStart.isEmpty())
         testsupport::exec(m_file.path(), beforeStart);
     window = std::make_unique<TfrmMain>(m_file.path());
+}
+
+void WindowTest::init()
+{
+    widgets::Application::instance().requireAnswers(true);
+    initFixture();
+}
+
+void WindowTest::cleanup()
+{
+    dropFixture();
+    widgets::Application::instance().requireAnswers(true);
+    const QStringList failures = widgets::Application::instance().takeBoxFailures();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 
 } // namespace guisupport

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -32,7 +33,7 @@ void commitText(const QString &text, const QString &composing = QStringLiteral("
 bool showActive(QWidget *window);
 
 // The box the application shows for a failure with the given message.
-widgets::MessageBoxSpec errorBox(const QString &message);
+widgets::MessageBoxContent errorBox(const QString &message);
 
 // The Name of every row the query holds, in row order; empty when it is closed.
 QStringList listedNames(const dataset::Query &query);
@@ -57,6 +58,23 @@ private:
 public:
     // Made after the file, so closed before the file is removed.
     std::unique_ptr<TfrmMain> window;
+};
+
+// The base of the window tests. Every box a test brings up must be answered
+// in advance; after each test every queued answer must have been used and
+// every box shown must have been the one expected. A test class builds its
+// fixture in initFixture() and drops it in dropFixture(), which runs before
+// the boxes are checked.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+protected:
+    virtual void initFixture() {}
+    virtual void dropFixture() {}
+
+private slots:
+    void init();
+    void cleanup();
 };
 
 } // namespace guisupport

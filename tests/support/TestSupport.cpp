@@ -1,8 +1,12 @@
 #include "TestSupport.h"
 
 #include "CardTable.h"
+#include "DataSetError.h"
+#include "Statement.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QtDebug>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -73,7 +77,7 @@ TempCardFile::TempCardFile(const std::vector<Card> &cards)
     m_path = m_folder.filePath(QStringLiteral("Date/crm.mdb"));
     try {
         tools::createCardFile(m_path, cards);
-    } catch (const tools::CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         fail(QStringLiteral("testsupport: cannot make the card file: %1").arg(error.message()));
     }
 }
@@ -81,29 +85,19 @@ TempCardFile::TempCardFile(const std::vector<Card> &cards)
 QList<QStringList> rows(const QString &path, const QString &sql)
 {
     Database db(path);
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &statement, nullptr) !=
-        SQLITE_OK)
-        db.failHere(QStringLiteral("cannot prepare on"), sql);
     QList<QStringList> result;
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        QStringList row;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
-                row.append(null);
-            } else {
-                const auto *data =
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-                row.append(QString::fromUtf8(data, sqlite3_column_bytes(statement, i)));
-            }
+    try {
+        dataset::Statement statement(db.handle(), sql.toUtf8());
+        while (statement.step()) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i)
+                row.append(sqlite3_column_type(statement, i) == SQLITE_NULL ? null
+                                                                            : statement.text(i));
+            result.append(row);
         }
-        result.append(row);
-    }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE)
+    } catch (const dataset::DataSetError &) {
         db.failHere(QStringLiteral("cannot read"), sql);
+    }
     return result;
 }
 
@@ -112,6 +106,29 @@ void exec(const QString &path, const QString &sql)
     Database db(path);
     if (sqlite3_exec(db.handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         db.failHere(QStringLiteral("cannot run on"), sql);
+}
+
+Run runProgram(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace testsupport

@@ -53,4 +53,20 @@ QList<QStringList> rows(const QString &path, const QString &sql);
 // trigger, an extra column or an out-of-size value.
 void exec(const QString &path, const QString &sql);
 
+// How a program run ended: its exit code (-1 when it crashed or did not end
+// within a minute) and what it wrote, read as UTF-8.
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a program to its end, in workingFolder when one is given.
+Run runProgram(const QString &program, const QStringList &arguments,
+               const QString &workingFolder = QString());
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray fileDigest(const QString &path);
+
 } // namespace testsupport

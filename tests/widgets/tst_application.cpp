@@ -10,13 +10,14 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using widgets::Application;
-using widgets::MessageBoxSpec;
+using widgets::MessageBoxContent;
 
 Q_DECLARE_METATYPE(std::function<void()>)
-Q_DECLARE_METATYPE(std::function<QMessageBox::StandardButton()>)
+Q_DECLARE_METATYPE(std::function<std::optional<QMessageBox::StandardButton>()>)
 
 namespace {
 
@@ -287,9 +288,9 @@ void TestApplication::guardInsideEventLoop()
 void TestApplication::unexpectedBoxIsFailure()
 {
     Application &application = Application::instance();
-    const MessageBoxSpec question{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
-                                  QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No};
+    const MessageBoxContent question{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
+                                     QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No};
     QCOMPARE(application.MessageBox(question), QMessageBox::No);
     QCOMPARE(application.takeBoxFailures().size(), 1);
 
@@ -306,7 +307,9 @@ void TestApplication::unexpectedBoxIsFailure()
 
 void TestApplication::realBox_data()
 {
-    QTest::addColumn<std::function<QMessageBox::StandardButton()>>("show");
+    // Shows one box; the answer it returns, none for the calls that return
+    // nothing.
+    QTest::addColumn<std::function<std::optional<QMessageBox::StandardButton>()>>("show");
     QTest::addColumn<QMessageBox::StandardButton>("answer");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("text");
@@ -314,13 +317,13 @@ void TestApplication::realBox_data()
     QTest::addColumn<QMessageBox::StandardButtons>("buttons");
     QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
 
-    using Show = std::function<QMessageBox::StandardButton()>;
+    using Show = std::function<std::optional<QMessageBox::StandardButton>()>;
     const QString title = Application::instance().Title();
     QTest::newRow("error box") << Show([] {
         Application::instance().Guard([] {
             throw dataset::DataSetError(QStringLiteral("ADOQuery1: Field '姓名' not found"));
         });
-        return QMessageBox::Ok;
+        return std::nullopt;
     }) << QMessageBox::Ok << title
                                << "ADOQuery1: Field '姓名' not found." << QMessageBox::Critical
                                << QMessageBox::StandardButtons(QMessageBox::Ok) << QMessageBox::Ok;
@@ -328,7 +331,7 @@ void TestApplication::realBox_data()
         << Show([] {
                Application::instance().ShowMessage(
                    QStringLiteral("姓名、单位、办公电话、单位地址不能为空！"));
-               return QMessageBox::Ok;
+               return std::nullopt;
            })
         << QMessageBox::Ok << title << "姓名、单位、办公电话、单位地址不能为空！"
         << QMessageBox::NoIcon << QMessageBox::StandardButtons(QMessageBox::Ok) << QMessageBox::Ok;
@@ -350,7 +353,7 @@ void TestApplication::realBox_data()
 // up, read, and answered by a click.
 void TestApplication::realBox()
 {
-    QFETCH(std::function<QMessageBox::StandardButton()>, show);
+    QFETCH(std::function<std::optional<QMessageBox::StandardButton>()>, show);
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(QString, caption);
     QFETCH(QString, text);
@@ -360,7 +363,7 @@ void TestApplication::realBox()
 
     Application::instance().requireAnswers(false);
     BoxAnswerer answerer(answer);
-    const QMessageBox::StandardButton result = show();
+    const std::optional<QMessageBox::StandardButton> result = show();
 
     QVERIFY2(answerer.seen().isMessageBox, "no message box came up");
     QVERIFY(answerer.answered());
@@ -370,7 +373,8 @@ void TestApplication::realBox()
     QCOMPARE(answerer.seen().buttons, buttons);
     QCOMPARE(answerer.seen().defaultButton, defaultButton);
     QCOMPARE(answerer.seen().modality, Qt::ApplicationModal);
-    QCOMPARE(result, answer);
+    if (result)
+        QCOMPARE(*result, answer);
     QVERIFY(!QApplication::activeModalWidget());
 }
 

@@ -7,6 +7,7 @@
 #include "Query.h"
 #include "TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QTest>
 #include <algorithm>
@@ -46,16 +47,21 @@ void TestDBGrid::columns_data()
 {
     QTest::addColumn<int>("cellPoints");
     QTest::addColumn<int>("titlePoints");
+    // The widths in pixels of the three shown columns. A digit is 6 pixels
+    // wide at 8 points and 15 at 20 points: "姓名" takes 12 digits plus 4;
+    // "删除标记" and "WWW" are wider as titles than 2 and 1 digits.
+    QTest::addColumn<QList<int>>("widths");
 
-    QTest::newRow("one font") << 8 << 8;
-    QTest::newRow("large font") << 20 << 20;
-    QTest::newRow("large titles") << 8 << 20;
+    QTest::newRow("one font") << 8 << 8 << QList<int>{76, 48, 35};
+    QTest::newRow("large font") << 20 << 20 << QList<int>{184, 112, 80};
+    QTest::newRow("large titles") << 8 << 20 << QList<int>{76, 112, 80};
 }
 
 void TestDBGrid::columns()
 {
     QFETCH(int, cellPoints);
     QFETCH(int, titlePoints);
+    QFETCH(QList<int>, widths);
 
     const testsupport::TempCardFile file({card({{"Name", "张三"}, {"Del", "否"}})});
     dataset::Connection connection;
@@ -64,10 +70,10 @@ void TestDBGrid::columns()
     query.SQL->Add(QStringLiteral("select * from Dept"));
     // Digits win; the title wins over a narrow display width; a field with no
     // label is titled by its column; a hidden field has no column.
-    query.AddField(FieldDef{"F1", "Name", TextKind::Wide, 12, "姓名", 12, true});
-    query.AddField(FieldDef{"F2", "Del", TextKind::Wide, 2, "删除标记", 0, true});
-    query.AddField(FieldDef{"F3", "WWW", TextKind::Wide, 30, "", 1, true});
-    query.AddField(FieldDef{"F4", "City", TextKind::Narrow, 10, "城市", 10, false});
+    query.AddField(FieldDef{"F1", "Name", TextKind::Wide, 12, "姓名", 12, true, ""});
+    query.AddField(FieldDef{"F2", "Del", TextKind::Wide, 2, "删除标记", 0, true, ""});
+    query.AddField(FieldDef{"F3", "WWW", TextKind::Wide, 30, "", 1, true, ""});
+    query.AddField(FieldDef{"F4", "City", TextKind::Narrow, 10, "城市", 10, false, ""});
     widgets::DataSource source(QStringLiteral("DataSource1"), &query, nullptr);
 
     widgets::DBGrid grid;
@@ -78,26 +84,13 @@ void TestDBGrid::columns()
     grid.setDataSource(&source);
     query.Open();
 
-    const QFontMetrics cells(cellFont);
-    const QFontMetrics titles(titleFont);
-    const int digit = cells.horizontalAdvance(QLatin1Char('0'));
-    const struct
-    {
-        QString title;
-        int displayWidth;
-    } expected[] = {
-        {QStringLiteral("姓名"), 12}, {QStringLiteral("删除标记"), 2}, {QStringLiteral("WWW"), 1}};
+    const QStringList titles{QStringLiteral("姓名"), QStringLiteral("删除标记"),
+                             QStringLiteral("WWW")};
     QCOMPARE(grid.model()->columnCount(), 3);
-    bool titleWon = false;
     for (int c = 0; c < 3; ++c) {
-        const auto &[title, displayWidth] = expected[c];
-        QCOMPARE(grid.model()->headerData(c, Qt::Horizontal).toString(), title);
-        const int byDigits = displayWidth * digit + 4;
-        const int byTitle = titles.horizontalAdvance(title) + 4;
-        titleWon = titleWon || byTitle > byDigits;
-        QCOMPARE(grid.columnWidth(c), std::max(byDigits, byTitle));
+        QCOMPARE(grid.model()->headerData(c, Qt::Horizontal).toString(), titles.at(c));
+        QCOMPARE(grid.columnWidth(c), widths.at(c));
     }
-    QVERIFY(titleWon);
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("张三"));
 }
 
@@ -135,6 +128,9 @@ void TestDBGrid::leavingNewRow()
     store::declareCardFields(query);
     widgets::DataSource source(QStringLiteral("DataSource1"), &query, nullptr);
     widgets::DBGrid grid;
+    // The model keeps Qt's rules through the load, the new row and its end.
+    QAbstractItemModelTester tester(grid.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     grid.setDataSource(&source);
     query.Open();
     grid.show();

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using dataset::DataSetError;
 using testsupport::card;
 using testsupport::null;
 using testsupport::rows;
 using tools::Card;
-using tools::CardFileError;
 
 namespace {
 
@@ -110,7 +110,7 @@ void TestCardFile::valuesBeyondTheirSizeAreRefused()
     try {
         tools::createCardFile(path, cards);
         QFAIL("no error");
-    } catch (const CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         QVERIFY2(error.message().startsWith(
                      QStringLiteral("Card 2 of 2 does not fit table Dept: %1 ").arg(column)),
                  qPrintable(error.message()));
@@ -123,8 +123,8 @@ void TestCardFile::cardWithoutFifteenValuesIsRefused()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("crm.mdb"));
-    QVERIFY_THROWS_EXCEPTION(CardFileError, tools::createCardFile(path, {Card(14)}));
-    QVERIFY_THROWS_EXCEPTION(CardFileError, tools::createCardFile(path, {Card(16)}));
+    QVERIFY_THROWS_EXCEPTION(dataset::DataSetError, tools::createCardFile(path, {Card(14)}));
+    QVERIFY_THROWS_EXCEPTION(dataset::DataSetError, tools::createCardFile(path, {Card(16)}));
     QCOMPARE(entries(folder.path()), QStringList());
 }
 
@@ -151,7 +151,7 @@ void TestCardFile::existingPathIsLeftAsItIs()
     try {
         tools::createCardFile(path, {card({{"Name", "赵六"}})});
         QFAIL("no error");
-    } catch (const CardFileError &error) {
+    } catch (const dataset::DataSetError &error) {
         QCOMPARE(error.message(),
                  QStringLiteral("'%1' already exists; it was left as it is").arg(path));
     }
@@ -195,4 +195,4 @@ void TestCardFile::demoCardsAllFit()
 }
 
 QTEST_GUILESS_MAIN(TestCardFile)
-#include "TestCardFile.moc"
+#include "tst_cardfile.moc"

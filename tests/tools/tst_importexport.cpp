@@ -16,24 +16,11 @@ using testsupport::rows;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::Run;
 
 Run runTool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(NAMECARDS_DB_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return testsupport::runProgram(QStringLiteral(NAMECARDS_DB_PATH), arguments);
 }
 
 QByteArray fileBytes(const QString &path)
@@ -551,4 +538,4 @@ void TestImportExport::helpListsImportAndExport()
 }
 
 QTEST_GUILESS_MAIN(TestImportExport)
-#include "TestImportExport.moc"
+#include "tst_importexport.moc"

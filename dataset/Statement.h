@@ -7,16 +7,18 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace tools {
+namespace dataset {
 
-// One prepared statement on an open card file, finalized with the object. A
-// failure throws CardFileError naming the file and SQLite's reason, or with
-// SQLite's reason alone where no file name is given.
+class Connection;
+
+// One prepared statement, finalized with the object. A failure raises
+// DataSetError: the connection's own error for a statement on a Connection,
+// else SQLite's reason, after the context when one is given.
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const QString &path, const QString &sql);
-    Statement(sqlite3 *db, const QByteArray &sql);
+    Statement(sqlite3 *db, const QByteArray &sql, const QString &context = QString());
+    Statement(const Connection &connection, const QString &sql);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -33,17 +35,16 @@ public:
     QString text(int column) const;
 
     // For the SQLite calls this class does not wrap.
+    sqlite3_stmt *get() const { return m_stmt; }
     operator sqlite3_stmt *() const { return m_stmt; }
 
 private:
     [[noreturn]] void fail() const;
 
     sqlite3 *m_db;
-    QString m_path;
+    const Connection *m_connection = nullptr;
+    QString m_context;
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// Runs statements that return no rows, such as BEGIN or COMMIT.
-void execute(sqlite3 *db, const QString &path, const QString &sql);
-
-} // namespace tools
+} // namespace dataset

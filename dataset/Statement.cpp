@@ -1,32 +1,24 @@
 #include "Statement.h"
 
-#include "CardFile.h"
+#include "Connection.h"
+#include "DataSetError.h"
 
 #include <sqlite3.h>
 
-namespace tools {
+namespace dataset {
 
-namespace {
-
-[[noreturn]] void failOn(sqlite3 *db, const QString &path)
-{
-    if (path.isEmpty())
-        throw CardFileError(QString::fromUtf8(sqlite3_errmsg(db)));
-    throw CardFileError(QStringLiteral("Cannot use the card file '%1': %2")
-                            .arg(path, QString::fromUtf8(sqlite3_errmsg(db))));
-}
-
-} // namespace
-
-Statement::Statement(sqlite3 *db, const QString &path, const QString &sql)
-    : Statement(db, sql.toUtf8())
-{
-    m_path = path;
-}
-
-Statement::Statement(sqlite3 *db, const QByteArray &sql) : m_db(db)
+Statement::Statement(sqlite3 *db, const QByteArray &sql, const QString &context)
+    : m_db(db), m_context(context)
 {
     if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+        fail();
+}
+
+Statement::Statement(const Connection &connection, const QString &sql)
+    : m_db(connection.handle()), m_connection(&connection)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
         fail();
 }
 
@@ -78,13 +70,10 @@ QString Statement::text(int column) const
 
 void Statement::fail() const
 {
-    failOn(m_db, m_path);
+    if (m_connection)
+        throw m_connection->lastError();
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw DataSetError(m_context.isEmpty() ? reason : m_context + QStringLiteral(": ") + reason);
 }
 
-void execute(sqlite3 *db, const QString &path, const QString &sql)
-{
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        failOn(db, path);
-}
-
-} // namespace tools
+} // namespace dataset

@@ -17,35 +17,15 @@
 using testsupport::null;
 using testsupport::rows;
 
+using testsupport::fileDigest;
+
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::Run;
 
 Run runTool(const QStringList &arguments, const QString &workingFolder)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingFolder);
-    process.start(QStringLiteral(NAMECARDS_DB_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QByteArray fileDigest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return testsupport::runProgram(QStringLiteral(NAMECARDS_DB_PATH), arguments, workingFolder);
 }
 
 // The fifteen card columns as the program expects them: name, wide, size.
@@ -599,4 +579,4 @@ void TestNamecardsDb::refusesWhatIsNoFile()
 }
 
 QTEST_GUILESS_MAIN(TestNamecardsDb)
-#include "TestNamecardsDb.moc"
+#include "tst_namecards_db.moc"

@@ -1,14 +1,14 @@
 # shellcheck shell=bash disable=SC2034 # the PT_ variables are read by the test scripts
-# lib.sh: helpers for program tests, sourced by each test script.
+# program-lib.sh: helpers for program tests, sourced by each test script.
 #
 # A program test drives a real executable: it copies the executable into a
 # temporary folder with Date/crm.mdb beside it, starts it under X (the script
-# itself runs under `xvfb-run -a`, see CMakeLists.txt), drives it with xdotool
+# itself runs under `xvfb-run -a`, see tests/program/CMakeLists.txt), drives it with xdotool
 # and checks the card file with sqlite3, window titles and the exit status.
 # Nothing waits on a fixed time: every wait polls a condition until a bound
 # ($PT_TIMEOUT seconds unless given).
 #
-#   source "$(dirname "$0")/lib.sh"
+#   source "$(dirname "$0")/../../scripts/program-lib.sh"
 #   pt_init "$1"                        # $1: folder of the built executables
 #   pt_install namecards --demo         # $PT_DIR/namecards + $PT_DIR/Date/crm.mdb
 #   pt_start "$PT_DIR/namecards"

@@ -17,34 +17,15 @@
 using testsupport::card;
 using testsupport::rows;
 
+using testsupport::fileDigest;
+
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testsupport::Run;
 
 Run runTool(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(NAMECARDS_DB_PATH), arguments);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QByteArray fileDigest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return testsupport::runProgram(QStringLiteral(NAMECARDS_DB_PATH), arguments);
 }
 
 // Reads RFC 4180 CSV back: quoted values may hold commas, doubled quotes and
@@ -492,4 +473,4 @@ void TestCardReports::duplicateGroupsOrderedByName()
 }
 
 QTEST_GUILESS_MAIN(TestCardReports)
-#include "TestCardReports.moc"
+#include "tst_cardreports.moc"
