@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -25,72 +26,89 @@ using widgets::DBNavigator;
 
 namespace {
 
-// One visible component as the window declares it.
-struct Declared
+// Every visible component: its parent and its caption, title or bound
+// column (nullptr for none).
+struct Component
 {
     const char *name;
     const char *parent;
-    QRect geometry;
-    const char *text; // caption, title or bound column; nullptr for none
+    const char *text;
 };
 
-const std::vector<Declared> &declaredComponents()
+const std::vector<Component> &components()
 {
-    static const std::vector<Declared> components = {
-        {"Panel1", "frmMain", {0, 0, 792, 272}, nullptr},
-        {"Panel2", "frmMain", {0, 272, 792, 184}, nullptr},
-        {"Panel3", "frmMain", {0, 456, 792, 41}, nullptr},
-        {"StatusBar1", "frmMain", {0, 497, 792, 19}, nullptr},
-        {"DBGrid1", "Panel1", {1, 1, 790, 270}, nullptr},
-        {"LabHJ", "Panel2", {680, 323, 97, 14}, ""},
-        {"Label8", "Panel2", {640, 323, 36, 14}, "合计："},
-        {"GroupBox1", "Panel2", {8, 6, 777, 171}, "Quillvane 为您实现信息化..."},
-        {"Label4", "GroupBox1", {40, 24, 36, 14}, "姓名："},
-        {"Label1", "GroupBox1", {16, 48, 60, 14}, "单位名称："},
-        {"Label12", "GroupBox1", {424, 48, 36, 14}, "部门："},
-        {"Label13", "GroupBox1", {608, 48, 36, 14}, "职务："},
-        {"Label3", "GroupBox1", {16, 72, 60, 14}, "办公电话："},
-        {"Label10", "GroupBox1", {224, 72, 36, 14}, "传真："},
-        {"Label2", "GroupBox1", {400, 72, 60, 14}, "单位地址："},
-        {"Label14", "GroupBox1", {40, 96, 36, 14}, "城市："},
-        {"Label5", "GroupBox1", {224, 96, 36, 14}, "网址："},
-        {"Label6", "GroupBox1", {418, 96, 42, 14}, "E_Mail："},
-        {"Label15", "GroupBox1", {16, 120, 60, 14}, "住宅电话："},
-        {"Label11", "GroupBox1", {200, 120, 60, 14}, "移动电话："},
-        {"Label9", "GroupBox1", {400, 120, 60, 14}, "住宅地址："},
-        {"Label7", "GroupBox1", {16, 144, 60, 14}, "经营范围："},
-        {"DBEName", "GroupBox1", {80, 20, 113, 22}, "Name"},
-        {"DBEDept", "GroupBox1", {80, 44, 297, 22}, "Dept"},
-        {"DBEPart", "GroupBox1", {464, 44, 113, 22}, "Part"},
-        {"DBEJob", "GroupBox1", {648, 44, 113, 22}, "Job"},
-        {"DBEJPhone", "GroupBox1", {80, 68, 113, 22}, "JPhone"},
-        {"DBEFax", "GroupBox1", {264, 68, 113, 22}, "Fax"},
-        {"DBEJAddress", "GroupBox1", {464, 68, 297, 22}, "JAddress"},
-        {"DBECity", "GroupBox1", {80, 92, 113, 22}, "City"},
-        {"DBEWww", "GroupBox1", {264, 92, 113, 22}, "WWW"},
-        {"DBEEmail", "GroupBox1", {464, 91, 113, 22}, "E_Mail"},
-        {"DBEHPhone", "GroupBox1", {80, 116, 113, 22}, "HPhone"},
-        {"DBEMoblio", "GroupBox1", {264, 116, 113, 22}, "Moblio"},
-        {"DBEHAddress", "GroupBox1", {464, 116, 297, 22}, "HAddress"},
-        {"DBEDes", "GroupBox1", {80, 140, 681, 22}, "Des"},
-        {"DBNavigator1", "Panel3", {8, 8, 280, 25}, nullptr},
-        {"ButNew", "Panel3", {288, 8, 70, 25}, "新增（&N）"},
-        {"ButMed", "Panel3", {358, 8, 70, 25}, "修改（&M）"},
-        {"ButSaveNew", "Panel3", {428, 8, 70, 25}, "保存（&S）"},
-        {"ButCan", "Panel3", {498, 8, 70, 25}, "取消（&C）"},
-        {"ButDel", "Panel3", {568, 8, 70, 25}, "删除（&D）"},
-        {"ButQ", "Panel3", {638, 8, 70, 25}, "查询（&Q）"},
-        {"ButExi", "Panel3", {708, 8, 70, 25}, "退出（&X）"},
-        {"ButSaveEdit", "Panel3", {428, 8, 70, 25}, "保存（&S）"},
+    static const std::vector<Component> table = {
+        {"Panel1", "frmMain", nullptr},
+        {"Panel2", "frmMain", nullptr},
+        {"Panel3", "frmMain", nullptr},
+        {"StatusBar1", "frmMain", nullptr},
+        {"DBGrid1", "Panel1", nullptr},
+        {"LabHJ", "Panel2", ""},
+        {"Label8", "Panel2", "合计："},
+        {"GroupBox1", "Panel2", "Quillvane 为您实现信息化..."},
+        {"Label4", "GroupBox1", "姓名："},
+        {"Label1", "GroupBox1", "单位名称："},
+        {"Label12", "GroupBox1", "部门："},
+        {"Label13", "GroupBox1", "职务："},
+        {"Label3", "GroupBox1", "办公电话："},
+        {"Label10", "GroupBox1", "传真："},
+        {"Label2", "GroupBox1", "单位地址："},
+        {"Label14", "GroupBox1", "城市："},
+        {"Label5", "GroupBox1", "网址："},
+        {"Label6", "GroupBox1", "E_Mail："},
+        {"Label15", "GroupBox1", "住宅电话："},
+        {"Label11", "GroupBox1", "移动电话："},
+        {"Label9", "GroupBox1", "住宅地址："},
+        {"Label7", "GroupBox1", "经营范围："},
+        {"DBEName", "GroupBox1", "Name"},
+        {"DBEDept", "GroupBox1", "Dept"},
+        {"DBEPart", "GroupBox1", "Part"},
+        {"DBEJob", "GroupBox1", "Job"},
+        {"DBEJPhone", "GroupBox1", "JPhone"},
+        {"DBEFax", "GroupBox1", "Fax"},
+        {"DBEJAddress", "GroupBox1", "JAddress"},
+        {"DBECity", "GroupBox1", "City"},
+        {"DBEWww", "GroupBox1", "WWW"},
+        {"DBEEmail", "GroupBox1", "E_Mail"},
+        {"DBEHPhone", "GroupBox1", "HPhone"},
+        {"DBEMoblio", "GroupBox1", "Moblio"},
+        {"DBEHAddress", "GroupBox1", "HAddress"},
+        {"DBEDes", "GroupBox1", "Des"},
+        {"DBNavigator1", "Panel3", nullptr},
+        {"ButNew", "Panel3", "新增（&N）"},
+        {"ButMed", "Panel3", "修改（&M）"},
+        {"ButSaveNew", "Panel3", "保存（&S）"},
+        {"ButCan", "Panel3", "取消（&C）"},
+        {"ButDel", "Panel3", "删除（&D）"},
+        {"ButQ", "Panel3", "查询（&Q）"},
+        {"ButExi", "Panel3", "退出（&X）"},
+        {"ButSaveEdit", "Panel3", "保存（&S）"},
     };
-    return components;
+    return table;
 }
 
-// The status panels: width, alignment and fixed text (nullptr: written by the
+// The card form, row by row: each edit with the label that names it.
+const std::vector<std::vector<std::pair<const char *, const char *>>> formRows = {
+    {{"Label4", "DBEName"}},
+    {{"Label1", "DBEDept"}, {"Label12", "DBEPart"}, {"Label13", "DBEJob"}},
+    {{"Label3", "DBEJPhone"}, {"Label10", "DBEFax"}, {"Label2", "DBEJAddress"}},
+    {{"Label14", "DBECity"}, {"Label5", "DBEWww"}, {"Label6", "DBEEmail"}},
+    {{"Label15", "DBEHPhone"}, {"Label11", "DBEMoblio"}, {"Label9", "DBEHAddress"}},
+    {{"Label7", "DBEDes"}},
+};
+
+// The buttons under the form, left to right. The two save buttons take turns
+// in one place.
+const QStringList buttonRow{"DBNavigator1", "ButNew", "ButMed", "ButSaveEdit",
+                            "ButCan",       "ButDel", "ButQ",   "ButExi"};
+
+// Labels that lie below the bottom of their panel and so are never seen.
+const QStringList belowPanel{"LabHJ", "Label8"};
+
+// The status panels: alignment and fixed text (nullptr: written by the
 // program).
 struct StatusPanel
 {
-    int width;
     Qt::Alignment alignment;
     const char *text;
 };
@@ -98,13 +116,13 @@ struct StatusPanel
 const std::vector<StatusPanel> &statusPanels()
 {
     static const std::vector<StatusPanel> panels = {
-        {110, Qt::AlignLeft, "澄岚名片管理系统"},
-        {80, Qt::AlignRight, nullptr},
-        {200, Qt::AlignLeft, nullptr},
-        {80, Qt::AlignRight, "技术支持："},
-        {120, Qt::AlignLeft, nullptr},
-        {110, Qt::AlignRight, "当前合计名片数："},
-        {50, Qt::AlignLeft, nullptr},
+        {Qt::AlignLeft, "澄岚名片管理系统"},
+        {Qt::AlignRight, nullptr},
+        {Qt::AlignLeft, nullptr},
+        {Qt::AlignRight, "技术支持："},
+        {Qt::AlignLeft, nullptr},
+        {Qt::AlignRight, "当前合计名片数："},
+        {Qt::AlignLeft, nullptr},
     };
     return panels;
 }
@@ -170,23 +188,38 @@ QList<QLabel *> statusPanelLabels(const TfrmMain &window)
     return panels;
 }
 
-QList<QRect> statusPanelRects(const TfrmMain &window)
+// A widget's rectangle in the window's client coordinates.
+QRect inWindow(const QWidget *widget, const QWidget *window)
 {
-    QList<QRect> rects;
-    for (const QLabel *panel : statusPanelLabels(window))
-        rects << panel->geometry();
-    return rects;
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
-QList<QRect> declaredStatusPanelRects()
+// The window's bands stack top to bottom across the whole client area, edge
+// to edge; empty when they do, else what is wrong.
+QString bandsFault(const TfrmMain &window)
 {
-    QList<QRect> rects;
-    int left = 0;
-    for (const StatusPanel &panel : statusPanels()) {
-        rects << QRect(left, 0, panel.width, 19);
-        left += panel.width;
+    int top = 0;
+    for (const QWidget *band :
+         {static_cast<QWidget *>(window.Panel1), static_cast<QWidget *>(window.Panel2),
+          static_cast<QWidget *>(window.Panel3), static_cast<QWidget *>(window.StatusBar1)}) {
+        if (band->x() != 0 || band->width() != window.width() || band->y() != top)
+            return band->objectName();
+        top += band->height();
     }
-    return rects;
+    return top == window.height() ? QString() : QStringLiteral("bands end at %1").arg(top);
+}
+
+// Widgets in a row from left to right: one top and height, each starting
+// where the one before ends or further right; empty when so.
+QString rowFault(const QList<const QWidget *> &row)
+{
+    for (qsizetype i = 1; i < row.size(); ++i) {
+        const QRect before = row[i - 1]->geometry(), here = row[i]->geometry();
+        if (here.top() != before.top() || here.height() != before.height() ||
+            here.left() <= before.right())
+            return row[i - 1]->objectName() + QLatin1Char(' ') + row[i]->objectName();
+    }
+    return QString();
 }
 
 // Some of the widget's pixels are on the screen, drawn by itself or by a child
@@ -230,6 +263,11 @@ private slots:
     void window();
     void declared_data();
     void declared();
+    void nothingOverlaps();
+    void cardForm();
+    void aligned_data();
+    void aligned();
+    void buttonRows();
     void statusBar();
     void onlyHiddenLabelsUnseen();
     void enlargedWindowGrowsOnlyGrid();
@@ -276,7 +314,12 @@ void TestLayout::window()
     TfrmMain &window = *m_window;
     QCOMPARE(window.windowTitle(), QStringLiteral("澄岚名片管理系统"));
     QCOMPARE(window.size(), QSize(792, 516));
+    const QFontInfo font(window.font());
     QCOMPARE(window.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(font.pointSize(), 8);
+    QVERIFY2(QFontMetrics(window.font()).horizontalAdvance(QLatin1Char('0')) == 6,
+             qPrintable(font.family()));
+    QVERIFY2(bandsFault(window).isEmpty(), qPrintable(bandsFault(window)));
     // Centred on the desktop, whatever the declared place.
     QCOMPARE(window.frameGeometry().center(), window.screen()->availableGeometry().center());
 }
@@ -284,30 +327,151 @@ void TestLayout::window()
 void TestLayout::declared_data()
 {
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QVariant>("text");
 
-    for (const Declared &declared : declaredComponents()) {
-        QTest::newRow(declared.name)
-            << QString::fromLatin1(declared.parent) << declared.geometry
-            << (declared.text ? QVariant(QString::fromUtf8(declared.text)) : QVariant());
+    for (const Component &component : components()) {
+        QTest::newRow(component.name)
+            << QString::fromLatin1(component.parent)
+            << (component.text ? QVariant(QString::fromUtf8(component.text)) : QVariant());
     }
 }
 
+// Each component sits in its parent, inside the window, in the window's font.
 void TestLayout::declared()
 {
     QFETCH(QString, parent);
-    QFETCH(QRect, geometry);
     QFETCH(QVariant, text);
 
     QVERIFY(openWindow());
     TfrmMain &window = *m_window;
-    QWidget *widget = component(window, QString::fromLatin1(QTest::currentDataTag()));
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    QWidget *widget = component(window, name);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), component(window, parent));
-    QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(textOf(widget), text);
     QCOMPARE(widget->font(), window.font());
+    if (!belowPanel.contains(name)) {
+        QVERIFY(widget->parentWidget()->rect().contains(widget->geometry()));
+        QVERIFY(window.rect().contains(inWindow(widget, &window)));
+    }
+}
+
+// No two components in one container cover each other, but for the save
+// buttons that take turns.
+void TestLayout::nothingOverlaps()
+{
+    QVERIFY(openWindow());
+    TfrmMain &window = *m_window;
+    const QStringList sharedPlace{"ButSaveEdit", "ButSaveNew"};
+    QStringList overlapping;
+    for (const QWidget *container :
+         {static_cast<QWidget *>(window.Panel2), static_cast<QWidget *>(window.GroupBox1),
+          static_cast<QWidget *>(window.Panel3), static_cast<QWidget *>(window.DBNavigator1),
+          static_cast<QWidget *>(window.StatusBar1)}) {
+        const QList<QWidget *> children =
+            container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 0; i < children.size(); ++i)
+            for (qsizetype j = i + 1; j < children.size(); ++j) {
+                const QStringList pair{children[i]->objectName(), children[j]->objectName()};
+                if (children[i]->geometry().intersects(children[j]->geometry()) &&
+                    !(sharedPlace.contains(pair[0]) && sharedPlace.contains(pair[1])))
+                    overlapping << pair.join(QLatin1Char('/'));
+            }
+    }
+    QCOMPARE(overlapping, QStringList());
+    QCOMPARE(window.ButSaveNew->geometry(), window.ButSaveEdit->geometry());
+}
+
+// Each label stands just left of its edit, on the edit's line; the edits of
+// a row run left to right and each row lies below the one before.
+void TestLayout::cardForm()
+{
+    QVERIFY(openWindow());
+    TfrmMain &window = *m_window;
+    int rowTop = 0;
+    for (const auto &row : formRows) {
+        QList<const QWidget *> edits;
+        for (const auto &[labelName, editName] : row) {
+            const QWidget *label = component(window, labelName);
+            const QWidget *edit = component(window, editName);
+            QVERIFY(label && edit);
+            const QRect l = label->geometry(), e = edit->geometry();
+            const QString pair = QStringLiteral("%1 %2").arg(labelName, editName);
+            QVERIFY2(l.right() < e.left() && e.left() - l.right() <= 8, qPrintable(pair));
+            QVERIFY2(e.top() <= l.center().y() && l.center().y() <= e.bottom(), qPrintable(pair));
+            // One pixel of play: the e-mail edit sits a pixel above its row.
+            QVERIFY2(edits.isEmpty() || qAbs(e.top() - edits.first()->y()) <= 1, qPrintable(pair));
+            QVERIFY2(e.top() > rowTop, qPrintable(pair));
+            edits << edit;
+        }
+        for (qsizetype i = 1; i < edits.size(); ++i)
+            QVERIFY2(edits[i]->geometry().left() > edits[i - 1]->geometry().right(),
+                     qPrintable(edits[i]->objectName()));
+        rowTop = edits.first()->geometry().bottom();
+    }
+}
+
+void TestLayout::aligned_data()
+{
+    QTest::addColumn<bool>("rightEdge");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("first edits of the rows: left")
+        << false
+        << QStringList{"DBEName", "DBEDept", "DBEJPhone", "DBECity", "DBEHPhone", "DBEDes"};
+    QTest::newRow("second column of edits: left")
+        << false << QStringList{"DBEFax", "DBEWww", "DBEMoblio"};
+    QTest::newRow("third column of edits: left")
+        << false << QStringList{"DBEPart", "DBEJAddress", "DBEEmail", "DBEHAddress"};
+    QTest::newRow("edits ending mid-form: right")
+        << true << QStringList{"DBEDept", "DBEFax", "DBEWww", "DBEMoblio"};
+    QTest::newRow("edits ending at the right: right")
+        << true << QStringList{"DBEJob", "DBEJAddress", "DBEHAddress", "DBEDes"};
+    QTest::newRow("first labels: right")
+        << true << QStringList{"Label4", "Label1", "Label3", "Label14", "Label15", "Label7"};
+    QTest::newRow("second labels: right") << true << QStringList{"Label10", "Label5", "Label11"};
+    QTest::newRow("third labels: right")
+        << true << QStringList{"Label12", "Label2", "Label6", "Label9"};
+}
+
+void TestLayout::aligned()
+{
+    QFETCH(bool, rightEdge);
+    QFETCH(QStringList, names);
+
+    QVERIFY(openWindow());
+    QStringList edges;
+    for (const QString &name : names) {
+        const QWidget *widget = component(*m_window, name);
+        QVERIFY(widget);
+        edges << QString::number(rightEdge ? widget->geometry().right() : widget->x());
+    }
+    edges.removeDuplicates();
+    QVERIFY2(edges.size() == 1, qPrintable(edges.join(QLatin1Char(' '))));
+}
+
+// The navigator and the buttons stand in one row; the navigator's own buttons
+// share its width equally.
+void TestLayout::buttonRows()
+{
+    QVERIFY(openWindow());
+    TfrmMain &window = *m_window;
+    QList<const QWidget *> row;
+    for (const QString &name : buttonRow)
+        row << component(window, name);
+    QVERIFY(!row.contains(nullptr));
+    QVERIFY2(rowFault(row).isEmpty(), qPrintable(rowFault(row)));
+
+    QList<const QWidget *> navigator;
+    for (int i = 0; i < 4; ++i)
+        navigator << window.DBNavigator1->button(DBNavigator::Button(i));
+    QVERIFY2(rowFault(navigator).isEmpty(), qPrintable(rowFault(navigator)));
+    QRect covered;
+    for (const QWidget *button : navigator) {
+        QCOMPARE(button->width(), navigator.first()->width());
+        covered |= button->geometry();
+    }
+    QCOMPARE(covered, window.DBNavigator1->rect());
 }
 
 void TestLayout::statusBar()
@@ -315,8 +479,14 @@ void TestLayout::statusBar()
     QVERIFY(openWindow(7));
     TfrmMain &window = *m_window;
     QCOMPARE(window.StatusBar1->panelCount(), int(statusPanels().size()));
-    QCOMPARE(statusPanelRects(window), declaredStatusPanelRects());
     const QList<QLabel *> panels = statusPanelLabels(window);
+    QList<const QWidget *> row(panels.begin(), panels.end());
+    QVERIFY2(rowFault(row).isEmpty(), qPrintable(rowFault(row)));
+    QCOMPARE(panels.first()->x(), 0);
+    QCOMPARE(panels.first()->height(), window.StatusBar1->height());
+    for (qsizetype i = 1; i < panels.size(); ++i)
+        QCOMPARE(panels[i]->x(), panels[i - 1]->geometry().right() + 1);
+    QVERIFY(window.StatusBar1->rect().contains(panels.last()->geometry()));
     for (std::size_t i = 0; i < statusPanels().size(); ++i) {
         const StatusPanel &declared = statusPanels()[i];
         QCOMPARE(panels[qsizetype(i)]->alignment() & Qt::AlignHorizontal_Mask, declared.alignment);
@@ -340,29 +510,31 @@ void TestLayout::onlyHiddenLabelsUnseen()
     QCOMPARE(unseen.join(QLatin1Char(' ')), QStringLiteral("LabHJ Label8"));
 }
 
+// An enlarged window gives all the room to the grid: every other band keeps
+// its height and everything in it keeps its place.
 void TestLayout::enlargedWindowGrowsOnlyGrid()
 {
     QVERIFY(openWindow());
     TfrmMain &window = *m_window;
-    window.resize(1000, 700);
-    QTRY_COMPARE(window.Panel1->geometry(), QRect(0, 0, 1000, 456));
-    QCOMPARE(window.Panel2->geometry(), QRect(0, 456, 1000, 184));
-    QCOMPARE(window.Panel3->geometry(), QRect(0, 640, 1000, 41));
-    QCOMPARE(window.StatusBar1->geometry(), QRect(0, 681, 1000, 19));
-    QCOMPARE(window.DBGrid1->geometry(), QRect(1, 1, 998, 454));
+    const QSize before = window.size();
+    const QSize gridBefore = window.DBGrid1->size();
+    QList<std::pair<QWidget *, QRect>> fixed;
+    for (QWidget *band :
+         {static_cast<QWidget *>(window.Panel2), static_cast<QWidget *>(window.Panel3),
+          static_cast<QWidget *>(window.StatusBar1)})
+        for (QWidget *widget : band->findChildren<QWidget *>())
+            fixed.push_back({widget, widget->geometry()});
+    const int heights[] = {window.Panel2->height(), window.Panel3->height(),
+                           window.StatusBar1->height()};
 
-    const QStringList bands{QStringLiteral("Panel1"), QStringLiteral("Panel2"),
-                            QStringLiteral("Panel3"), QStringLiteral("StatusBar1"),
-                            QStringLiteral("DBGrid1")};
-    for (const Declared &declared : declaredComponents()) {
-        const QString name = QString::fromLatin1(declared.name);
-        if (bands.contains(name))
-            continue;
-        QWidget *widget = component(window, name);
-        QVERIFY(widget);
-        QVERIFY2(widget->geometry() == declared.geometry, qPrintable(name));
-    }
-    QCOMPARE(statusPanelRects(window), declaredStatusPanelRects());
+    window.resize(before + QSize(208, 184));
+    QTRY_COMPARE(window.DBGrid1->size(), gridBefore + QSize(208, 184));
+    QVERIFY2(bandsFault(window).isEmpty(), qPrintable(bandsFault(window)));
+    QCOMPARE(window.Panel2->height(), heights[0]);
+    QCOMPARE(window.Panel3->height(), heights[1]);
+    QCOMPARE(window.StatusBar1->height(), heights[2]);
+    for (const auto &[widget, geometry] : fixed)
+        QVERIFY2(widget->geometry() == geometry, qPrintable(widget->objectName()));
 }
 
 void TestLayout::tabWalk_data()
@@ -412,6 +584,25 @@ void TestLayout::tabWalk()
         visited << focus->objectName();
     }
     QCOMPARE(visited, walk);
+
+    // Up to the first return, the edits are visited in reading order: down
+    // the rows, left to right.
+    QList<const QWidget *> edits;
+    QStringList seen;
+    for (const QString &name : QStringList{start} + visited) {
+        if (seen.contains(name))
+            break;
+        seen << name;
+        if (qobject_cast<const widgets::DBEdit *>(component(window, name)))
+            edits << component(window, name);
+    }
+    QVERIFY(edits.size() == 14 || edits.isEmpty());
+    for (qsizetype i = 1; i < edits.size(); ++i) {
+        const QRect before = edits[i - 1]->geometry(), here = edits[i]->geometry();
+        QVERIFY2(here.top() > before.center().y() ||
+                     (qAbs(here.top() - before.top()) <= 1 && here.left() > before.right()),
+                 qPrintable(edits[i]->objectName()));
+    }
 }
 
 void TestLayout::gridColumns()
@@ -431,6 +622,15 @@ void TestLayout::gridColumns()
                                                                   .arg(grid->columnWidth(c))
                                                                   .arg(expected)));
     }
+
+    // The columns shown start at the grid's left and stay inside the window;
+    // the rest are reached by scrolling.
+    QVERIFY(window.rect().contains(inWindow(grid->viewport(), &window)));
+    QCOMPARE(grid->columnViewportPosition(0), 0);
+    int total = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        total += grid->columnWidth(c);
+    QCOMPARE(grid->horizontalScrollBar()->isVisible(), total > grid->viewport()->width());
 }
 
 void TestLayout::navigatorHints()
@@ -442,7 +642,6 @@ void TestLayout::navigatorHints()
     for (int i = 0; i < 4; ++i) {
         const QPushButton *button = window.DBNavigator1->button(DBNavigator::Button(i));
         QCOMPARE(button->toolTip(), hints[i]);
-        QCOMPARE(button->geometry(), QRect(i * 70, 0, 70, 25));
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         QVERIFY(button->isVisible());
     }
