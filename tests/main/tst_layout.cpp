@@ -378,7 +378,7 @@ void TestLayout::nothingOverlaps()
                     overlapping << pair.join(QLatin1Char('/'));
             }
     }
-    QCOMPARE(overlapping, QStringList());
+    QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(QLatin1Char(' '))));
     QCOMPARE(window.ButSaveNew->geometry(), window.ButSaveEdit->geometry());
 }
 
