@@ -98,16 +98,13 @@ void checkPath(const QString &path)
 // another program, a disk error).
 int quickCheck(sqlite3 *db)
 {
-    int rc;
-    {
-        const Statement stmt(db, QByteArrayLiteral("PRAGMA quick_check"), Statement::NoThrow());
-        rc = stmt.prepareResult();
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW) {
-                const bool ok = stmt.utf8(0) == "ok";
-                rc = ok && sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_CORRUPT;
-            }
+    const Statement stmt(db, QByteArrayLiteral("PRAGMA quick_check"), Statement::NoThrow());
+    int rc = stmt.prepareResult();
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const bool ok = stmt.utf8(0) == "ok";
+            rc = ok && sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_CORRUPT;
         }
     }
     const int primary = rc & 0xff;
