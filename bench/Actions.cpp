@@ -7,6 +7,7 @@
 #include "DBGrid.h"
 #include "DataSetError.h"
 #include "Query.h"
+#include "Statement.h"
 #include "TfrmMain.h"
 #include "TfrmQuery.h"
 
@@ -106,16 +107,10 @@ public:
     // Runs a statement with text parameters to its end.
     void run(const char *sql, const std::vector<QByteArray> &values)
     {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
+        dataset::Statement stmt(m_db, QByteArray(sql));
         for (std::size_t i = 0; i < values.size(); ++i)
-            sqlite3_bind_text(stmt, int(i + 1), values[i].constData(), int(values[i].size()),
-                              SQLITE_STATIC);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
+            stmt.bindText(int(i + 1), values[i].constData(), int(values[i].size()));
+        stmt.step();
     }
 
 private:

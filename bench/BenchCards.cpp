@@ -1,6 +1,7 @@
 #include "BenchCards.h"
 
 #include "CardTable.h"
+#include "Statement.h"
 
 #include <QStringList>
 
@@ -200,9 +201,7 @@ void writeBenchCards(const QString &path, int count)
         QStringLiteral("INSERT INTO Dept (%1) VALUES (?%2)")
             .arg(columns.join(QLatin1Char(',')), QStringLiteral(",?").repeated(columns.size() - 1))
             .toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    check(db, sqlite3_prepare_v2(db, insert.constData(), -1, &stmt, nullptr), "prepare");
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(stmt, sqlite3_finalize);
+    dataset::Statement stmt(db, insert, QStringLiteral("prepare"));
 
     Random random(0x6E616D6563617264ull + std::uint64_t(count));
     Card card;
@@ -211,13 +210,13 @@ void writeBenchCards(const QString &path, int count)
         makeCard(random, (std::int64_t(i) * 7 + 3) % 20 == 0, card);
         for (int c = 0; c < 15; ++c) {
             if (card.isNull[std::size_t(c)])
-                sqlite3_bind_null(stmt, c + 1);
+                stmt.bindNull(c + 1);
             else
-                sqlite3_bind_text(stmt, c + 1, card.values[std::size_t(c)].data(),
-                                  int(card.values[std::size_t(c)].size()), SQLITE_STATIC);
+                stmt.bindText(c + 1, card.values[std::size_t(c)].data(),
+                              int(card.values[std::size_t(c)].size()));
         }
         check(db, sqlite3_step(stmt), "insert");
-        sqlite3_reset(stmt);
+        stmt.reset();
     }
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
 }

@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
 #include "BenchCards.h"
-#include "DataSetError.h"
+#include "Statement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,10 +56,7 @@ double mib(double bytes)
 
 int floorLoad(sqlite3 *db, const QString &statement)
 {
-    const QByteArray sql = statement.toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
-        throw dataset::DataSetError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const dataset::Statement stmt(db, statement.toUtf8());
     const int columns = sqlite3_column_count(stmt);
     int rows = 0;
     std::size_t checksum = 0;
@@ -70,7 +67,6 @@ int floorLoad(sqlite3 *db, const QString &statement)
         }
         ++rows;
     }
-    sqlite3_finalize(stmt);
     // Keeps the reads from being optimised away.
     if (checksum == 1)
         std::fputc('\0', stderr);

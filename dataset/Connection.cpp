@@ -3,6 +3,7 @@
 #include "DataSetError.h"
 
 #include "FileName.h"
+#include "Statement.h"
 
 #include <fcntl.h>
 #include <iterator>
@@ -97,17 +98,15 @@ void checkPath(const QString &path)
 // another program, a disk error).
 int quickCheck(sqlite3 *db)
 {
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    const Statement stmt(db, QByteArrayLiteral("PRAGMA quick_check"), Statement::NoThrow());
+    int rc = stmt.prepareResult();
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
-            const bool ok =
-                qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+            const bool ok = stmt.utf8(0) == "ok";
             rc = ok && sqlite3_step(stmt) == SQLITE_DONE ? SQLITE_OK : SQLITE_CORRUPT;
         }
     }
-    sqlite3_finalize(stmt);
     const int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? SQLITE_CORRUPT : rc;
 }

@@ -263,13 +263,15 @@ struct SplitLoad
 // failed; a thread that cannot open leaves its ranges to the other.
 void readRanges(SplitLoad &load, RowStore &spare)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_open_v2(load.file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, Connection::busyTimeoutMs);
-        if (sqlite3_prepare_v2(db, load.split.sql.constData(), int(load.split.sql.size()), &stmt,
-                               nullptr) == SQLITE_OK) {
+    sqlite3 *handle = nullptr;
+    const int opened = sqlite3_open_v2(load.file.constData(), &handle,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Closed after the statement below is finalized, also when a read throws.
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(handle, sqlite3_close_v2);
+    if (opened == SQLITE_OK) {
+        sqlite3_busy_timeout(db.get(), Connection::busyTimeoutMs);
+        const Statement stmt(db.get(), load.split.sql, Statement::NoThrow());
+        if (stmt.prepareResult() == SQLITE_OK) {
             const int last = sqlite3_bind_parameter_count(stmt);
             for (int i = load.next++; i < load.split.ranges() && !load.failed; i = load.next++) {
                 RowStore &rows = *load.stores[std::size_t(i)];
@@ -287,8 +289,6 @@ void readRanges(SplitLoad &load, RowStore &spare)
             }
         }
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close_v2(db);
 }
 
 // readRanges on a thread of its own; the destructor waits for it.

@@ -8,17 +8,26 @@
 namespace dataset {
 
 Statement::Statement(sqlite3 *db, const QByteArray &sql, const QString &context)
-    : m_db(db), m_context(context)
+    : Statement(db, sql, NoThrow())
 {
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+    m_context = context;
+    if (m_prepareResult != SQLITE_OK)
         fail();
+}
+
+Statement::Statement(sqlite3 *db, const QByteArray &sql, NoThrow)
+    : m_db(db),
+      m_prepareResult(sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr))
+{
 }
 
 Statement::Statement(const Connection &connection, const QString &sql)
     : m_db(connection.handle()), m_connection(&connection)
 {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+    m_prepareResult =
+        sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr);
+    if (m_prepareResult != SQLITE_OK)
         fail();
 }
 
@@ -30,6 +39,18 @@ Statement::~Statement()
 void Statement::bind(int index, long long value)
 {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        fail();
+}
+
+void Statement::bindText(int index, const char *utf8, int size)
+{
+    if (sqlite3_bind_text(m_stmt, index, utf8, size, SQLITE_STATIC) != SQLITE_OK)
+        fail();
+}
+
+void Statement::bindNull(int index)
+{
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
         fail();
 }
 

@@ -4,6 +4,7 @@
 #include "CardStatement.h"
 #include "CardTable.h"
 #include "SqlQuote.h"
+#include "Statement.h"
 #include "TextSize.h"
 
 #include <QStringDecoder>
@@ -173,14 +174,12 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
 // then SQLite reads nothing from the file.
 bool hasHotJournal(const ReadOnlyDatabase &db)
 {
-    sqlite3_stmt *probe = nullptr;
-    int rc =
-        sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(probe);
-    const bool hot = sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK;
-    sqlite3_finalize(probe);
-    return hot;
+    const dataset::Statement probe(db.handle(),
+                                   QByteArrayLiteral("SELECT count(*) FROM sqlite_master"),
+                                   dataset::Statement::NoThrow());
+    if (probe.prepareResult() == SQLITE_OK)
+        sqlite3_step(probe);
+    return sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK;
 }
 
 } // namespace

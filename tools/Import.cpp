@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Report.h"
+#include "Statement.h"
 #include "TextInput.h"
 #include "TextSize.h"
 #include "Transfer.h"
@@ -13,6 +14,7 @@
 #include <QStringEncoder>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 
@@ -44,13 +46,11 @@ public:
         const QByteArray sql = QStringLiteral("INSERT INTO Dept (%1) VALUES (%2)")
                                    .arg(cardColumnList(), parameters.join(QLatin1Char(',')))
                                    .toUtf8();
-        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_insert, nullptr) !=
-            SQLITE_OK)
-            fail();
+        m_insert.emplace(m_db, sql, QStringLiteral("Cannot write '%1'").arg(m_path));
     }
     ~Importer() override
     {
-        sqlite3_finalize(m_insert);
+        m_insert.reset();
         if (m_inTransaction)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -107,7 +107,7 @@ public:
         for (int c = 0; c < column::Count; ++c) {
             const std::optional<QString> &value = card[std::size_t(c)];
             if (!value) {
-                sqlite3_bind_null(m_insert, c + 1);
+                m_insert->bindNull(c + 1);
                 continue;
             }
             // Encoded into a buffer kept for the column, so that SQLite may read
@@ -115,12 +115,10 @@ public:
             std::string &buffer = m_buffers[std::size_t(c)];
             buffer.resize(std::size_t(m_utf8.requiredSpace(value->size())));
             const char *end = m_utf8.appendToBuffer(buffer.data(), *value);
-            sqlite3_bind_text(m_insert, c + 1, buffer.data(), int(end - buffer.data()),
-                              SQLITE_STATIC);
+            m_insert->bindText(c + 1, buffer.data(), int(end - buffer.data()));
         }
-        if (sqlite3_step(m_insert) != SQLITE_DONE)
-            fail();
-        sqlite3_reset(m_insert);
+        m_insert->step();
+        m_insert->reset();
     }
     void mapped(const QString &line) override { m_mapping.append(line); }
     void unmapped(const QString &header) override { m_unmapped.append(header); }
@@ -131,8 +129,7 @@ public:
     {
         if (!m_oversize.isEmpty() || m_dryRun)
             return false;
-        sqlite3_finalize(m_insert);
-        m_insert = nullptr;
+        m_insert.reset();
         exec("COMMIT");
         m_inTransaction = false;
         return true;
@@ -180,7 +177,7 @@ private:
     bool m_dryRun;
     bool m_cut;
     QString m_unit;
-    sqlite3_stmt *m_insert = nullptr;
+    std::optional<dataset::Statement> m_insert;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::array<std::string, column::Count> m_buffers;
     bool m_inTransaction = false;

@@ -3,10 +3,9 @@
 #include "CardStore.h"
 #include "CardTable.h"
 #include "Connection.h"
-#include "DataSetError.h"
+#include "Statement.h"
 
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace tools {
 
@@ -16,14 +15,8 @@ void openCardFile(dataset::Connection &connection, const QString &path)
     connection.Open();
     const QByteArray sql =
         QStringLiteral("SELECT %1 FROM Dept WHERE 0").arg(cardColumnList()).toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    const int rc =
-        sqlite3_prepare_v2(connection.handle(), sql.constData(), int(sql.size()), &stmt, nullptr);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK)
-        throw dataset::DataSetError(
-            QStringLiteral("'%1' is not a card file: %2")
-                .arg(path, QString::fromUtf8(sqlite3_errmsg(connection.handle()))));
+    const dataset::Statement probe(connection.handle(), sql,
+                                   QStringLiteral("'%1' is not a card file").arg(path));
 }
 
 QString cardColumnList()
