@@ -30,27 +30,12 @@ const QString idDelName = QStringLiteral("select ID, Name, Del from Dept order b
 const QString narrowedToBeijing =
     store::baseStatement + QStringLiteral(" and City like '%北京%' order by City");
 
+// The three live cards and a deleted one.
 std::vector<testsupport::Card> fourCards()
 {
-    return {card({{"Name", "张三"},
-                  {"Dept", "北方仪器公司"},
-                  {"JPhone", "010-62751234"},
-                  {"JAddress", "北京市海淀路5号"},
-                  {"City", "北京"},
-                  {"Del", "否"}}),
-            card({{"Name", "李四"},
-                  {"Dept", "南方电子厂"},
-                  {"JPhone", "020-87654321"},
-                  {"JAddress", "广州市天河路8号"},
-                  {"City", "广州"},
-                  {"Del", "否"}}),
-            card({{"Name", "王五"},
-                  {"Dept", "东海船舶"},
-                  {"JPhone", "010-55550000"},
-                  {"JAddress", "北京市朝阳路1号"},
-                  {"City", "北京"},
-                  {"Del", "否"}}),
-            card({{"Name", "赵六"}, {"City", "北京"}, {"Del", "是"}})};
+    std::vector<testsupport::Card> cards = testsupport::threeLiveCards();
+    cards.push_back(card({{"Name", "赵六"}, {"City", "北京"}, {"Del", "是"}}));
+    return cards;
 }
 
 const MessageBoxContent confirmation{QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),

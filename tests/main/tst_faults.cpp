@@ -22,7 +22,6 @@
 using faultvfs::Operation;
 using guisupport::errorBox;
 using guisupport::listedNames;
-using testsupport::card;
 using testsupport::rows;
 using widgets::Application;
 using widgets::MessageBoxContent;
@@ -30,28 +29,6 @@ using widgets::MessageBoxContent;
 namespace {
 
 const QString everyCard = QStringLiteral("select ID, Name, Del from Dept order by ID");
-
-std::vector<testsupport::Card> threeCards()
-{
-    return {card({{"Name", "张三"},
-                  {"Dept", "北方仪器公司"},
-                  {"JPhone", "010-62751234"},
-                  {"JAddress", "北京市海淀路5号"},
-                  {"City", "北京"},
-                  {"Del", "否"}}),
-            card({{"Name", "李四"},
-                  {"Dept", "南方电子厂"},
-                  {"JPhone", "020-87654321"},
-                  {"JAddress", "广州市天河路8号"},
-                  {"City", "广州"},
-                  {"Del", "否"}}),
-            card({{"Name", "王五"},
-                  {"Dept", "东海船舶"},
-                  {"JPhone", "010-55550000"},
-                  {"JAddress", "北京市朝阳路1号"},
-                  {"City", "北京"},
-                  {"Del", "否"}})};
-}
 
 // The text the error box shows for a failure with the result code.
 QString failureText(int code, const QString &path)
@@ -169,7 +146,7 @@ void TestFaults::failedSaveKeepsTheTypedCard()
 {
     QFETCH(int, code);
     QFETCH(bool, atSync);
-    guisupport::MainWindowFixture f(threeCards());
+    guisupport::MainWindowFixture f(testsupport::threeLiveCards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     const QList<QStringList> stored = rows(f.path(), everyCard);
@@ -205,7 +182,7 @@ void TestFaults::failedDeleteLeavesTheCardLive_data()
 void TestFaults::failedDeleteLeavesTheCardLive()
 {
     QFETCH(int, code);
-    guisupport::MainWindowFixture f(threeCards());
+    guisupport::MainWindowFixture f(testsupport::threeLiveCards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     const QList<QStringList> stored = rows(f.path(), everyCard);
@@ -240,7 +217,7 @@ void TestFaults::failedSearchKeepsTheList_data()
 void TestFaults::failedSearchKeepsTheList()
 {
     QFETCH(int, code);
-    guisupport::MainWindowFixture f(threeCards());
+    guisupport::MainWindowFixture f(testsupport::threeLiveCards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     w.ADOQuery1->Next();
@@ -269,7 +246,7 @@ void TestFaults::failedStartLeavesTheListClosed_data()
 void TestFaults::failedStartLeavesTheListClosed()
 {
     QFETCH(int, code);
-    const testsupport::TempCardFile file(threeCards());
+    const testsupport::TempCardFile file(testsupport::threeLiveCards());
 
     faultvfs::failNext(Operation::Lock, code, -1);
     expectBox(errorBox(failureText(code, file.path())), QMessageBox::Ok);
@@ -284,7 +261,7 @@ void TestFaults::failedStartLeavesTheListClosed()
 // wait ends within seconds, and the cursor goes back with the next events.
 void TestFaults::lockWaitShowsTheBusyCursor()
 {
-    guisupport::MainWindowFixture f(threeCards());
+    guisupport::MainWindowFixture f(testsupport::threeLiveCards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     w.ButMed->click();
@@ -306,7 +283,7 @@ void TestFaults::lockWaitShowsTheBusyCursor()
 // cards, and refuses saves and deletes with a pointer to the tool.
 void TestFaults::damagedFileOpensReadOnly()
 {
-    const testsupport::TempCardFile file(threeCards());
+    const testsupport::TempCardFile file(testsupport::threeLiveCards());
     // A free-list trunk page number past the end of the file: the cards stay
     // readable, the check fails.
     testsupport::exec(file.path(), QStringLiteral("PRAGMA writable_schema = 1"));

@@ -20,21 +20,16 @@ namespace {
 
 const QString longName = QStringLiteral("欧阳东方明珠大饭店总经理");
 
+// 张三, then a card whose name another program wrote longer than the field
+// takes: twelve characters, 24 bytes.
 std::vector<testsupport::Card> cards()
 {
-    return {card({{"Name", "张三"},
-                  {"Dept", "北方仪器公司"},
-                  {"JPhone", "010-62751234"},
-                  {"JAddress", "北京市海淀路5号"},
-                  {"City", "北京"},
-                  {"Del", "否"}}),
-            // Written by another program: twelve characters, 24 bytes.
-            card({{"Name", longName},
-                  {"Dept", "南方电子厂"},
-                  {"JPhone", "020-87654321"},
-                  {"JAddress", "广州市天河路8号"},
-                  {"City", "广州"},
-                  {"Del", "否"}})};
+    return {testsupport::threeLiveCards().front(), card({{"Name", longName},
+                                                         {"Dept", "南方电子厂"},
+                                                         {"JPhone", "020-87654321"},
+                                                         {"JAddress", "广州市天河路8号"},
+                                                         {"City", "广州"},
+                                                         {"Del", "否"}})};
 }
 
 QString stored(const guisupport::MainWindowFixture &f, const QString &column)

@@ -69,6 +69,28 @@ Card card(std::initializer_list<std::pair<QString, CardValue>> values)
     return result;
 }
 
+std::vector<Card> threeLiveCards()
+{
+    return {card({{"Name", "张三"},
+                  {"Dept", "北方仪器公司"},
+                  {"JPhone", "010-62751234"},
+                  {"JAddress", "北京市海淀路5号"},
+                  {"City", "北京"},
+                  {"Del", "否"}}),
+            card({{"Name", "李四"},
+                  {"Dept", "南方电子厂"},
+                  {"JPhone", "020-87654321"},
+                  {"JAddress", "广州市天河路8号"},
+                  {"City", "广州"},
+                  {"Del", "否"}}),
+            card({{"Name", "王五"},
+                  {"Dept", "东海船舶"},
+                  {"JPhone", "010-55550000"},
+                  {"JAddress", "北京市朝阳路1号"},
+                  {"City", "北京"},
+                  {"Del", "否"}})};
+}
+
 TempCardFile::TempCardFile(const std::vector<Card> &cards)
 {
     if (!m_folder.isValid())

@@ -27,6 +27,10 @@ inline const QString null = QStringLiteral("<NULL>");
 // card({{"Name", "张三"}, {"Del", "否"}})
 Card card(std::initializer_list<std::pair<QString, CardValue>> values);
 
+// Three live cards with the four required fields filled, in this order:
+// 张三 (北京), 李四 (广州), 王五 (北京).
+std::vector<Card> threeLiveCards();
+
 // A card file in a new temporary folder, at <folder>/Date/crm.mdb, made by
 // tools::createCardFile with the given cards (so the cards must fit their
 // columns; use exec() for fixtures beyond that). Removed with the object.
