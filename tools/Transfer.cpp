@@ -1,8 +1,8 @@
 #include "Transfer.h"
 
-#include "CardStore.h"
 #include "CardTable.h"
 #include "Connection.h"
+#include "Report.h"
 #include "Statement.h"
 
 #include <cstdio>
@@ -11,8 +11,7 @@ namespace tools {
 
 void openCardFile(dataset::Connection &connection, const QString &path)
 {
-    connection.ConnectionString = store::connectionString(path);
-    connection.Open();
+    openCardFile(connection, path, false);
     const QByteArray sql =
         QStringLiteral("SELECT %1 FROM Dept WHERE 0").arg(cardColumnList()).toUtf8();
     const dataset::Statement probe(connection.handle(), sql,
