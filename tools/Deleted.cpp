@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <set>
+#include <sqlite3.h>
 
 namespace tools {
 
@@ -47,9 +48,7 @@ QStringList restore(const QString &path, const std::set<long long> &ids, bool al
                                  QStringLiteral("update Dept set Del = '%1' where Del = '%2'")
                                      .arg(store::liveFlag, store::deletedFlag));
             update.step();
-            CardStatement changed(db, path, QStringLiteral("select changes()"));
-            changed.step();
-            restored = int(changed.integer(0));
+            restored = sqlite3_changes(db);
         } else {
             CardStatement flag(db, path, QStringLiteral("select Del from Dept where ID = ?"));
             for (const long long id : ids) {
