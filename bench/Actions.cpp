@@ -127,14 +127,6 @@ struct Measured
     std::vector<double> floorCpu;
 };
 
-// Milliseconds of processor time this thread has used.
-double threadMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
 double timed(const std::function<void()> &action)
 {
     const auto start = Clock::now();
@@ -146,9 +138,9 @@ double timed(const std::function<void()> &action)
 void timedBoth(const std::function<void()> &action, std::vector<double> &wall,
                std::vector<double> &cpu)
 {
-    const double cpuStart = threadMs();
+    const double cpuStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     wall.push_back(timed(action));
-    cpu.push_back(threadMs() - cpuStart);
+    cpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ void ensureBenchFile(int count, const QString &path);
 long statusKiB(const std::string &key);
 
 double msSince(std::chrono::steady_clock::time_point start);
+
+// Milliseconds of processor time on a CPU-time clock, such as
+// CLOCK_THREAD_CPUTIME_ID or CLOCK_PROCESS_CPUTIME_ID.
+double cpuMs(clockid_t clock);
 double median(std::vector<double> values);
 double mib(double bytes);
 

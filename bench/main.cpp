@@ -22,7 +22,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
@@ -179,14 +178,6 @@ int load(int count, const QString &path)
     return 0;
 }
 
-// Milliseconds of processor time this process has used.
-double processMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
-
 // Wall and processor time of one call.
 struct Timing
 {
@@ -194,11 +185,11 @@ struct Timing
     std::vector<double> cpuMs;
     template <typename Call> void time(Call call)
     {
-        const double cpuStart = processMs();
+        const double cpuStart = bench::cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const auto start = std::chrono::steady_clock::now();
         call();
         wallMs.push_back(msSince(start));
-        cpuMs.push_back(processMs() - cpuStart);
+        cpuMs.push_back(bench::cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
     }
 };
 

@@ -35,6 +35,20 @@ void startChange(CardQuery &cards, const QString &start)
         cards->Append();
 }
 
+// Every way of leaving a pending change, from an edit and from an insert,
+// with the row changed or untouched.
+void addMoveRows()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("changed");
+    for (const char *start : {"edit", "insert"})
+        for (const char *how : {"First", "Prior", "Next", "Last", "MoveTo", "Append"})
+            for (bool changed : {true, false})
+                QTest::addRow("%s, %s, %s", start, how, changed ? "changed" : "untouched")
+                    << QString::fromLatin1(start) << QString::fromLatin1(how) << changed;
+}
+
 void move(CardQuery &cards, const QString &how)
 {
     if (how == QLatin1String("First"))
@@ -131,14 +145,7 @@ void TestEditing::closeDropsPendingChange()
 
 void TestEditing::moveSettlesPendingChange_data()
 {
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("changed");
-    for (const char *start : {"edit", "insert"})
-        for (const char *how : {"First", "Prior", "Next", "Last", "MoveTo", "Append"})
-            for (bool changed : {true, false})
-                QTest::addRow("%s, %s, %s", start, how, changed ? "changed" : "untouched")
-                    << QString::fromLatin1(start) << QString::fromLatin1(how) << changed;
+    addMoveRows();
 }
 
 void TestEditing::moveSettlesPendingChange()
@@ -461,14 +468,7 @@ void TestEditing::storeRefusalKeepsTheChange()
 
 void TestEditing::refusedMoveKeepsTheChange_data()
 {
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("changed");
-    for (const char *start : {"edit", "insert"})
-        for (const char *how : {"First", "Prior", "Next", "Last", "MoveTo", "Append"})
-            for (bool changed : {true, false})
-                QTest::addRow("%s, %s, %s", start, how, changed ? "changed" : "untouched")
-                    << QString::fromLatin1(start) << QString::fromLatin1(how) << changed;
+    addMoveRows();
 }
 
 // A check that refuses every post by a move: a changed row stays as it was,

@@ -5,7 +5,6 @@
 #include "Report.h"
 #include "TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>

@@ -3,7 +3,6 @@
 
 #include "TestSupport.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testsupport::fileDigest;
 using testsupport::null;
 using testsupport::rows;
 
@@ -27,11 +27,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray digest(const QString &path)
-{
-    return QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -319,11 +314,11 @@ void TestImportExport::overSizeIsRefusedThenCut()
                                          "赵六,技术研发部门一\n"
                                          "钱七,研发\n")
                               .toUtf8());
-    const QByteArray before = digest(file.path());
+    const QByteArray before = fileDigest(file.path());
 
     Run run = runTool({"import", file.path(), sourcePath});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(digest(file.path()), before);
+    QCOMPARE(fileDigest(file.path()), before);
     QVERIFY2(run.out.contains(QStringLiteral("record 1: Name \"一二三四五六七八九十壹贰叁\" is 13 "
                                              "characters (UTF-16 units) long; the column holds "
                                              "12")),
@@ -378,12 +373,12 @@ void TestImportExport::failedImportLeavesTheFileAsItWas()
         testsupport::exec(file.path(), setup);
     const QString sourcePath = file.folder() + QStringLiteral("/cards.txt");
     writeFile(sourcePath, source);
-    const QByteArray before = digest(file.path());
+    const QByteArray before = fileDigest(file.path());
 
     const Run run = runTool({"import", file.path(), sourcePath});
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
-    QCOMPARE(digest(file.path()), before);
+    QCOMPARE(fileDigest(file.path()), before);
     QCOMPARE(QDir(file.folder() + QStringLiteral("/Date")).entryList(QDir::Files | QDir::Hidden),
              QStringList{"crm.mdb"});
 }
@@ -393,11 +388,11 @@ void TestImportExport::dryRunWritesNothing()
     testsupport::TempCardFile file;
     const QString sourcePath = file.folder() + QStringLiteral("/cards.csv");
     writeFile(sourcePath, QByteArray("Name\nA\nB\n"));
-    const QByteArray before = digest(file.path());
+    const QByteArray before = fileDigest(file.path());
     const Run run = runTool({"import", file.path(), sourcePath, "--dry-run"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(run.out.contains(QLatin1String("2 cards would be imported")), qPrintable(run.out));
-    QCOMPARE(digest(file.path()), before);
+    QCOMPARE(fileDigest(file.path()), before);
 
     const QString missing = file.folder() + QStringLiteral("/missing.mdb");
     QCOMPARE(runTool({"import", missing, sourcePath}).exitCode, 1);
