@@ -22,11 +22,9 @@ Statement::Statement(sqlite3 *db, const QByteArray &sql, NoThrow)
 }
 
 Statement::Statement(const Connection &connection, const QString &sql)
-    : m_db(connection.handle()), m_connection(&connection)
+    : Statement(connection.handle(), sql.toUtf8(), NoThrow())
 {
-    const QByteArray text = sql.toUtf8();
-    m_prepareResult =
-        sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr);
+    m_connection = &connection;
     if (m_prepareResult != SQLITE_OK)
         fail();
 }
