@@ -3,17 +3,14 @@
 #include "Abort.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "SplitRead.h"
 #include "SqlQuote.h"
 #include "Statement.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
-#include <thread>
 
 namespace dataset {
 
@@ -113,219 +110,6 @@ int readRows(sqlite3_stmt *stmt, RowStore &rows)
     }
     return rc;
 }
-
-// The lines of the statement's query plan; empty when it does not prepare.
-QStringList queryPlan(sqlite3 *db, const QString &sql)
-{
-    QStringList lines;
-    try {
-        Statement plan(db, (QStringLiteral("explain query plan ") + sql).toUtf8());
-        while (plan.step())
-            lines.append(plan.text(3));
-    } catch (const DataSetError &) {
-        // A plan that cannot be read or ends early shows no more lines.
-    }
-    return lines;
-}
-
-// Where the first WHERE outside brackets, quotes and comments starts; -1 when
-// there is none.
-qsizetype topLevelWhere(const QString &sql)
-{
-    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
-    int depth = 0;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        const auto skipTo = [&](const QString &end) {
-            const qsizetype at = sql.indexOf(end, i + 1);
-            i = at < 0 ? sql.size() : at + end.size() - 1;
-        };
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
-            skipTo(QString(c)); // a doubled quote reads as two quoted texts in a row
-        else if (c == QLatin1Char('['))
-            skipTo(QStringLiteral("]"));
-        else if (sql.mid(i, 2) == QLatin1String("--"))
-            skipTo(QStringLiteral("\n"));
-        else if (sql.mid(i, 2) == QLatin1String("/*"))
-            skipTo(QStringLiteral("*/"));
-        else if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        else if (depth == 0 && (i == 0 || !isWordChar(sql[i - 1])) &&
-                 sql.mid(i, 5).compare(QLatin1String("where"), Qt::CaseInsensitive) == 0 &&
-                 (i + 5 == sql.size() || !isWordChar(sql[i + 5])))
-            return i;
-    }
-    return -1;
-}
-
-// The statement narrowed to the rows whose rowid satisfies bound ("rowid < ?").
-// The bound starts a line of its own: a comment at the end of the statement
-// cannot swallow it.
-QString withRowidBound(const QString &sql, const QString &bound)
-{
-    const qsizetype where = topLevelWhere(sql);
-    if (where < 0)
-        return sql + QStringLiteral("\nwhere ") + bound;
-    return sql.left(where) + QStringLiteral("where (") + sql.mid(where + 5) +
-           QStringLiteral("\n) and ") + bound;
-}
-
-// A statement split at rowids into ranges that the reading threads take in
-// turn, the next unread one whenever a thread is free: a thread slowed by
-// other programs then reads fewer ranges instead of holding up the load.
-struct RowidSplit
-{
-    // The statement narrowed to "rowid between ? and ?" (its last parameters).
-    QByteArray sql;
-    // Range i holds the rowids from first[i] to first[i + 1] - 1; the first
-    // and last ranges are open-ended.
-    std::vector<sqlite3_int64> first;
-    int ranges() const { return int(first.size()) - 1; }
-};
-
-constexpr int splitRanges = 8;
-
-// Splits a statement that reads one table in rowid order (one full scan, every
-// column straight from the table) into range scans over equal parts of the
-// table's rowids, when the table spans at least minimumRows rowids: the span
-// stands in for the row count, which only a full count would give. Anything
-// else, or any doubt, reads in one piece.
-std::optional<RowidSplit> splitByRowid(sqlite3 *db, QString sql, const QString &table,
-                                       int minimumRows)
-{
-    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == QLatin1Char(';')))
-        sql.chop(1);
-    if (queryPlan(db, sql) != QStringList{QStringLiteral("SCAN ") + table})
-        return std::nullopt;
-    sqlite3_int64 low = 0;
-    sqlite3_int64 high = 0;
-    {
-        // Each in a query of its own: SQLite finds a lone min() or max() of the
-        // rowid at one end of the table, but both in one query by a full scan.
-        Statement span(db, QStringLiteral("select (select min(rowid) from %1), (select "
-                                          "max(rowid) from %1)")
-                               .arg(quoteIdentifier(table))
-                               .toUtf8());
-        if (sqlite3_step(span.get()) != SQLITE_ROW ||
-            sqlite3_column_type(span.get(), 0) == SQLITE_NULL)
-            return std::nullopt;
-        low = sqlite3_column_int64(span.get(), 0);
-        high = sqlite3_column_int64(span.get(), 1);
-    }
-    if (high - low < sqlite3_int64(minimumRows) - 1)
-        return std::nullopt;
-    const QString range = withRowidBound(sql, QStringLiteral("rowid between ? and ?"));
-    const QStringList plan = queryPlan(db, range);
-    if (plan.size() != 1 ||
-        !plan.front().startsWith(
-            QStringLiteral("SEARCH %1 USING INTEGER PRIMARY KEY (rowid").arg(table)))
-        return std::nullopt;
-    RowidSplit split{range.toUtf8(), {std::numeric_limits<sqlite3_int64>::min()}};
-    const sqlite3_int64 span = high - low + 1;
-    for (int i = 1; i < splitRanges; ++i)
-        split.first.push_back(low + span / splitRanges * i);
-    split.first.push_back(std::numeric_limits<sqlite3_int64>::max());
-    return split;
-}
-
-// The ranges of one split load and the stores their rows go to, shared by the
-// reading threads.
-struct SplitLoad
-{
-    SplitLoad(const QByteArray &file, RowidSplit split, RowStore &firstRows)
-        : file(file), split(std::move(split))
-    {
-        stores.push_back(&firstRows);
-        for (int i = 1; i < this->split.ranges(); ++i) {
-            owned.push_back(std::make_unique<RowStore>(firstRows.columnCount()));
-            stores.push_back(owned.back().get());
-        }
-    }
-    // True when every range was read to its end.
-    bool complete() const { return done == split.ranges() && !failed; }
-
-    const QByteArray file;
-    const RowidSplit split;
-    std::vector<RowStore *> stores;
-    std::vector<std::unique_ptr<RowStore>> owned;
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
-    std::atomic<bool> failed{false};
-};
-
-// Reads ranges of a split load, the next unread one each time, over a
-// connection of its own, opened read-only and without SQLite's per-call
-// locking: it is used by one thread only, and a scan of a large table makes
-// tens of millions of calls. spare holds the memory this thread hands to each
-// range's store and takes back after it. A range that fails marks the load
-// failed; a thread that cannot open leaves its ranges to the other.
-void readRanges(SplitLoad &load, RowStore &spare)
-{
-    sqlite3 *handle = nullptr;
-    const int opened = sqlite3_open_v2(load.file.constData(), &handle,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    // Closed after the statement below is finalized, also when a read throws.
-    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(handle, sqlite3_close_v2);
-    if (opened == SQLITE_OK) {
-        sqlite3_busy_timeout(db.get(), Connection::busyTimeoutMs);
-        const Statement stmt(db.get(), load.split.sql, Statement::NoThrow());
-        if (stmt.prepareResult() == SQLITE_OK) {
-            const int last = sqlite3_bind_parameter_count(stmt);
-            for (int i = load.next++; i < load.split.ranges() && !load.failed; i = load.next++) {
-                RowStore &rows = *load.stores[std::size_t(i)];
-                spare.giveSpare(rows);
-                sqlite3_bind_int64(stmt, last - 1, load.split.first[std::size_t(i)]);
-                sqlite3_bind_int64(stmt, last, load.split.first[std::size_t(i) + 1] - 1);
-                const bool read = readRows(stmt, rows) == SQLITE_DONE;
-                sqlite3_reset(stmt);
-                rows.giveSpare(spare);
-                if (!read) {
-                    load.failed = true;
-                    break;
-                }
-                ++load.done;
-            }
-        }
-    }
-}
-
-// readRanges on a thread of its own; the destructor waits for it.
-class RangeThread
-{
-public:
-    RangeThread(SplitLoad &load, RowStore &spare)
-        : m_thread([this, &load, &spare] {
-              try {
-                  readRanges(load, spare);
-              } catch (...) {
-                  load.failed = true;
-                  m_failure = std::current_exception();
-              }
-          })
-    {
-    }
-    ~RangeThread() { wait(); }
-    RangeThread(const RangeThread &) = delete;
-    RangeThread &operator=(const RangeThread &) = delete;
-
-    void wait()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    // After wait(): an exception of the thread is thrown here.
-    void rethrow() const
-    {
-        if (m_failure)
-            std::rethrow_exception(m_failure);
-    }
-
-private:
-    std::exception_ptr m_failure;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -531,31 +315,38 @@ bool Query::fetchInParallel()
     const QByteArray file(sqlite3_db_filename(db, "main"));
     if (!fromTable || file.isEmpty())
         return false;
-    std::optional<RowidSplit> split = splitByRowid(db, SQL->Text(), m_table, m_parallelLoadRows);
+    const std::optional<RowidSplit> split =
+        splitByRowid(db, SQL->Text(), m_table, m_parallelLoadRows);
     if (!split)
         return false;
-    SplitLoad load(file, std::move(*split), m_rows);
+    // Range 0 goes straight into the query's store, every other range into a
+    // store of its own; each thread hands its spare memory to each range's
+    // store and takes back what is left after it.
+    std::vector<RowStore *> stores{&m_rows};
+    std::vector<std::unique_ptr<RowStore>> owned;
+    for (int i = 1; i < split->ranges(); ++i) {
+        owned.push_back(std::make_unique<RowStore>(m_rows.columnCount()));
+        stores.push_back(owned.back().get());
+    }
     RowStore hereSpare(m_rows.columnCount());
     RowStore thereSpare(m_rows.columnCount());
     m_rows.shareSpare(thereSpare);
     m_rows.giveSpare(hereSpare);
-    {
-        RangeThread there(load, thereSpare);
-        try {
-            readRanges(load, hereSpare);
-        } catch (...) {
-            load.failed = true;
-            there.wait();
-            throw;
-        }
-        there.wait();
-        there.rethrow();
-    }
-    for (const auto &rows : load.owned)
+    RowStore *spares[] = {&hereSpare, &thereSpare};
+    const bool complete =
+        readSplit(file, *split, [&stores, &spares](int reader, int range, const Statement &stmt) {
+            RowStore &rows = *stores[std::size_t(range)];
+            RowStore &spare = *spares[reader];
+            spare.giveSpare(rows);
+            const bool read = readRows(stmt, rows) == SQLITE_DONE;
+            rows.giveSpare(spare);
+            return read;
+        });
+    for (const auto &rows : owned)
         m_rows.appendRows(std::move(*rows));
     m_rows.appendRows(std::move(hereSpare));
     m_rows.appendRows(std::move(thereSpare));
-    if (!load.complete()) {
+    if (!complete) {
         m_rows.dropRows();
         return false;
     }
