@@ -6,12 +6,15 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Report.h"
+#include "SplitRead.h"
 
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <sqlite3.h>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,39 +84,51 @@ public:
         partition.text.append(key);
     }
 
-    // Joins the cards that share a key, partition by partition.
-    void join(CardGroups &groups)
+    // Joins the cards that share a key, partition by partition, over the keys
+    // of several ranges of cards: the cards of keys[i] are numbered from
+    // firstCard[i] in groups.
+    static void join(const std::vector<CardKeys *> &keys, const std::vector<int> &firstCard,
+                     CardGroups &groups)
     {
         std::vector<Slot> table;
-        for (Partition &partition : m_partitions) {
+        for (std::size_t p = 0; p < partitionCount; ++p) {
+            std::size_t count = 0;
+            for (const CardKeys *part : keys)
+                count += part->m_partitions[p].keys.size();
             std::size_t size = 16;
-            while (size < partition.keys.size() * 2)
+            while (size < count * 2)
                 size *= 2;
             table.assign(size, Slot{});
             const std::size_t mask = size - 1;
-            for (std::size_t k = 0; k < partition.keys.size(); ++k) {
-                const Key &key = partition.keys[k];
-                std::size_t at = key.hash & mask;
-                for (;; at = (at + 1) & mask) {
-                    Slot &slot = table[at];
-                    if (slot.key == 0) {
-                        slot = Slot{std::uint32_t(k + 1), key.hash};
-                        break;
-                    }
-                    const Key &first = partition.keys[slot.key - 1];
-                    if (slot.hash == key.hash &&
-                        textOf(partition, first) == textOf(partition, key)) {
-                        groups.join(first.card, key.card);
-                        break;
+            for (std::uint32_t r = 0; r < keys.size(); ++r) {
+                const Partition &partition = keys[r]->m_partitions[p];
+                for (std::size_t k = 0; k < partition.keys.size(); ++k) {
+                    const Key &key = partition.keys[k];
+                    for (std::size_t at = key.hash & mask;; at = (at + 1) & mask) {
+                        Slot &slot = table[at];
+                        if (slot.key == 0) {
+                            slot = Slot{std::uint32_t(k + 1), key.hash, r};
+                            break;
+                        }
+                        if (slot.hash != key.hash)
+                            continue;
+                        const Partition &firstPartition = keys[slot.range]->m_partitions[p];
+                        const Key &first = firstPartition.keys[slot.key - 1];
+                        if (textOf(firstPartition, first) == textOf(partition, key)) {
+                            groups.join(firstCard[slot.range] + first.card,
+                                        firstCard[r] + key.card);
+                            break;
+                        }
                     }
                 }
             }
-            partition = Partition();
+            for (CardKeys *part : keys)
+                part->m_partitions[p] = Partition();
         }
     }
 
 private:
-    static constexpr int partitionBits = 6;
+    static constexpr int partitionBits = 7;
     static constexpr std::size_t partitionCount = std::size_t(1) << partitionBits;
 
     struct Key
@@ -128,11 +143,13 @@ private:
         std::vector<Key> keys;
         std::string text;
     };
-    // key: 1 + the index of the first key seen with this text; 0 for a free slot.
+    // key: 1 + the index of the first key seen with this text in its range's
+    // partition; 0 for a free slot.
     struct Slot
     {
         std::uint32_t key = 0;
         std::uint32_t hash = 0;
+        std::uint32_t range = 0;
     };
 
     static std::string_view textOf(const Partition &partition, const Key &key)
@@ -179,7 +196,7 @@ class ShownCards
 public:
     static constexpr int columnCount = 5;
 
-    void add(const CardStatement &cards, int firstColumn)
+    void add(const dataset::Statement &cards, int firstColumn)
     {
         std::string_view cells[columnCount];
         std::size_t bytes = sizeof(std::uint32_t) * columnCount;
@@ -198,6 +215,14 @@ public:
                 std::memcpy(text, cells[i].data(), size);
             text += size;
         }
+    }
+
+    // Takes over the records of other after this one's.
+    void append(ShownCards &&other)
+    {
+        m_text.append(std::move(other.m_text));
+        m_records.insert(m_records.end(), other.m_records.begin(), other.m_records.end());
+        other.m_records.clear();
     }
 
     void prefetch(int card) const { __builtin_prefetch(m_records[std::size_t(card)]); }
@@ -257,12 +282,11 @@ struct Group
     std::vector<int> cards;
 };
 
-ReportRows duplicateRows(sqlite3 *db, const QString &path)
+// The live cards of one range of keys, as read: what the report shows of
+// them and their keys. Cards are numbered from 0 within the range.
+class CardRange
 {
-    CardStatement cards(db, path,
-                        QStringLiteral("select ID, %1, HPhone, E_Mail from Dept where Del = '%2' "
-                                       "order by ID")
-                            .arg(QLatin1String(mainColumnsSql), store::liveFlag));
+public:
     enum Column
     {
         Id,
@@ -273,36 +297,94 @@ ReportRows duplicateRows(sqlite3 *db, const QString &path)
         HomePhone,
         Mail
     };
-    const QStringList header = QStringList{QStringLiteral("ID")} + mainColumnTitles();
-    ShownCards shown;
-    CardGroups links;
-    CardKeys keys;
-    std::string phones[3];
-    std::string nameAndPhone;
-    std::string mail;
-    std::vector<long long> ids;
-    while (cards.step()) {
-        const int card = links.size();
-        links.add();
+
+    void add(const dataset::Statement &cards)
+    {
+        const int card = int(ids.size());
         ids.push_back(cards.integer(Id));
         shown.add(cards, Id);
         const std::string_view name = trimmed(cards.utf8(Name));
         const Column phoneColumns[3] = {OfficePhone, HomePhone, Mobile};
         for (int i = 0; i < 3; ++i)
-            comparablePhone(cards.utf8(phoneColumns[i]), phones[i]);
+            comparablePhone(cards.utf8(phoneColumns[i]), m_phones[i]);
         if (!name.empty()) {
             for (int i = 0; i < 3; ++i) {
-                if (phones[i].empty() || std::find(phones, phones + i, phones[i]) != phones + i)
+                if (m_phones[i].empty() ||
+                    std::find(m_phones, m_phones + i, m_phones[i]) != m_phones + i)
                     continue;
-                nameAndPhone.assign(name).append(1, '\0').append(phones[i]);
-                keys.add(CardKeys::NameAndPhone, nameAndPhone, card);
+                m_nameAndPhone.assign(name).append(1, '\0').append(m_phones[i]);
+                keys.add(CardKeys::NameAndPhone, m_nameAndPhone, card);
             }
         }
-        keys.add(CardKeys::Mobile, phones[2], card);
-        comparableMail(cards.utf8(Mail), mail);
-        keys.add(CardKeys::Mail, mail, card);
+        keys.add(CardKeys::Mobile, m_phones[2], card);
+        comparableMail(cards.utf8(Mail), m_mail);
+        keys.add(CardKeys::Mail, m_mail, card);
     }
-    keys.join(links);
+
+    ShownCards shown;
+    std::vector<long long> ids;
+    CardKeys keys;
+
+private:
+    // Room used again from card to card.
+    std::string m_phones[3];
+    std::string m_nameAndPhone;
+    std::string m_mail;
+};
+
+// Reads the live cards, in key order, into ranges: on two threads when the
+// table spans at least splitRows keys, else in one piece.
+std::vector<CardRange> readCards(sqlite3 *db, const QString &path, int splitRows)
+{
+    const QString sql = QStringLiteral("select ID, %1, HPhone, E_Mail from Dept where Del = '%2'")
+                            .arg(QLatin1String(mainColumnsSql), store::liveFlag);
+    const QByteArray file(sqlite3_db_filename(db, "main"));
+    if (!file.isEmpty()) {
+        if (const std::optional<dataset::RowidSplit> split =
+                dataset::splitByRowid(db, sql, QStringLiteral("Dept"), splitRows)) {
+            std::vector<CardRange> ranges(std::size_t(split->ranges()));
+            const bool read = dataset::readSplit(
+                file, *split, [&ranges](int, int range, const dataset::Statement &cards) {
+                    CardRange &cardRange = ranges[std::size_t(range)];
+                    int rc;
+                    while ((rc = sqlite3_step(cards)) == SQLITE_ROW)
+                        cardRange.add(cards);
+                    return rc == SQLITE_DONE;
+                });
+            if (read)
+                return ranges;
+        }
+    }
+    // A failed range is read again here, where its failure names the file.
+    std::vector<CardRange> ranges(1);
+    CardStatement cards(db, path, sql + QStringLiteral(" order by ID"));
+    while (cards.step())
+        ranges.front().add(cards);
+    return ranges;
+}
+
+ReportRows duplicateRows(sqlite3 *db, const QString &path, int splitRows)
+{
+    std::vector<CardRange> ranges = readCards(db, path, splitRows);
+    CardGroups links;
+    std::vector<CardKeys *> keys;
+    std::vector<int> firstCard;
+    for (CardRange &range : ranges) {
+        keys.push_back(&range.keys);
+        firstCard.push_back(links.size());
+        for (std::size_t i = 0; i < range.ids.size(); ++i)
+            links.add();
+    }
+    CardKeys::join(keys, firstCard, links);
+    ShownCards shown;
+    std::vector<long long> ids;
+    ids.reserve(std::size_t(links.size()));
+    for (CardRange &range : ranges) {
+        shown.append(std::move(range.shown));
+        ids.insert(ids.end(), range.ids.begin(), range.ids.end());
+    }
+    ranges.clear();
+    const QStringList header = QStringList{QStringLiteral("ID")} + mainColumnTitles();
 
     // Cards come in key order, so each group's cards do too.
     std::vector<int> size(std::size_t(links.size()), 0);
@@ -363,11 +445,11 @@ std::string comparablePhone(std::string_view text)
     return digits;
 }
 
-QByteArray duplicateReport(const QString &path, ReportFormat format)
+QByteArray duplicateReport(const QString &path, ReportFormat format, int splitRows)
 {
     dataset::Connection connection;
     openCardFile(connection, path, true);
-    const ReportRows rows = duplicateRows(connection.handle(), path);
+    const ReportRows rows = duplicateRows(connection.handle(), path, splitRows);
     if (format == ReportFormat::Csv)
         return formatCsv(rows);
     if (rows.rowCount() == 0)

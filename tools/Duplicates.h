@@ -25,7 +25,11 @@ std::string comparablePhone(std::string_view text);
 // ordered by key, the groups by the name of their first card (Chinese
 // collation), then by key. One pass over the cards, their keys then matched
 // by hash (never card against card); the file is opened for reading only.
-QByteArray duplicateReport(const QString &path, ReportFormat format);
+// A card file whose table spans at least splitRows keys is read on two
+// threads, each over its own ranges of keys.
+inline constexpr int duplicateSplitRows = 20000;
+QByteArray duplicateReport(const QString &path, ReportFormat format,
+                           int splitRows = duplicateSplitRows);
 
 // namecards-db duplicates FILE [--format table|csv]
 int runDuplicates(const QStringList &arguments);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,15 @@ public:
         if (!text.empty())
             std::memcpy(copy, text.data(), text.size());
         return std::string_view(copy, text.size());
+    }
+
+    // Takes over other's texts; their views stay valid.
+    void append(TextArena &&other)
+    {
+        m_blocks.insert(m_blocks.end(), std::make_move_iterator(other.m_blocks.begin()),
+                        std::make_move_iterator(other.m_blocks.end()));
+        other.m_blocks.clear();
+        other.m_free = 0;
     }
 
 private:

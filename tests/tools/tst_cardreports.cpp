@@ -9,8 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <clocale>
 #include <cwchar>
+#include <limits>
 #include <locale.h>
 
 using testsupport::card;
@@ -135,6 +137,7 @@ private slots:
     void duplicates_data();
     void duplicates();
     void duplicateGroupsOrderedByName();
+    void duplicatesReadInRangesAsInOnePiece();
 };
 
 void TestCardReports::deletedListsEveryHiddenCard()
@@ -469,6 +472,41 @@ void TestCardReports::duplicateGroupsOrderedByName()
     QCOMPARE(cellStarts(lines[4], {"2", "2", "王芳", "华信"}),
              cellStarts(lines[0], {"Group", "ID", "姓名", "单位名称"}));
     QCOMPARE(fileDigest(file.path()), before);
+}
+
+// A large file is read in ranges of keys on two threads: groups whose cards lie
+// in different ranges, and deleted cards between them, must come out exactly
+// as when the file is read in one piece.
+void TestCardReports::duplicatesReadInRangesAsInOnePiece()
+{
+    std::vector<tools::Card> cards;
+    for (int i = 0; i < 240; ++i) {
+        const QString n = QString::number(i % 80);
+        // Cards 80 apart share a mobile; cards 40 apart within each 80 share a
+        // name and an office phone; every seventh card is deleted.
+        cards.push_back(
+            card({{"Name", QStringLiteral("张%1").arg(i % 40)},
+                  {"JPhone", QStringLiteral("010-6275 %1").arg(i % 40, 4, 10, QLatin1Char('0'))},
+                  {"Moblio", QStringLiteral("1380013%1").arg(n.rightJustified(4, '0'))},
+                  {"E_Mail", i % 60 == 0 ? QStringLiteral("Same@Example.com") : ""},
+                  {"Del", i % 7 == 3 ? "是" : "否"}}));
+    }
+    testsupport::TempCardFile file(cards);
+    for (const tools::ReportFormat format :
+         {tools::ReportFormat::Csv, tools::ReportFormat::Table}) {
+        const QByteArray inRanges = tools::duplicateReport(file.path(), format, 1);
+        const QByteArray inOnePiece =
+            tools::duplicateReport(file.path(), format, std::numeric_limits<int>::max());
+        QCOMPARE(inRanges, inOnePiece);
+    }
+    const QList<QStringList> groups = groupKeys(parseCsv(
+        QString::fromUtf8(tools::duplicateReport(file.path(), tools::ReportFormat::Csv, 1))));
+    // Forty groups by name and phone, joined by the mobiles into forty groups of
+    // up to six cards; the e-mail chains groups 0 and 20 (cards 1, 61, 121, 181).
+    QCOMPARE(groups.size(), 39);
+    QVERIFY(std::any_of(groups.begin(), groups.end(), [](const QStringList &keys) {
+        return keys.contains("1") && keys.contains("181");
+    }));
 }
 
 QTEST_GUILESS_MAIN(TestCardReports)
