@@ -9,8 +9,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 using dataset::FieldDef;
 using dataset::TextKind;
@@ -30,6 +33,32 @@ private slots:
     void columns();
     void leavingNewRow_data();
     void leavingNewRow();
+    void windowShowsPageOnly();
+    void keysMoveWindow_data();
+    void keysMoveWindow();
+    void scrollingKeepsCurrentRow();
+    void appendAndCancelAtEnd();
+    void reloadKeepsWindowInList();
+
+private:
+    // A grid showing exactly ten full rows and part of an eleventh over a
+    // list of 300 cards named 名片0 to 名片299, watched by a model tester.
+    struct LongList
+    {
+        testsupport::TempCardFile file;
+        dataset::Connection connection;
+        std::unique_ptr<dataset::Query> query;
+        std::unique_ptr<widgets::DataSource> source;
+        std::unique_ptr<widgets::DBGrid> grid;
+        std::unique_ptr<QAbstractItemModelTester> tester;
+    };
+    static constexpr int listRows = 300;
+    static constexpr int shownRows = 10;
+    static std::unique_ptr<LongList> openLongList();
+    static QString headerOf(const widgets::DBGrid &grid, int windowRow)
+    {
+        return grid.model()->headerData(windowRow, Qt::Vertical).toString();
+    }
 };
 
 void TestDBGrid::initTestCase()
@@ -151,6 +180,218 @@ void TestDBGrid::leavingNewRow()
     QCOMPARE(grid.currentIndex().row(), query.currentRow());
     QCOMPARE(testsupport::rows(file.path(), QStringLiteral("select count(*) from Dept")),
              (QList<QStringList>{{QString::number(rowsInFile)}}));
+}
+
+std::unique_ptr<TestDBGrid::LongList> TestDBGrid::openLongList()
+{
+    auto list = std::make_unique<LongList>();
+    testsupport::exec(list->file.path(),
+                      QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 "
+                                     "FROM c WHERE i < %1) INSERT INTO Dept(Name, Del) "
+                                     "SELECT '名片' || i, '否' FROM c")
+                          .arg(listRows - 1));
+    list->connection.ConnectionString = store::connectionString(list->file.path());
+    list->query = std::make_unique<dataset::Query>(QStringLiteral("ADOQuery1"), &list->connection);
+    list->query->SQL->Add(store::baseStatement);
+    store::declareCardFields(*list->query);
+    list->source = std::make_unique<widgets::DataSource>(QStringLiteral("DataSource1"),
+                                                         list->query.get(), nullptr);
+    list->grid = std::make_unique<widgets::DBGrid>();
+    list->tester = std::make_unique<QAbstractItemModelTester>(
+        list->grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    list->grid->setDataSource(list->source.get());
+    list->query->Open();
+    widgets::DBGrid &grid = *list->grid;
+    grid.resize(400, 300);
+    grid.show();
+    if (!QTest::qWaitForWindowExposed(&grid))
+        return nullptr;
+    const int rowHeight = grid.verticalHeader()->defaultSectionSize();
+    grid.resize(400,
+                grid.height() - grid.viewport()->height() + shownRows * rowHeight + rowHeight / 2);
+    QCoreApplication::processEvents();
+    if (grid.viewport()->height() != shownRows * rowHeight + rowHeight / 2)
+        return nullptr;
+    return list;
+}
+
+// However long the list, the model holds the rows on the screen only, and the
+// scroll bar spans the whole list.
+void TestDBGrid::windowShowsPageOnly()
+{
+    const auto list = openLongList();
+    QVERIFY(list);
+    widgets::DBGrid &grid = *list->grid;
+    const widgets::DBGridModel &model = *grid.gridModel();
+    QCOMPARE(model.shownRows(), shownRows);
+    QCOMPARE(model.rowCount(), shownRows + 1);
+    QCOMPARE(headerOf(grid, 0), QStringLiteral("▶"));
+    QVERIFY(grid.verticalScrollBar()->isVisible());
+    QCOMPARE(grid.verticalScrollBar()->maximum(), listRows - shownRows);
+    QCOMPARE(grid.verticalScrollBar()->value(), 0);
+
+    QCoreApplication::processEvents();
+    const long long before = model.cellsRead();
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(list->query->currentRow(), listRows - 1);
+    QCOMPARE(model.top(), listRows - shownRows);
+    QCOMPARE(model.rowCount(), shownRows);
+    QCOMPARE(grid.currentIndex().row(), shownRows - 1);
+    QCOMPARE(model.index(shownRows - 1, 0).data().toString(), QStringLiteral("名片299"));
+    QCOMPARE(headerOf(grid, shownRows - 1), QStringLiteral("▶"));
+    QCOMPARE(grid.verticalScrollBar()->value(), listRows - shownRows);
+    QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
+    QTRY_VERIFY(model.cellsRead() > before);
+    QCoreApplication::processEvents();
+    QVERIFY(model.cellsRead() - before <= (shownRows + 1) * model.columnCount());
+}
+
+void TestDBGrid::keysMoveWindow_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("top");
+
+    // A page is the ten full rows and the cut one.
+    const int none = Qt::NoModifier, control = Qt::ControlModifier;
+    QTest::newRow("down inside") << 3 << int(Qt::Key_Down) << none << 4 << 0;
+    QTest::newRow("down at the bottom") << 9 << int(Qt::Key_Down) << none << 10 << 1;
+    QTest::newRow("up at the top") << 150 << int(Qt::Key_Up) << none << 149 << 141;
+    QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << none << 11 << 2;
+    QTest::newRow("page down at the end") << 295 << int(Qt::Key_PageDown) << none << 299 << 290;
+    QTest::newRow("page up") << 150 << int(Qt::Key_PageUp) << none << 139 << 139;
+    QTest::newRow("page up at the start") << 5 << int(Qt::Key_PageUp) << none << 0 << 0;
+    QTest::newRow("first card") << 150 << int(Qt::Key_Home) << control << 0 << 0;
+    QTest::newRow("last card") << 0 << int(Qt::Key_End) << control << 299 << 290;
+    QTest::newRow("end of the row") << 150 << int(Qt::Key_End) << none << 150 << 141;
+}
+
+// The keys move the query over the whole list; the window follows the row
+// they lead to, which is where the current cell and the mark go.
+void TestDBGrid::keysMoveWindow()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, row);
+    QFETCH(int, top);
+
+    const auto list = openLongList();
+    QVERIFY(list);
+    widgets::DBGrid &grid = *list->grid;
+    list->query->MoveTo(start);
+    if (start == 150)
+        QCOMPARE(grid.gridModel()->top(), 141);
+    // End, with or without Ctrl, also goes to the last column.
+    const int column = key == Qt::Key_End ? grid.model()->columnCount() - 1 : 0;
+    QTest::keyClick(&grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(list->query->currentRow(), row);
+    QCOMPARE(grid.gridModel()->top(), top);
+    QCOMPARE(grid.verticalScrollBar()->value(), top);
+    QCOMPARE(grid.currentIndex().row(), row - top);
+    QCOMPARE(grid.currentIndex().column(), column);
+    QCOMPARE(headerOf(grid, row - top), QStringLiteral("▶"));
+    QCOMPARE(grid.model()->index(row - top, 0).data().toString(),
+             QStringLiteral("名片%1").arg(row));
+}
+
+// The scroll bar and the wheel move the window and leave the query where it
+// is; a click on a row moves the query there, a key brings its row back.
+void TestDBGrid::scrollingKeepsCurrentRow()
+{
+    const auto list = openLongList();
+    QVERIFY(list);
+    widgets::DBGrid &grid = *list->grid;
+    const widgets::DBGridModel &model = *grid.gridModel();
+    list->query->MoveTo(5);
+
+    grid.verticalScrollBar()->setValue(100);
+    QCOMPARE(model.top(), 100);
+    QCOMPARE(model.rowCount(), shownRows + 1);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("名片100"));
+    QCOMPARE(list->query->currentRow(), 5);
+    QVERIFY(!grid.currentIndex().isValid());
+    for (int r = 0; r < model.rowCount(); ++r)
+        QCOMPARE(headerOf(grid, r), QString());
+
+    const QPoint inside = grid.viewport()->rect().center();
+    QWheelEvent wheel(inside, grid.viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.viewport(), &wheel);
+    QVERIFY(model.top() > 100);
+    QCOMPARE(grid.verticalScrollBar()->value(), model.top());
+    QCOMPARE(list->query->currentRow(), 5);
+
+    const int top = model.top();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                      grid.visualRect(model.index(2, 1)).center());
+    QCOMPARE(list->query->currentRow(), top + 2);
+    QCOMPARE(headerOf(grid, 2), QStringLiteral("▶"));
+    QCOMPARE(model.top(), top);
+
+    grid.verticalScrollBar()->setValue(0);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(list->query->currentRow(), top + 3);
+    QCOMPARE(model.top(), top + 3 - shownRows + 1);
+    QCOMPARE(grid.currentIndex().row(), shownRows - 1);
+}
+
+// A new row is added at the list's end: the window goes there and shows it as
+// the current row; cancelled, it goes and the window follows the row that
+// becomes current.
+void TestDBGrid::appendAndCancelAtEnd()
+{
+    const auto list = openLongList();
+    QVERIFY(list);
+    widgets::DBGrid &grid = *list->grid;
+    const widgets::DBGridModel &model = *grid.gridModel();
+    for (int from : {0, listRows - 1}) {
+        list->query->MoveTo(from);
+        const int fromTop = model.top();
+        list->query->Append();
+        QCOMPARE(list->query->currentRow(), listRows);
+        QCOMPARE(model.top(), listRows + 1 - shownRows);
+        QCOMPARE(grid.currentIndex().row(), shownRows - 1);
+        QCOMPARE(headerOf(grid, shownRows - 1), QStringLiteral("*"));
+        QCOMPARE(grid.verticalScrollBar()->maximum(), listRows + 1 - shownRows);
+
+        list->query->Cancel();
+        QCOMPARE(list->query->rowCount(), listRows);
+        QCOMPARE(list->query->currentRow(), from);
+        QCOMPARE(model.top(), fromTop);
+        QCOMPARE(model.rowCount(), std::min(shownRows + 1, listRows - fromTop));
+        QCOMPARE(grid.currentIndex().row(), from - fromTop);
+        QCOMPARE(headerOf(grid, from - fromTop), QStringLiteral("▶"));
+        QCOMPARE(grid.verticalScrollBar()->maximum(), listRows - shownRows);
+    }
+}
+
+// A reload that shortens the list under a window near its end pulls the
+// window back inside the list, on the current row.
+void TestDBGrid::reloadKeepsWindowInList()
+{
+    const auto list = openLongList();
+    QVERIFY(list);
+    widgets::DBGrid &grid = *list->grid;
+    const widgets::DBGridModel &model = *grid.gridModel();
+    list->query->MoveTo(250);
+    testsupport::exec(list->file.path(), QStringLiteral("UPDATE Dept SET Del = '是' WHERE "
+                                                        "Name >= '名片2' AND length(Name) = 5"));
+    list->query->Close();
+    list->query->Open();
+
+    const int rows = list->query->rowCount();
+    QCOMPARE(rows, listRows - 100);
+    QCOMPARE(list->query->currentRow(), 0);
+    QCOMPARE(model.top(), 0);
+    QCOMPARE(model.rowCount(), shownRows + 1);
+    QCOMPARE(grid.currentIndex().row(), 0);
+    QCOMPARE(headerOf(grid, 0), QStringLiteral("▶"));
+    QCOMPARE(grid.verticalScrollBar()->maximum(), rows - shownRows);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(model.index(shownRows - 1, 0).data().toString(), QStringLiteral("名片199"));
 }
 
 QTEST_MAIN(TestDBGrid)
