@@ -331,11 +331,20 @@ void TestDBGrid::scrollingKeepsCurrentRow()
     QCOMPARE(headerOf(grid, 2), QStringLiteral("▶"));
     QCOMPARE(model.top(), top);
 
+    // The row cut by the bottom edge scrolls up into full view when clicked.
+    const QRect cut = grid.visualRect(model.index(shownRows, 1));
+    QVERIFY(cut.top() < grid.viewport()->height());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cut.topLeft() + QPoint(4, 2));
+    QCOMPARE(list->query->currentRow(), top + shownRows);
+    QCOMPARE(model.top(), top + 1);
+    QCOMPARE(grid.currentIndex().row(), shownRows - 1);
+
     grid.verticalScrollBar()->setValue(0);
     QTest::keyClick(&grid, Qt::Key_Down);
-    QCOMPARE(list->query->currentRow(), top + 3);
-    QCOMPARE(model.top(), top + 3 - shownRows + 1);
+    QCOMPARE(list->query->currentRow(), top + shownRows + 1);
+    QCOMPARE(model.top(), top + 2);
     QCOMPARE(grid.currentIndex().row(), shownRows - 1);
+    QCOMPARE(headerOf(grid, shownRows - 1), QStringLiteral("▶"));
 }
 
 // A new row is added at the list's end: the window goes there and shows it as
