@@ -83,7 +83,8 @@ void DBGridModel::setQuery(dataset::Query *query)
     m_query = query;
     rebuildColumns();
     m_top = 0;
-    m_rows = query ? std::min(query->rowCount(), m_shown + 1) : 0;
+    m_first = 0;
+    m_rows = rowsFrom(0);
     endResetModel();
     emit windowChanged();
     if (!query)
@@ -100,7 +101,8 @@ void DBGridModel::setQuery(dataset::Query *query)
             m_top = m_indicatorRow;
         else if (m_indicatorRow >= m_top + m_shown)
             m_top = m_indicatorRow - m_shown + 1;
-        m_rows = std::clamp(m_query->rowCount() - m_top, 0, m_shown + 1);
+        m_first = firstRowFor(m_top);
+        m_rows = rowsFrom(m_first);
         endResetModel();
         m_changingRows = false;
         emit windowChanged();
@@ -120,7 +122,7 @@ void DBGridModel::setQuery(dataset::Query *query)
 // window it shifts the window's rows down by one.
 void DBGridModel::rowsComing(int row)
 {
-    const int at = row - m_top;
+    const int at = row - m_first;
     m_changingRows = true;
     if (at < 0) {
         m_pending = Pending::Above;
@@ -139,10 +141,11 @@ void DBGridModel::rowsCame()
         endInsertRows();
     } else if (m_pending == Pending::Above) {
         ++m_top;
+        ++m_first;
     }
     m_pending = Pending::None;
     m_changingRows = false;
-    setWindow(m_top, m_shown);
+    place(m_top);
     emit windowChanged();
 }
 
@@ -150,7 +153,7 @@ void DBGridModel::rowGoing(int row)
 {
     if (m_indicatorRow == row)
         m_indicatorRow = -1;
-    const int at = row - m_top;
+    const int at = row - m_first;
     m_changingRows = true;
     if (at < 0) {
         m_pending = Pending::Above;
@@ -171,10 +174,11 @@ void DBGridModel::rowGone()
         endRemoveRows();
     } else if (m_pending == Pending::Above) {
         --m_top;
+        --m_first;
     }
     m_pending = Pending::None;
     m_changingRows = false;
-    setWindow(m_top, m_shown);
+    place(m_top);
     emit windowChanged();
 }
 
@@ -185,17 +189,39 @@ int DBGridModel::lastTop() const
 
 int DBGridModel::windowRow(int queryRow) const
 {
-    const int row = queryRow - m_top;
+    const int row = queryRow - m_first;
     return queryRow >= 0 && row >= 0 && row < m_rows ? row : -1;
 }
 
-void DBGridModel::setWindow(int top, int shownRows)
+int DBGridModel::firstRowFor(int top) const
+{
+    return m_cut && top > 0 && top == lastTop() ? top - 1 : top;
+}
+
+int DBGridModel::rowsFrom(int first) const
+{
+    return m_query ? std::clamp(m_query->rowCount() - first, 0, m_shown + 1) : 0;
+}
+
+void DBGridModel::setPage(int shownRows, bool cutRow)
 {
     m_shown = std::max(1, shownRows);
+    m_cut = cutRow;
+    place(m_top);
+}
+
+void DBGridModel::setTop(int top)
+{
+    place(top);
+}
+
+void DBGridModel::place(int top)
+{
     top = std::clamp(top, 0, lastTop());
-    const int rows = m_query ? std::clamp(m_query->rowCount() - top, 0, m_shown + 1) : 0;
-    const bool moved = top != m_top;
-    if (rows == m_rows && !moved)
+    const int first = firstRowFor(top);
+    const int rows = rowsFrom(first);
+    const bool moved = first != m_first;
+    if (rows == m_rows && !moved && top == m_top)
         return;
     // Rows go before the window moves and come after it, so that the rows
     // that stay keep their data through each insertion or removal.
@@ -206,6 +232,7 @@ void DBGridModel::setWindow(int top, int shownRows)
         endRemoveRows();
     }
     m_top = top;
+    m_first = first;
     if (moved && m_rows > 0) {
         if (!m_columns.empty())
             emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
@@ -229,7 +256,7 @@ void DBGridModel::showRow(int queryRow)
         top = queryRow;
     else if (queryRow >= top + m_shown)
         top = queryRow - m_shown + 1;
-    setWindow(top, m_shown);
+    place(top);
 }
 
 void DBGridModel::rebuildColumns()
@@ -275,7 +302,7 @@ QVariant DBGridModel::data(const QModelIndex &index, int role) const
         (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole))
         return QVariant();
     ++m_cellsRead;
-    return m_query->cellText(m_top + index.row(), fieldAt(index.column()));
+    return m_query->cellText(m_first + index.row(), fieldAt(index.column()));
 }
 
 QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -284,7 +311,8 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
         return QVariant();
     if (orientation == Qt::Horizontal)
         return section < columnCount() ? fieldAt(section)->DisplayLabel() : QVariant();
-    return m_query && m_top + section == m_query->currentRow() ? indicatorFor(m_query) : QString();
+    return m_query && m_first + section == m_query->currentRow() ? indicatorFor(m_query)
+                                                                 : QString();
 }
 
 Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
@@ -321,7 +349,7 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
         followQuery();
     });
     connect(m_model, &DBGridModel::windowChanged, this, [this] {
-        updateScrollBar();
+        showWindow();
         placeCurrent();
     });
 }
@@ -377,8 +405,9 @@ void DBGrid::placeCurrent()
 }
 
 // The vertical scroll bar spans the whole list, one step a row, its value the
-// window's first row; the table view itself never scrolls vertically.
-void DBGrid::updateScrollBar()
+// window's first fully shown row; the table view itself never scrolls
+// vertically.
+void DBGrid::showWindow()
 {
     QScrollBar *bar = verticalScrollBar();
     const bool setting = m_settingBar;
@@ -388,6 +417,14 @@ void DBGrid::updateScrollBar()
     bar->setSingleStep(1);
     bar->setValue(m_model->top());
     m_settingBar = setting;
+    const int rowHeight = verticalHeader()->defaultSectionSize();
+    const int offset = m_model->firstRow() < m_model->top()
+                           ? rowHeight - (viewport()->height() - m_model->shownRows() * rowHeight)
+                           : 0;
+    if (verticalHeader()->offset() != offset) {
+        verticalHeader()->setOffset(offset);
+        viewport()->update();
+    }
 }
 
 void DBGrid::updateGeometries()
@@ -397,11 +434,13 @@ void DBGrid::updateGeometries()
     QTableView::updateGeometries();
     m_settingBar = setting;
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-    const int shown = std::max(1, viewport()->height() / rowHeight);
-    if (shown != m_model->shownRows())
-        m_model->setWindow(m_model->top(), shown);
+    const int height = viewport()->height();
+    const int shown = std::max(1, height / rowHeight);
+    const bool cut = height > shown * rowHeight;
+    if (shown != m_model->shownRows() || cut != m_model->rowCut())
+        m_model->setPage(shown, cut);
     else
-        updateScrollBar();
+        showWindow();
 }
 
 void DBGrid::scrollContentsBy(int dx, int)
@@ -413,7 +452,7 @@ void DBGrid::verticalScrollbarValueChanged(int value)
 {
     QTableView::verticalScrollbarValueChanged(value);
     if (!m_settingBar)
-        m_model->setWindow(value, m_model->shownRows());
+        m_model->setTop(value);
 }
 
 // The table view scrolls only sideways: the window's rows are always in view.
@@ -423,7 +462,7 @@ void DBGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
     m_settingBar = true;
     QTableView::scrollTo(index, hint);
     m_settingBar = setting;
-    updateScrollBar();
+    showWindow();
 }
 
 // The keys move over the query's rows, not the window's: the window follows

@@ -25,18 +25,26 @@ public:
     dataset::Query *query() const { return m_query; }
     dataset::Field *fieldAt(int column) const { return m_columns[std::size_t(column)]; }
 
-    // The query row shown first and how many rows are fully shown.
+    // The first query row fully shown (the scroll position), and how many
+    // rows are fully shown.
     int top() const { return m_top; }
     int shownRows() const { return m_shown; }
-    // The highest first row that still fills the window.
+    bool rowCut() const { return m_cut; }
+    // The query row in the model's first row: top(), or the row above it when
+    // the window is at the list's end and the bottom edge would cut a row.
+    // The last row then ends at the bottom edge and the first is cut.
+    int firstRow() const { return m_first; }
+    // The highest top that still fills the window.
     int lastTop() const;
-    // Moves the window to start at top (kept inside the list) with shownRows
-    // fully shown rows. A move keeps the model's rows and only changes their
-    // data; a new size adds or removes rows at its end.
-    void setWindow(int top, int shownRows);
+    // How many rows are fully shown and whether the bottom edge cuts one more.
+    void setPage(int shownRows, bool cutRow);
+    // Moves the window to start at top (kept inside the list). A move keeps
+    // the model's rows and only changes their data; a new length adds or
+    // removes rows at its end.
+    void setTop(int top);
     // Moves the window the least that shows the query row fully.
     void showRow(int queryRow);
-    int queryRow(int windowRow) const { return m_top + windowRow; }
+    int queryRow(int windowRow) const { return m_first + windowRow; }
     // The model row of a query row, or -1 when it is outside the window.
     int windowRow(int queryRow) const;
 
@@ -66,12 +74,17 @@ private:
     void rowsCame();
     void rowGoing(int row);
     void rowGone();
+    void place(int top);
+    int firstRowFor(int top) const;
+    int rowsFrom(int first) const;
 
     QPointer<dataset::Query> m_query;
     std::vector<dataset::Field *> m_columns;
     int m_indicatorRow = -1;
     int m_top = 0;
+    int m_first = 0;
     int m_shown = 1;
+    bool m_cut = false;
     int m_rows = 0;
     // What the pending insertion or removal does to the window.
     enum class Pending
@@ -120,7 +133,9 @@ private:
     // Puts the current cell on the query's current row when the window shows
     // it, and clears it when it does not.
     void placeCurrent();
-    void updateScrollBar();
+    // Sets the scroll bar, and the offset that lets a window at the list's
+    // end show its last row at the bottom edge.
+    void showWindow();
     // Runs typed characters through the hook; true when one came out as a
     // carriage return.
     bool typedReturn(const QString &typed);

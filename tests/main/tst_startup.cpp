@@ -35,7 +35,7 @@ QSet<QString> listedNames(const TfrmMain &window)
     QSet<QString> names;
     widgets::DBGridModel *model = window.DBGrid1->gridModel();
     for (int top = 0; top < window.ADOQuery1->rowCount(); top += model->shownRows()) {
-        model->setWindow(top, model->shownRows());
+        model->setTop(top);
         for (int row = 0; row < model->rowCount(); ++row)
             names.insert(model->index(row, 0).data().toString());
     }

@@ -235,12 +235,18 @@ void TestDBGrid::windowShowsPageOnly()
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(list->query->currentRow(), listRows - 1);
     QCOMPARE(model.top(), listRows - shownRows);
-    QCOMPARE(model.rowCount(), shownRows);
-    QCOMPARE(grid.currentIndex().row(), shownRows - 1);
-    QCOMPARE(model.index(shownRows - 1, 0).data().toString(), QStringLiteral("名片299"));
-    QCOMPARE(headerOf(grid, shownRows - 1), QStringLiteral("▶"));
     QCOMPARE(grid.verticalScrollBar()->value(), listRows - shownRows);
-    QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
+    // The last row ends at the bottom edge; the row above the ten is cut by
+    // the top edge.
+    QCOMPARE(model.firstRow(), listRows - shownRows - 1);
+    QCOMPARE(model.rowCount(), shownRows + 1);
+    QCOMPARE(grid.currentIndex().row(), shownRows);
+    QCOMPARE(model.index(shownRows, 0).data().toString(), QStringLiteral("名片299"));
+    QCOMPARE(headerOf(grid, shownRows), QStringLiteral("▶"));
+    QCOMPARE(grid.rowViewportPosition(shownRows) + grid.rowHeight(shownRows),
+             grid.viewport()->height());
+    QVERIFY(grid.rowViewportPosition(0) < 0);
+    QVERIFY(grid.rowViewportPosition(0) + grid.rowHeight(0) > 0);
     QTRY_VERIFY(model.cellsRead() > before);
     QCoreApplication::processEvents();
     QVERIFY(model.cellsRead() - before <= (shownRows + 1) * model.columnCount());
@@ -290,11 +296,12 @@ void TestDBGrid::keysMoveWindow()
     QCOMPARE(list->query->currentRow(), row);
     QCOMPARE(grid.gridModel()->top(), top);
     QCOMPARE(grid.verticalScrollBar()->value(), top);
-    QCOMPARE(grid.currentIndex().row(), row - top);
+    const int shownAt = grid.gridModel()->windowRow(row);
+    QCOMPARE(grid.currentIndex().row(), shownAt);
     QCOMPARE(grid.currentIndex().column(), column);
-    QCOMPARE(headerOf(grid, row - top), QStringLiteral("▶"));
-    QCOMPARE(grid.model()->index(row - top, 0).data().toString(),
-             QStringLiteral("名片%1").arg(row));
+    QVERIFY(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex())));
+    QCOMPARE(headerOf(grid, shownAt), QStringLiteral("▶"));
+    QCOMPARE(grid.model()->index(shownAt, 0).data().toString(), QStringLiteral("名片%1").arg(row));
 }
 
 // The scroll bar and the wheel move the window and leave the query where it
@@ -362,23 +369,23 @@ void TestDBGrid::appendAndCancelAtEnd()
         list->query->Append();
         QCOMPARE(list->query->currentRow(), listRows);
         QCOMPARE(model.top(), listRows + 1 - shownRows);
-        QCOMPARE(grid.currentIndex().row(), shownRows - 1);
-        QCOMPARE(headerOf(grid, shownRows - 1), QStringLiteral("*"));
+        QCOMPARE(model.queryRow(grid.currentIndex().row()), listRows);
+        QCOMPARE(headerOf(grid, model.windowRow(listRows)), QStringLiteral("*"));
         QCOMPARE(grid.verticalScrollBar()->maximum(), listRows + 1 - shownRows);
 
         list->query->Cancel();
         QCOMPARE(list->query->rowCount(), listRows);
         QCOMPARE(list->query->currentRow(), from);
         QCOMPARE(model.top(), fromTop);
-        QCOMPARE(model.rowCount(), std::min(shownRows + 1, listRows - fromTop));
-        QCOMPARE(grid.currentIndex().row(), from - fromTop);
-        QCOMPARE(headerOf(grid, from - fromTop), QStringLiteral("▶"));
+        QCOMPARE(model.rowCount(), shownRows + 1);
+        QCOMPARE(model.queryRow(grid.currentIndex().row()), from);
+        QCOMPARE(headerOf(grid, model.windowRow(from)), QStringLiteral("▶"));
         QCOMPARE(grid.verticalScrollBar()->maximum(), listRows - shownRows);
     }
 }
 
-// A reload that shortens the list under a window near its end pulls the
-// window back inside the list, on the current row.
+// A reload that shortens the list under a window far down it shows the new
+// list from its first row, the scroll bar spanning the new length.
 void TestDBGrid::reloadKeepsWindowInList()
 {
     const auto list = openLongList();
@@ -400,7 +407,8 @@ void TestDBGrid::reloadKeepsWindowInList()
     QCOMPARE(headerOf(grid, 0), QStringLiteral("▶"));
     QCOMPARE(grid.verticalScrollBar()->maximum(), rows - shownRows);
     QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(model.index(shownRows - 1, 0).data().toString(), QStringLiteral("名片199"));
+    QCOMPARE(model.index(model.windowRow(rows - 1), 0).data().toString(),
+             QStringLiteral("名片199"));
 }
 
 QTEST_MAIN(TestDBGrid)
