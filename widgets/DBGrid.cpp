@@ -145,8 +145,9 @@ void DBGridModel::rowsCame()
     }
     m_pending = Pending::None;
     m_changingRows = false;
-    place(m_top);
-    emit windowChanged();
+    // The list's length changed even where the window did not.
+    if (!setTop(m_top))
+        emit windowChanged();
 }
 
 void DBGridModel::rowGoing(int row)
@@ -178,8 +179,9 @@ void DBGridModel::rowGone()
     }
     m_pending = Pending::None;
     m_changingRows = false;
-    place(m_top);
-    emit windowChanged();
+    // The list's length changed even where the window did not.
+    if (!setTop(m_top))
+        emit windowChanged();
 }
 
 int DBGridModel::lastTop() const
@@ -207,22 +209,17 @@ void DBGridModel::setPage(int shownRows, bool cutRow)
 {
     m_shown = std::max(1, shownRows);
     m_cut = cutRow;
-    place(m_top);
+    setTop(m_top);
 }
 
-void DBGridModel::setTop(int top)
-{
-    place(top);
-}
-
-void DBGridModel::place(int top)
+bool DBGridModel::setTop(int top)
 {
     top = std::clamp(top, 0, lastTop());
     const int first = firstRowFor(top);
     const int rows = rowsFrom(first);
     const bool moved = first != m_first;
     if (rows == m_rows && !moved && top == m_top)
-        return;
+        return false;
     // Rows go before the window moves and come after it, so that the rows
     // that stay keep their data through each insertion or removal.
     m_changingRows = true;
@@ -245,6 +242,7 @@ void DBGridModel::place(int top)
     }
     m_changingRows = false;
     emit windowChanged();
+    return true;
 }
 
 void DBGridModel::showRow(int queryRow)
@@ -256,7 +254,7 @@ void DBGridModel::showRow(int queryRow)
         top = queryRow;
     else if (queryRow >= top + m_shown)
         top = queryRow - m_shown + 1;
-    place(top);
+    setTop(top);
 }
 
 void DBGridModel::rebuildColumns()
@@ -474,9 +472,8 @@ QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     if (!q || q->currentRow() < 0 || columns == 0)
         return QModelIndex();
     const QHeaderView *header = horizontalHeader();
-    const int page =
-        std::max(1, (viewport()->height() + verticalHeader()->defaultSectionSize() - 1) /
-                        std::max(1, verticalHeader()->defaultSectionSize()));
+    // A page is every row in view, the cut one included.
+    const int page = m_model->shownRows() + (m_model->rowCut() ? 1 : 0);
     int row = q->currentRow();
     int visual = header->visualIndex(currentIndex().isValid() ? currentIndex().column() : m_column);
     const bool control = modifiers & Qt::ControlModifier;

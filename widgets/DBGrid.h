@@ -38,10 +38,11 @@ public:
     int lastTop() const;
     // How many rows are fully shown and whether the bottom edge cuts one more.
     void setPage(int shownRows, bool cutRow);
-    // Moves the window to start at top (kept inside the list). A move keeps
-    // the model's rows and only changes their data; a new length adds or
-    // removes rows at its end.
-    void setTop(int top);
+    // Moves the window to start at top (kept inside the list) and fits its
+    // length to the list; false when nothing changed. A move keeps the
+    // model's rows and only changes their data; a new length adds or removes
+    // rows at its end.
+    bool setTop(int top);
     // Moves the window the least that shows the query row fully.
     void showRow(int queryRow);
     int queryRow(int windowRow) const { return m_first + windowRow; }
@@ -74,7 +75,6 @@ private:
     void rowsCame();
     void rowGoing(int row);
     void rowGone();
-    void place(int top);
     int firstRowFor(int top) const;
     int rowsFrom(int first) const;
 
