@@ -472,8 +472,7 @@ QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     if (!q || q->currentRow() < 0 || columns == 0)
         return QModelIndex();
     const QHeaderView *header = horizontalHeader();
-    // A page is every row in view, the cut one included.
-    const int page = m_model->shownRows() + (m_model->rowCut() ? 1 : 0);
+    const int page = m_model->shownRows();
     int row = q->currentRow();
     int visual = header->visualIndex(currentIndex().isValid() ? currentIndex().column() : m_column);
     const bool control = modifiers & Qt::ControlModifier;
@@ -506,19 +505,21 @@ QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     case MoveRight:
         visual = std::min(columns - 1, visual + 1);
         break;
+    // Tab and Shift+Tab run through the cells row by row and wrap around at
+    // the list's ends.
     case MovePrevious:
         if (visual > 0) {
             --visual;
-        } else if (row > 0) {
-            --row;
+        } else {
+            row = row > 0 ? row - 1 : q->rowCount() - 1;
             visual = columns - 1;
         }
         break;
     case MoveNext:
         if (visual < columns - 1) {
             ++visual;
-        } else if (row < q->rowCount() - 1) {
-            ++row;
+        } else {
+            row = row < q->rowCount() - 1 ? row + 1 : 0;
             visual = 0;
         }
         break;

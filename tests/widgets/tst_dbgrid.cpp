@@ -255,23 +255,31 @@ void TestDBGrid::windowShowsPageOnly()
 void TestDBGrid::keysMoveWindow_data()
 {
     QTest::addColumn<int>("start");
+    QTest::addColumn<int>("startColumn");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
     QTest::addColumn<int>("top");
 
-    // A page is the ten full rows and the cut one.
-    const int none = Qt::NoModifier, control = Qt::ControlModifier;
-    QTest::newRow("down inside") << 3 << int(Qt::Key_Down) << none << 4 << 0;
-    QTest::newRow("down at the bottom") << 9 << int(Qt::Key_Down) << none << 10 << 1;
-    QTest::newRow("up at the top") << 150 << int(Qt::Key_Up) << none << 149 << 141;
-    QTest::newRow("page down") << 0 << int(Qt::Key_PageDown) << none << 11 << 2;
-    QTest::newRow("page down at the end") << 295 << int(Qt::Key_PageDown) << none << 299 << 290;
-    QTest::newRow("page up") << 150 << int(Qt::Key_PageUp) << none << 139 << 139;
-    QTest::newRow("page up at the start") << 5 << int(Qt::Key_PageUp) << none << 0 << 0;
-    QTest::newRow("first card") << 150 << int(Qt::Key_Home) << control << 0 << 0;
-    QTest::newRow("last card") << 0 << int(Qt::Key_End) << control << 299 << 290;
-    QTest::newRow("end of the row") << 150 << int(Qt::Key_End) << none << 150 << 141;
+    // A page is the ten full rows. The grid has 14 columns.
+    const int none = Qt::NoModifier, control = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    const int last = 13;
+    QTest::newRow("down inside") << 3 << 0 << int(Qt::Key_Down) << none << 4 << 0 << 0;
+    QTest::newRow("down at the bottom") << 9 << 0 << int(Qt::Key_Down) << none << 10 << 0 << 1;
+    QTest::newRow("up at the top") << 150 << 0 << int(Qt::Key_Up) << none << 149 << 0 << 141;
+    QTest::newRow("page down") << 0 << 0 << int(Qt::Key_PageDown) << none << 10 << 0 << 1;
+    QTest::newRow("page down at the end")
+        << 295 << 0 << int(Qt::Key_PageDown) << none << 299 << 0 << 290;
+    QTest::newRow("page up") << 150 << 0 << int(Qt::Key_PageUp) << none << 140 << 0 << 140;
+    QTest::newRow("page up at the start") << 5 << 0 << int(Qt::Key_PageUp) << none << 0 << 0 << 0;
+    QTest::newRow("first card") << 150 << 3 << int(Qt::Key_Home) << control << 0 << 0 << 0;
+    QTest::newRow("last card") << 0 << 0 << int(Qt::Key_End) << control << 299 << last << 290;
+    QTest::newRow("end of the row") << 150 << 0 << int(Qt::Key_End) << none << 150 << last << 141;
+    QTest::newRow("tab to the next row") << 9 << last << int(Qt::Key_Tab) << none << 10 << 0 << 1;
+    QTest::newRow("tab at the last cell") << 299 << last << int(Qt::Key_Tab) << none << 0 << 0 << 0;
+    QTest::newRow("back tab at the first cell")
+        << 0 << 0 << int(Qt::Key_Backtab) << shift << 299 << last << 290;
 }
 
 // The keys move the query over the whole list; the window follows the row
@@ -279,9 +287,11 @@ void TestDBGrid::keysMoveWindow_data()
 void TestDBGrid::keysMoveWindow()
 {
     QFETCH(int, start);
+    QFETCH(int, startColumn);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, row);
+    QFETCH(int, column);
     QFETCH(int, top);
 
     const auto list = openLongList();
@@ -290,8 +300,7 @@ void TestDBGrid::keysMoveWindow()
     list->query->MoveTo(start);
     if (start == 150)
         QCOMPARE(grid.gridModel()->top(), 141);
-    // End, with or without Ctrl, also goes to the last column.
-    const int column = key == Qt::Key_End ? grid.model()->columnCount() - 1 : 0;
+    grid.setCurrentIndex(grid.model()->index(grid.gridModel()->windowRow(start), startColumn));
     QTest::keyClick(&grid, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(list->query->currentRow(), row);
     QCOMPARE(grid.gridModel()->top(), top);
