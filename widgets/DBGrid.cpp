@@ -107,8 +107,8 @@ void DBGridModel::setQuery(dataset::Query *query)
         m_changingRows = false;
         emit windowChanged();
     });
-    connect(query, &dataset::Query::rowAboutToBeAppended, this, &DBGridModel::rowsComing);
-    connect(query, &dataset::Query::rowAppended, this, &DBGridModel::rowsCame);
+    connect(query, &dataset::Query::rowAboutToBeAppended, this, &DBGridModel::rowComing);
+    connect(query, &dataset::Query::rowAppended, this, &DBGridModel::rowCame);
     connect(query, &dataset::Query::rowAboutToBeRemoved, this, &DBGridModel::rowGoing);
     connect(query, &dataset::Query::rowRemoved, this, &DBGridModel::rowGone);
     connect(query, &dataset::Query::rowDataChanged, this,
@@ -120,7 +120,7 @@ void DBGridModel::setQuery(dataset::Query *query)
 
 // A new row enters the model only where the window has room for it; above the
 // window it shifts the window's rows down by one.
-void DBGridModel::rowsComing(int row)
+void DBGridModel::rowComing(int row)
 {
     const int at = row - m_first;
     m_changingRows = true;
@@ -134,7 +134,7 @@ void DBGridModel::rowsComing(int row)
     }
 }
 
-void DBGridModel::rowsCame()
+void DBGridModel::rowCame()
 {
     if (m_pending == Pending::InWindow) {
         ++m_rows;

@@ -13,9 +13,9 @@ namespace widgets {
 
 // A window over the rows of a query as a table: one column per visible field,
 // in field order, titled with the field's display label. Its rows are the
-// query's rows from top() on, as many as are fully shown plus one cut by the
-// bottom edge, so no call into the view ever costs more than a screenful
-// however long the list. Only the rows a view asks for are read.
+// query's rows from firstRow() on, as many as are fully shown plus one cut by
+// an edge, so no call into the view ever costs more than a screenful however
+// long the list. Only the rows a view asks for are read.
 class DBGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -25,8 +25,8 @@ public:
     dataset::Query *query() const { return m_query; }
     dataset::Field *fieldAt(int column) const { return m_columns[std::size_t(column)]; }
 
-    // The first query row fully shown (the scroll position), and how many
-    // rows are fully shown.
+    // The first query row fully shown (the scroll position), how many rows
+    // are fully shown, and whether the grid's height cuts one more.
     int top() const { return m_top; }
     int shownRows() const { return m_shown; }
     bool rowCut() const { return m_cut; }
@@ -71,8 +71,8 @@ private:
     void rebuildColumns();
     void markIndicator(int row);
     void emitRowChanged(int windowRow);
-    void rowsComing(int row);
-    void rowsCame();
+    void rowComing(int row);
+    void rowCame();
     void rowGoing(int row);
     void rowGone();
     int firstRowFor(int top) const;
