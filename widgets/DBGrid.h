@@ -11,8 +11,11 @@
 
 namespace widgets {
 
-// The rows of a query as a table: one column per visible field, in field order,
-// titled with the field's display label. Only the rows a view asks for are read.
+// A window over the rows of a query as a table: one column per visible field,
+// in field order, titled with the field's display label. Its rows are the
+// query's rows from firstRow() on, as many as are fully shown plus one cut by
+// an edge, so no call into the view ever costs more than a screenful however
+// long the list. Only the rows a view asks for are read.
 class DBGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -21,6 +24,30 @@ public:
     void setQuery(dataset::Query *query);
     dataset::Query *query() const { return m_query; }
     dataset::Field *fieldAt(int column) const { return m_columns[std::size_t(column)]; }
+
+    // The first query row fully shown (the scroll position), how many rows
+    // are fully shown, and whether the grid's height cuts one more.
+    int top() const { return m_top; }
+    int shownRows() const { return m_shown; }
+    bool rowCut() const { return m_cut; }
+    // The query row in the model's first row: top(), or the row above it when
+    // the window is at the list's end and the bottom edge would cut a row.
+    // The last row then ends at the bottom edge and the first is cut.
+    int firstRow() const { return m_first; }
+    // The highest top that still fills the window.
+    int lastTop() const;
+    // How many rows are fully shown and whether the bottom edge cuts one more.
+    void setPage(int shownRows, bool cutRow);
+    // Moves the window to start at top (kept inside the list) and fits its
+    // length to the list; false when nothing changed. A move keeps the
+    // model's rows and only changes their data; a new length adds or removes
+    // rows at its end.
+    bool setTop(int top);
+    // Moves the window the least that shows the query row fully.
+    void showRow(int queryRow);
+    int queryRow(int windowRow) const { return m_first + windowRow; }
+    // The model row of a query row, or -1 when it is outside the window.
+    int windowRow(int queryRow) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -36,13 +63,36 @@ public:
     // its current index by itself, which is no move of the user's.
     bool changingRows() const { return m_changingRows; }
 
+signals:
+    // The window moved, changed size, or the list under it changed length.
+    void windowChanged();
+
 private:
     void rebuildColumns();
     void markIndicator(int row);
+    void emitRowChanged(int windowRow);
+    void rowComing(int row);
+    void rowCame();
+    void rowGoing(int row);
+    void rowGone();
+    int firstRowFor(int top) const;
+    int rowsFrom(int first) const;
 
     QPointer<dataset::Query> m_query;
     std::vector<dataset::Field *> m_columns;
     int m_indicatorRow = -1;
+    int m_top = 0;
+    int m_first = 0;
+    int m_shown = 1;
+    bool m_cut = false;
+    int m_rows = 0;
+    // What the pending insertion or removal does to the window.
+    enum class Pending
+    {
+        None,
+        InWindow,
+        Above
+    } m_pending = Pending::None;
     bool m_changingRows = false;
     mutable long long m_cellsRead = 0;
 };
@@ -63,8 +113,14 @@ public:
     // carriage return opens or closes the cell viewer.
     std::function<void(QObject *sender, QChar &key)> OnKeyPress;
 
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void verticalScrollbarValueChanged(int value) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void linkQuery(dataset::Query *query) override;
@@ -74,6 +130,12 @@ private:
     bool viewerKeyPress(QKeyEvent *event);
     void applyColumnWidths();
     void followQuery();
+    // Puts the current cell on the query's current row when the window shows
+    // it, and clears it when it does not.
+    void placeCurrent();
+    // Sets the scroll bar, and the offset that lets a window at the list's
+    // end show its last row at the bottom edge.
+    void showWindow();
     // Runs typed characters through the hook; true when one came out as a
     // carriage return.
     bool typedReturn(const QString &typed);
@@ -81,6 +143,11 @@ private:
 
     DBGridModel *m_model;
     bool m_following = false;
+    // Set while the vertical scroll bar is set by the grid or by the table
+    // view's own layout: its value is then no scroll of the user's.
+    bool m_settingBar = false;
+    // The current cell's column while the current row is scrolled out of view.
+    int m_column = 0;
 };
 
 } // namespace widgets

@@ -77,7 +77,7 @@ void TestManyCards::gridReadsOnlyShownRows()
         qPrintable(QStringLiteral("%1 cells read to show %2 rows").arg(afterOpen).arg(rowsShown)));
 
     window.ADOQuery1->Last();
-    QTRY_COMPARE(grid->currentIndex().row(), cardCount - 1);
+    QTRY_COMPARE(model->queryRow(grid->currentIndex().row()), cardCount - 1);
     QTRY_VERIFY(model->cellsRead() > afterOpen);
     QCoreApplication::processEvents();
     const long long afterLast = model->cellsRead() - afterOpen;
@@ -88,7 +88,8 @@ void TestManyCards::gridReadsOnlyShownRows()
                             .arg(rowsShown)));
 
     QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())));
-    QCOMPARE(model->headerData(cardCount - 1, Qt::Vertical).toString(), QStringLiteral("▶"));
+    QCOMPARE(model->headerData(grid->currentIndex().row(), Qt::Vertical).toString(),
+             QStringLiteral("▶"));
     QCOMPARE(window.DBEName->text(), QStringLiteral("名片%1").arg(cardCount - 1));
 }
 

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "CardStore.h"
+#include "DBGrid.h"
 #include "GuiSupport.h"
 #include "Query.h"
 #include "TestSupport.h"
@@ -28,13 +29,16 @@ QString cardFileOf(const QString &folder)
     return store::cardFilePath(folder + QStringLiteral("/namecards"));
 }
 
-// The Name column of every row the grid lists.
+// The Name column of every row the grid lists, read window by window.
 QSet<QString> listedNames(const TfrmMain &window)
 {
     QSet<QString> names;
-    const QAbstractItemModel *model = window.DBGrid1->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        names.insert(model->index(row, 0).data().toString());
+    widgets::DBGridModel *model = window.DBGrid1->gridModel();
+    for (int top = 0; top < window.ADOQuery1->rowCount(); top += model->shownRows()) {
+        model->setTop(top);
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.insert(model->index(row, 0).data().toString());
+    }
     return names;
 }
 
