@@ -124,6 +124,11 @@ void RowStore::releaseSpare()
     m_spare.shrink_to_fit();
     if (m_rows.capacity() > 2 * m_rows.size())
         m_rows.shrink_to_fit();
+    // Room for the cards a user adds before the next load: without it the
+    // first added row would copy the whole list of rows to a larger one.
+    constexpr std::size_t addedRows = 1024;
+    if (m_rows.capacity() - m_rows.size() < addedRows)
+        m_rows.reserve(m_rows.size() + addedRows);
 }
 
 void RowStore::shareSpare(RowStore &other)

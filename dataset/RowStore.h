@@ -43,7 +43,8 @@ public:
     // reload of a result refills the same memory instead of freeing it and
     // having the system hand out (and clear) fresh pages again.
     void recycle(int columnCount);
-    // Frees the memory kept by recycle() that the rows since have not taken.
+    // Frees the memory kept by recycle() that the rows since have not taken,
+    // and keeps room for rows added before the next load.
     void releaseSpare();
     // Brings back the rows that the last recycle() dropped, when no row has
     // been stored since (their bytes are still in the kept memory); false,
