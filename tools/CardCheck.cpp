@@ -17,39 +17,20 @@ namespace tools {
 
 namespace {
 
-class ReadOnlyDatabase
+// path when it names a regular file: a FIFO or a device would block or mislead
+// SQLite.
+const QByteArray &regularFile(const QByteArray &path)
 {
-public:
-    explicit ReadOnlyDatabase(const QByteArray &path)
-    {
-        // A FIFO or a device would block or mislead SQLite: only regular files.
-        struct stat status;
-        if (::stat(path.constData(), &status) != 0)
-            throw dataset::DataSetError(
-                QStringLiteral("Cannot open '%1': %2")
-                    .arg(displayName(path), QString::fromLocal8Bit(std::strerror(errno))));
-        if (!S_ISREG(status.st_mode))
-            throw dataset::DataSetError(
-                QStringLiteral("Cannot open '%1': not a regular file").arg(displayName(path)));
-        const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString reason =
-                QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-            sqlite3_close_v2(m_db);
-            throw dataset::DataSetError(
-                QStringLiteral("Cannot open '%1': %2").arg(displayName(path), reason));
-        }
-    }
-    ~ReadOnlyDatabase() { sqlite3_close_v2(m_db); }
-    ReadOnlyDatabase(const ReadOnlyDatabase &) = delete;
-    ReadOnlyDatabase &operator=(const ReadOnlyDatabase &) = delete;
-
-    sqlite3 *handle() const { return m_db; }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
+    struct stat status;
+    if (::stat(path.constData(), &status) != 0)
+        throw dataset::DataSetError(
+            QStringLiteral("Cannot open '%1': %2")
+                .arg(displayName(path), QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISREG(status.st_mode))
+        throw dataset::DataSetError(
+            QStringLiteral("Cannot open '%1': not a regular file").arg(displayName(path)));
+    return path;
+}
 
 QString typeName(int type)
 {
@@ -63,7 +44,7 @@ QString typeName(int type)
     }
 }
 
-void checkIntegrity(const ReadOnlyDatabase &db, QStringList &problems)
+void checkIntegrity(const DatabaseFile &db, QStringList &problems)
 {
     try {
         CardStatement check(db.handle(), "PRAGMA integrity_check");
@@ -113,7 +94,7 @@ QString valueProblem(sqlite3_stmt *rows, int index, const dataset::FieldDef &col
         .arg(column.size);
 }
 
-void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
+void checkCards(const DatabaseFile &db, QStringList &problems)
 {
     // The table's columns, and its key: an INTEGER PRIMARY KEY column is the
     // rowid under its own name.
@@ -172,7 +153,7 @@ void checkCards(const ReadOnlyDatabase &db, QStringList &problems)
 
 // A save cut short leaves a journal that only a writer can roll back; until
 // then SQLite reads nothing from the file.
-bool hasHotJournal(const ReadOnlyDatabase &db)
+bool hasHotJournal(const DatabaseFile &db)
 {
     const dataset::Statement probe(db.handle(),
                                    QByteArrayLiteral("SELECT count(*) FROM sqlite_master"),
@@ -186,7 +167,7 @@ bool hasHotJournal(const ReadOnlyDatabase &db)
 
 QStringList checkCardFile(const QByteArray &path)
 {
-    const ReadOnlyDatabase db(path);
+    const DatabaseFile db(regularFile(path), SQLITE_OPEN_READONLY);
     QStringList problems;
     if (hasHotJournal(db)) {
         problems.append(QStringLiteral("%1-journal holds a save that was cut short; it is undone "

@@ -113,35 +113,21 @@ private:
     QByteArray m_path;
 };
 
-class Database
+// The new card file's connection, its failures named after the file.
+class Database : public DatabaseFile
 {
 public:
-    explicit Database(const QByteArray &path) : m_path(displayName(path))
+    explicit Database(const QByteArray &path)
+        : DatabaseFile(path, SQLITE_OPEN_READWRITE), m_path(displayName(path))
     {
-        const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                        : QString::fromUtf8(sqlite3_errstr(rc));
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            fail(QStringLiteral("Cannot open '%1': %2").arg(m_path, reason));
-        }
     }
-    ~Database()
-    {
-        if (m_db)
-            sqlite3_close_v2(m_db);
-    }
-    Database(const Database &) = delete;
-    Database &operator=(const Database &) = delete;
-
-    sqlite3 *handle() const { return m_db; }
 
     void exec(const QString &sql)
     {
         char *message = nullptr;
-        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const QString reason = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &message) !=
+            SQLITE_OK) {
+            const QString reason = message ? QString::fromUtf8(message) : error();
             sqlite3_free(message);
             fail(QStringLiteral("Cannot write '%1': %2").arg(m_path, reason));
         }
@@ -149,16 +135,14 @@ public:
 
     void close()
     {
-        const int rc = sqlite3_close(m_db);
+        const int rc = DatabaseFile::close();
         if (rc != SQLITE_OK)
             fail(QStringLiteral("Cannot close '%1': %2")
                      .arg(m_path, QString::fromUtf8(sqlite3_errstr(rc))));
-        m_db = nullptr;
     }
 
 private:
     QString m_path;
-    sqlite3 *m_db = nullptr;
 };
 
 // Moves from to to unless to exists, in one step where the file system allows.

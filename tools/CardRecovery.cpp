@@ -122,12 +122,9 @@ Value columnValue(sqlite3_stmt *stmt, int index)
 Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
 {
     Layout layout;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(copy.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return layout;
-    }
     try {
+        const DatabaseFile file(copy, SQLITE_OPEN_READWRITE);
+        sqlite3 *db = file.handle();
         CardStatement info(db, "PRAGMA table_info(Dept)");
         QString integerKey;
         int keys = 0;
@@ -155,9 +152,9 @@ Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
             }
         }
     } catch (const dataset::DataSetError &) {
-        // What was read stands; the page scan looks for the rest.
+        // What was read stands (nothing when the copy does not open); the
+        // page scan looks for the rest.
     }
-    sqlite3_close_v2(db);
     return layout;
 }
 
