@@ -73,6 +73,7 @@ PT_NAME=$(basename "${0%.sh}")
 PT_DIR=
 PT_BIN=
 PT_PID=
+PT_WM=
 PT_WINDOW=
 PT_STATUS=
 declare -gA _PT_BOUND=() # keysym -> keycode bound by pt_type
@@ -98,6 +99,7 @@ _pt_cleanup() {
         kill "$PT_PID" 2>/dev/null || true
         wait "$PT_PID" 2>/dev/null || true
     fi
+    pt_stop_window_manager
     if [[ -n $PT_DIR && ${PT_KEEP:-0} != 1 ]]; then
         rm -rf "$PT_DIR"
     elif [[ -n $PT_DIR ]]; then
@@ -245,6 +247,28 @@ pt_wait_until() {
         ((SECONDS < deadline)) || pt_fail "still not true after ${seconds}s: $*"
         sleep 0.1
     done
+}
+
+# Starts openbox, for the keys and the close box that only a window manager
+# handles (Alt+F4), and waits until it runs; it ends with the test at the
+# latest.
+pt_start_window_manager() {
+    openbox >"$PT_DIR/openbox.log" 2>&1 &
+    PT_WM=$!
+    pt_wait_until "$PT_TIMEOUT" _pt_window_manager_running
+}
+
+pt_stop_window_manager() {
+    if [[ -n $PT_WM ]]; then
+        kill "$PT_WM" 2>/dev/null || true
+        wait "$PT_WM" 2>/dev/null || true
+        PT_WM=
+    fi
+}
+
+_pt_window_manager_running() {
+    kill -0 "$PT_WM" 2>/dev/null || pt_fail "openbox ended: $(cat "$PT_DIR/openbox.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 pt_wait_exit() {

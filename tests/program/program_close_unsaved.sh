@@ -9,13 +9,7 @@ pt_init "$1"
 pt_install namecards
 
 # Alt+F4 is the window manager's key.
-openbox >"$PT_DIR/openbox.log" 2>&1 &
-wm=$!
-wm_running() {
-    kill -0 "$wm" 2>/dev/null || pt_fail "openbox ended: $(cat "$PT_DIR/openbox.log")"
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-pt_wait_until "$PT_TIMEOUT" wm_running
+pt_start_window_manager
 
 pt_start "$PT_DIR/namecards"
 pt_wait_window "澄岚名片管理系统"
@@ -46,7 +40,6 @@ pt_wait_window "Namecards"   # the question, captioned with the program's title
 xdotool windowactivate --sync "$PT_WINDOW"
 pt_key Return
 pt_wait_exit
-kill "$wm" 2>/dev/null || true
 pt_expect_eq 0 "$PT_STATUS" "exit status after saving on close"
 
 pt_expect_eq "张三|北方仪器公司|010-62751234|北京市海淀路5号|否" \

@@ -27,19 +27,13 @@ pt_expect_eq 0 "$PT_STATUS" "exit status after the Exit button"
 pt_expect_eq "$before" "$(sha256sum <"$card_file")" "card file after browsing and closing"
 
 # Under a window manager, Alt+F4 closes the window and ends the program too.
-openbox >"$PT_DIR/openbox.log" 2>&1 &
-wm=$!
-wm_running() {
-    kill -0 "$wm" 2>/dev/null || pt_fail "openbox ended: $(cat "$PT_DIR/openbox.log")"
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-pt_wait_until "$PT_TIMEOUT" wm_running
+pt_start_window_manager
 pt_start "$PT_DIR/namecards"
 pt_wait_window "$main_title"
 xdotool windowactivate --sync "$PT_WINDOW"
 pt_key alt+F4
 pt_wait_exit
-kill "$wm" 2>/dev/null || true
+pt_stop_window_manager
 pt_expect_eq 0 "$PT_STATUS" "exit status after Alt+F4"
 pt_expect_eq "$before" "$(sha256sum <"$card_file")" "card file after Alt+F4"
 
