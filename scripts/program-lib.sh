@@ -76,6 +76,7 @@ PT_PID=
 PT_WM=
 PT_WINDOW=
 PT_STATUS=
+PT_VERSION=
 declare -gA _PT_BOUND=() # keysym -> keycode bound by pt_type
 _PT_SPARE=()             # keycodes still free for pt_type
 
@@ -247,6 +248,16 @@ pt_wait_until() {
         ((SECONDS < deadline)) || pt_fail "still not true after ${seconds}s: $*"
         sleep 0.1
     done
+}
+
+# Packs the build in folder $2 with CPack generator $1 into $PT_DIR/package,
+# and sets PT_VERSION to the program's version.
+pt_cpack() {
+    command -v cpack >/dev/null || pt_fail "cpack is not installed (scripts/install-deps.sh)"
+    PT_VERSION=$("$PT_BIN/namecards" --version) || pt_fail "namecards --version failed"
+    PT_VERSION=${PT_VERSION#namecards }
+    cpack -G "$1" -B "$PT_DIR/package" --config "$2/CPackConfig.cmake" >"$PT_DIR/cpack.log" 2>&1 ||
+        pt_fail "cpack failed: $(cat "$PT_DIR/cpack.log")"
 }
 
 # Starts openbox, for the keys and the close box that only a window manager

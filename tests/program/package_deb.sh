@@ -9,14 +9,12 @@
 source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 build=$2
-for tool in cpack dpkg-deb desktop-file-validate appstreamcli man; do
+for tool in dpkg-deb desktop-file-validate appstreamcli man; do
     command -v "$tool" >/dev/null || pt_fail "$tool is not installed (scripts/install-deps.sh)"
 done
 
-version=$("$PT_BIN/namecards" --version) || pt_fail "namecards --version failed"
-version=${version#namecards }
-cpack -G DEB -B "$PT_DIR/package" --config "$build/CPackConfig.cmake" >"$PT_DIR/cpack.log" 2>&1 ||
-    pt_fail "cpack failed: $(cat "$PT_DIR/cpack.log")"
+pt_cpack DEB "$build"
+version=$PT_VERSION
 deb="$PT_DIR/package/namecards_${version}_amd64.deb"
 [[ -f $deb ]] || pt_fail "no $deb; made: $(ls "$PT_DIR/package")"
 root="$PT_DIR/root"

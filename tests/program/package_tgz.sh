@@ -7,12 +7,9 @@
 source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 build=$2
-command -v cpack >/dev/null || pt_fail "cpack is not installed (scripts/install-deps.sh)"
 
-version=$("$PT_BIN/namecards" --version) || pt_fail "namecards --version failed"
-version=${version#namecards }
-cpack -G TGZ -B "$PT_DIR/package" --config "$build/CPackConfig.cmake" >"$PT_DIR/cpack.log" 2>&1 ||
-    pt_fail "cpack failed: $(cat "$PT_DIR/cpack.log")"
+pt_cpack TGZ "$build"
+version=$PT_VERSION
 archive="$PT_DIR/package/namecards-$version-Linux.tar.gz"
 [[ -f $archive ]] || pt_fail "no $archive; made: $(ls "$PT_DIR/package")"
 mkdir "$PT_DIR/unpacked"
