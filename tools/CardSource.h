@@ -1,6 +1,7 @@
 #pragma once
 
-#include "CardFile.h"
+#include "Card.h"
+#include "DataSetError.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -8,6 +9,8 @@
 #include <functional>
 
 namespace tools {
+
+using cardfile::Card;
 
 // The next chunk of UTF-8 text of the file being imported; false at its end.
 using ChunkReader = std::function<bool(QByteArray &chunk)>;

@@ -1,10 +1,9 @@
-#include "CardFile.h"
 #include "CardHeaders.h"
+#include "Commands.h"
 #include "Connection.h"
 #include "DataSetError.h"
-#include "Report.h"
+#include "OpenCardFile.h"
 #include "Statement.h"
-#include "Transfer.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -24,15 +23,6 @@ namespace {
 
 constexpr qsizetype flushSize = 1 << 16;
 constexpr qsizetype foldOctets = 75;
-
-int usageError(const QString &problem)
-{
-    printErrorText(QStringLiteral("namecards-db export: %1\n"
-                                  "Usage: namecards-db export FILE OUT [--format csv|vcard] "
-                                  "[--encoding utf-8|gb18030] [--all] [--force]\n")
-                       .arg(problem));
-    return 2;
-}
 
 // A CSV field: NULL as nothing, the empty text as "", quoted when it holds a
 // comma, a quote or a line break.
@@ -90,7 +80,7 @@ bool present(const std::optional<QString> &value)
     return value && !value->isEmpty();
 }
 
-void appendVCard(QByteArray &out, const Card &card, bool withFlag)
+void appendVCard(QByteArray &out, const cardfile::Card &card, bool withFlag)
 {
     const auto value = [&card](int col) {
         return vcardEscape(card[std::size_t(col)].value_or(QString()));
@@ -153,7 +143,7 @@ void moveIntoPlace(const QString &from, const QString &to, bool replace)
 
 } // namespace
 
-int runExport(const QStringList &arguments)
+int runExport(const Arguments &arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -164,11 +154,11 @@ int runExport(const QStringList &arguments)
     const QCommandLineOption allOption(QStringLiteral("all"));
     const QCommandLineOption forceOption(QStringLiteral("force"));
     parser.addOptions({formatOption, encodingOption, allOption, forceOption});
-    if (!parser.parse(QStringList{QStringLiteral("export")} + arguments))
-        return usageError(parser.errorText());
+    if (!parser.parse(QStringList{QStringLiteral("export")} + arguments.decoded))
+        throw UsageError{parser.errorText()};
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2 || files.at(0).isEmpty() || files.at(1).isEmpty())
-        return usageError(QStringLiteral("needs a card FILE and an OUT file"));
+        throw UsageError{QStringLiteral("export needs a card FILE and an OUT file")};
     const QString &file = files.at(0);
     const QString &out = files.at(1);
 
@@ -176,31 +166,31 @@ int runExport(const QStringList &arguments)
     if (parser.isSet(formatOption)) {
         const QString value = parser.value(formatOption).toLower();
         if (value != QLatin1String("csv") && value != QLatin1String("vcard"))
-            return usageError(QStringLiteral("unknown format '%1'").arg(value));
+            throw UsageError{QStringLiteral("unknown format '%1'").arg(value)};
         vcard = value == QLatin1String("vcard");
     }
     const QString encoding = parser.value(encodingOption).toLower();
     if (encoding != QLatin1String("utf-8") && encoding != QLatin1String("gb18030"))
-        return usageError(QStringLiteral("unknown encoding '%1'").arg(encoding));
+        throw UsageError{QStringLiteral("unknown encoding '%1'").arg(encoding)};
     const bool gb18030 = encoding == QLatin1String("gb18030");
     if (vcard && gb18030)
-        return usageError(QStringLiteral("a vCard file is always UTF-8"));
+        throw UsageError{QStringLiteral("a vCard file is always UTF-8")};
     const bool all = parser.isSet(allOption);
     const bool force = parser.isSet(forceOption);
 
-    return runReporting([&] {
+    {
         const QFileInfo outInfo(out);
         if (!force && (outInfo.exists() || outInfo.isSymLink()))
             throw dataset::DataSetError(
                 QStringLiteral("'%1' already exists; it was left as it is (--force replaces it)")
                     .arg(out));
         dataset::Connection connection;
-        openCardFile(connection, file);
+        cardfile::openCardTable(connection, file, cardfile::Access::ReadWrite);
         sqlite3 *db = connection.handle();
-        const QByteArray sql =
-            QStringLiteral("SELECT %1 FROM Dept%2 ORDER BY rowid")
-                .arg(cardColumnList(), all ? QString() : QStringLiteral(" WHERE del='否'"))
-                .toUtf8();
+        const QByteArray sql = QStringLiteral("SELECT %1 FROM Dept%2 ORDER BY rowid")
+                                   .arg(cardfile::cardColumnNames().join(QLatin1Char(',')),
+                                        all ? QString() : QStringLiteral(" WHERE del='否'"))
+                                   .toUtf8();
         const dataset::Statement cards(db, sql);
         sqlite3_stmt *stmt = cards;
 
@@ -233,7 +223,7 @@ int runExport(const QStringList &arguments)
                 QByteArray(encoder.encode(header.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
         }
         int count = 0;
-        Card card(column::Count);
+        cardfile::Card card(column::Count);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             for (int c = 0; c < column::Count; ++c) {
@@ -275,7 +265,7 @@ int runExport(const QStringList &arguments)
                           : gb18030 ? QStringLiteral("GB18030")
                                     : QStringLiteral("UTF-8 with byte-order mark")));
         return 0;
-    });
+    }
 }
 
 } // namespace tools

@@ -1,13 +1,13 @@
 #include "CardHeaders.h"
 #include "CardSource.h"
 #include "CardTable.h"
+#include "Commands.h"
 #include "Connection.h"
 #include "DataSetError.h"
-#include "Report.h"
+#include "OpenCardFile.h"
 #include "Statement.h"
 #include "TextInput.h"
 #include "TextSize.h"
-#include "Transfer.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -44,7 +44,8 @@ public:
         for (int c = 0; c < column::Count; ++c)
             parameters.append(QStringLiteral("?"));
         const QByteArray sql = QStringLiteral("INSERT INTO Dept (%1) VALUES (%2)")
-                                   .arg(cardColumnList(), parameters.join(QLatin1Char(',')))
+                                   .arg(cardfile::cardColumnNames().join(QLatin1Char(',')),
+                                        parameters.join(QLatin1Char(',')))
                                    .toUtf8();
         m_insert.emplace(m_db, sql, QStringLiteral("Cannot write '%1'").arg(m_path));
     }
@@ -191,17 +192,6 @@ private:
     QStringList m_oversize;
 };
 
-int usageError(const QString &problem)
-{
-    printErrorText(
-        QStringLiteral("namecards-db import: %1\n"
-                       "Usage: namecards-db import FILE SOURCE [--format csv|vcard] "
-                       "[--encoding auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN] "
-                       "[--dry-run] [--cut]\n")
-            .arg(problem));
-    return 2;
-}
-
 bool startsAsVCard(const QByteArray &text)
 {
     return text.trimmed().left(11).toUpper() == "BEGIN:VCARD";
@@ -209,7 +199,7 @@ bool startsAsVCard(const QByteArray &text)
 
 } // namespace
 
-int runImport(const QStringList &arguments)
+int runImport(const Arguments &arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -222,11 +212,11 @@ int runImport(const QStringList &arguments)
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     const QCommandLineOption cutOption(QStringLiteral("cut"));
     parser.addOptions({formatOption, encodingOption, mapOption, dryRunOption, cutOption});
-    if (!parser.parse(QStringList{QStringLiteral("import")} + arguments))
-        return usageError(parser.errorText());
+    if (!parser.parse(QStringList{QStringLiteral("import")} + arguments.decoded))
+        throw UsageError{parser.errorText()};
     const QStringList files = parser.positionalArguments();
     if (files.size() != 2 || files.at(0).isEmpty() || files.at(1).isEmpty())
-        return usageError(QStringLiteral("needs a card FILE and a SOURCE file"));
+        throw UsageError{QStringLiteral("import needs a card FILE and a SOURCE file")};
 
     std::optional<Format> format;
     if (parser.isSet(formatOption)) {
@@ -236,29 +226,29 @@ int runImport(const QStringList &arguments)
         else if (value == QLatin1String("vcard"))
             format = Format::VCard;
         else
-            return usageError(QStringLiteral("unknown format '%1'").arg(value));
+            throw UsageError{QStringLiteral("unknown format '%1'").arg(value)};
     }
     std::optional<TextEncoding> encoding;
     const QString encodingValue = parser.value(encodingOption);
     if (encodingValue.compare(QLatin1String("auto"), Qt::CaseInsensitive) != 0) {
         encoding = encodingFromName(encodingValue);
         if (!encoding)
-            return usageError(QStringLiteral("unknown encoding '%1'").arg(encodingValue));
+            throw UsageError{QStringLiteral("unknown encoding '%1'").arg(encodingValue)};
     }
     QHash<QString, int> overrides;
     for (const QString &map : parser.values(mapOption)) {
         const qsizetype eq = map.lastIndexOf(QLatin1Char('='));
         const int col = eq > 0 ? columnForHeader(map.mid(eq + 1)) : -1;
         if (col < 0)
-            return usageError(QStringLiteral("--map '%1' names no card column after '='").arg(map));
+            throw UsageError{QStringLiteral("--map '%1' names no card column after '='").arg(map)};
         overrides.insert(map.left(eq).trimmed().toCaseFolded(), col);
     }
 
     const QString &file = files.at(0);
     const QString &source = files.at(1);
-    return runReporting([&] {
+    {
         dataset::Connection connection;
-        openCardFile(connection, file);
+        cardfile::openCardTable(connection, file, cardfile::Access::ReadWrite);
         TextInput input(source, encoding);
         printOut(QStringLiteral("Encoding: %1 (%2)\n")
                      .arg(encodingName(input.encoding()), input.reason()));
@@ -294,13 +284,13 @@ int runImport(const QStringList &arguments)
         const bool imported = importer.finish();
         importer.report(imported);
         if (importer.oversize() > 0) {
-            printErrorText(QStringLiteral("namecards-db: %1 values are longer than their columns; "
-                                          "nothing was imported. --cut cuts them\n")
-                               .arg(importer.oversize()));
+            printError(QStringLiteral("%1 values are longer than their columns; "
+                                      "nothing was imported. --cut cuts them")
+                           .arg(importer.oversize()));
             return 1;
         }
         return 0;
-    });
+    }
 }
 
 } // namespace tools

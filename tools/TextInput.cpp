@@ -1,6 +1,6 @@
 #include "TextInput.h"
 
-#include "CardFile.h"
+#include "DataSetError.h"
 
 #include <uchardet/uchardet.h>
 

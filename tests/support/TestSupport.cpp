@@ -1,10 +1,13 @@
 #include "TestSupport.h"
 
+#include "CardFile.h"
 #include "CardTable.h"
 #include "DataSetError.h"
+#include "Error.h"
 #include "Statement.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtDebug>
@@ -98,9 +101,11 @@ TempCardFile::TempCardFile(const std::vector<Card> &cards)
                  .arg(m_folder.errorString()));
     m_path = m_folder.filePath(QStringLiteral("Date/crm.mdb"));
     try {
-        tools::createCardFile(m_path, cards);
-    } catch (const dataset::DataSetError &error) {
-        fail(QStringLiteral("testsupport: cannot make the card file: %1").arg(error.message()));
+        cardfile::createCardFile(m_path, cards);
+    } catch (const cardfile::Error &error) {
+        fail(QStringLiteral("testsupport: cannot make the card file (%1, %2)")
+                 .arg(int(error.kind))
+                 .arg(error.path));
     }
 }
 
@@ -151,6 +156,45 @@ QByteArray fileDigest(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail(QStringLiteral("testsupport: cannot write '%1'").arg(path));
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden |
+                                  QDir::System);
+}
+
+void addManyCards(const QString &path, int count)
+{
+    exec(path, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
+                              "where i < %1) insert into Dept (ID, Name, Dept, City, Des, Del) "
+                              "select i, '名片' || i, '公司' || i, '北京', "
+                              "substr('经营范围说明文字', 1 + i % 8) || printf('%.*c', i % 120, "
+                              "'x'), '否' from n; update Dept set Name = x'00ff01' where ID = 5; "
+                              "update Dept set Des = printf('%.20000c', '长') where ID = 9")
+                   .arg(count));
+}
+
+void damagePage(const QString &path, int page)
+{
+    const int pageSize = rows(path, QStringLiteral("pragma page_size")).at(0).at(0).toInt();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * pageSize) ||
+        file.write(QByteArray(pageSize, char(0xab))) != pageSize)
+        fail(QStringLiteral("testsupport: cannot damage page %1 of '%2'").arg(page).arg(path));
 }
 
 } // namespace testsupport

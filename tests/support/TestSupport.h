@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardFile.h"
+#include "Card.h"
 
 #include <QList>
 #include <QString>
@@ -16,8 +16,8 @@
 // test program, since a broken fixture leaves nothing worth running.
 namespace testsupport {
 
-using tools::Card;
-using tools::CardValue;
+using cardfile::Card;
+using cardfile::CardValue;
 
 // How rows() writes a NULL, so that QCOMPARE tells NULL from "".
 inline const QString null = QStringLiteral("<NULL>");
@@ -32,7 +32,7 @@ Card card(std::initializer_list<std::pair<QString, CardValue>> values);
 std::vector<Card> threeLiveCards();
 
 // A card file in a new temporary folder, at <folder>/Date/crm.mdb, made by
-// tools::createCardFile with the given cards (so the cards must fit their
+// cardfile::createCardFile with the given cards (so the cards must fit their
 // columns; use exec() for fixtures beyond that). Removed with the object.
 class TempCardFile
 {
@@ -72,5 +72,21 @@ Run runProgram(const QString &program, const QStringList &arguments,
 
 // The SHA-256 of a file's bytes; empty when it cannot be read.
 QByteArray fileDigest(const QString &path);
+
+// A file's bytes (empty when it cannot be read), and a file written with bytes.
+QByteArray fileBytes(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// Every entry of a folder, hidden ones included.
+QStringList entries(const QString &folder);
+
+// Adds count cards of varied length to the card file, keys 1 to count, with a
+// BLOB name in card 5 and a Des of 20000 characters in card 9, stored across
+// overflow pages: the table spans many pages under an inner root page.
+void addManyCards(const QString &path, int count);
+
+// Overwrites page (1 for the first) of a database file with 0xAB bytes, as a
+// faulty disk or another program might.
+void damagePage(const QString &path, int page);
 
 } // namespace testsupport

@@ -95,8 +95,6 @@ private slots:
     void roundTrip();
     void exportAllMarksDeletedCards();
     void exportKeepsAnExistingFileUnlessForced();
-    void usageErrorsExitTwo_data();
-    void usageErrorsExitTwo();
     void helpListsImportAndExport();
 };
 
@@ -419,7 +417,8 @@ void TestImportExport::roundTrip()
     QFETCH(bool, emptyTexts);
     using testsupport::card;
     // A vCard has no way to tell an empty text from a missing one.
-    const tools::CardValue empty = emptyTexts ? tools::CardValue(QString()) : tools::CardValue();
+    const cardfile::CardValue empty =
+        emptyTexts ? cardfile::CardValue(QString()) : cardfile::CardValue();
     testsupport::TempCardFile source({
         card({{"Name", "王建国"},
               {"Dept", "北京澄岚软件技术有限公司"},
@@ -488,37 +487,6 @@ void TestImportExport::exportKeepsAnExistingFileUnlessForced()
     QCOMPARE(runTool({"export", source.path(), out, "--force"}).exitCode, 0);
     QVERIFY(fileBytes(out).endsWith("\r\n\xE7\x94\xB2,,,,,,,,,,,,,\r\n"));
     QCOMPARE(QDir(source.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.csv"});
-}
-
-void TestImportExport::usageErrorsExitTwo_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("import without SOURCE") << QStringList{"import", "FILE"};
-    QTest::newRow("import, unknown option") << QStringList{"import", "FILE", "SRC", "--fast"};
-    QTest::newRow("import, unknown format")
-        << QStringList{"import", "FILE", "SRC", "--format", "xml"};
-    QTest::newRow("import, unknown encoding")
-        << QStringList{"import", "FILE", "SRC", "--encoding", "latin1"};
-    QTest::newRow("import, --map without a column")
-        << QStringList{"import", "FILE", "SRC", "--map", "客户=生日"};
-    QTest::newRow("export without OUT") << QStringList{"export", "FILE"};
-    QTest::newRow("export, unknown encoding")
-        << QStringList{"export", "FILE", "OUT", "--encoding", "big5"};
-    QTest::newRow("export, vCard in GB18030")
-        << QStringList{"export", "FILE", "OUT.vcf", "--encoding", "gb18030"};
-}
-
-void TestImportExport::usageErrorsExitTwo()
-{
-    QFETCH(QStringList, arguments);
-    QTemporaryDir folder;
-    QDir::setCurrent(folder.path());
-    const Run run = runTool(arguments);
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains(QStringLiteral("Usage: namecards-db %1").arg(arguments.first())),
-             qPrintable(run.err));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-             QStringList());
 }
 
 void TestImportExport::helpListsImportAndExport()

@@ -1,24 +1,16 @@
 #pragma once
 
-#include "Statement.h"
-
 #include <QByteArray>
 #include <QString>
 
-namespace tools {
+struct sqlite3;
 
-// A statement on an open card file: a failure names the file and SQLite's
-// reason, or gives SQLite's reason alone where no file name is given.
-class CardStatement : public dataset::Statement
-{
-public:
-    CardStatement(sqlite3 *db, const QString &path, const QString &sql);
-    CardStatement(sqlite3 *db, const QByteArray &sql) : dataset::Statement(db, sql) {}
-};
+namespace cardfile {
 
 // A connection to the SQLite file at path (the system's bytes), closed with
-// the object. Opening throws dataset::DataSetError "Cannot open '<file>':
-// <reason>".
+// the object, for the operations that work below the program's connection:
+// making, checking and recovering card files. Opening throws cardfile::Error
+// CannotOpen.
 class DatabaseFile
 {
 public:
@@ -38,7 +30,4 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-// Runs statements that return no rows, such as BEGIN or COMMIT.
-void execute(sqlite3 *db, const QString &path, const QString &sql);
-
-} // namespace tools
+} // namespace cardfile

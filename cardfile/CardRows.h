@@ -2,19 +2,18 @@
 
 #include "TextArena.h"
 
-#include <QStringList>
 #include <string_view>
 #include <vector>
 
-namespace tools {
+namespace cardfile {
 
-// The rows of a report: a header, then rows of as many text cells, each cell
-// UTF-8 text kept in an arena, so that a report of a million cards costs no
-// allocation per cell.
-class ReportRows
+// Rows of as many UTF-8 text cells each, such as the listed columns of many
+// cards, kept in an arena, so that a list of a million cards costs no
+// allocation per cell. A NULL value is an empty cell.
+class CardRows
 {
 public:
-    explicit ReportRows(const QStringList &header);
+    explicit CardRows(int columns) : m_columns(columns) {}
 
     // Appends a copy of the next cell; cells fill each row from left to right.
     void add(std::string_view cell)
@@ -29,12 +28,10 @@ public:
         m_cells.reserve(m_cells.size() + rows * std::size_t(m_columns));
     }
 
-    // The bytes of all cells, the header's included.
+    // The bytes of all cells.
     std::size_t textBytes() const { return m_textBytes; }
     int columnCount() const { return m_columns; }
-    // Rows after the header.
-    std::size_t rowCount() const { return m_cells.size() / std::size_t(m_columns) - 1; }
-    // Row 0 is the header.
+    std::size_t rowCount() const { return m_cells.size() / std::size_t(m_columns); }
     std::string_view cell(std::size_t row, int column) const
     {
         return m_cells[row * std::size_t(m_columns) + std::size_t(column)];
@@ -47,4 +44,4 @@ private:
     std::size_t m_textBytes = 0;
 };
 
-} // namespace tools
+} // namespace cardfile

@@ -1,8 +1,11 @@
 #include "CardRecovery.h"
 
 #include "CardFile.h"
-#include "CardStatement.h"
 #include "CardTable.h"
+#include "DataSetError.h"
+#include "DatabaseFile.h"
+#include "Error.h"
+#include "Statement.h"
 
 #include <QFile>
 #include <QStringList>
@@ -16,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tools {
+namespace cardfile {
 
 namespace {
 
@@ -39,11 +42,6 @@ struct Layout
     int keyColumn = -1;
 };
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw dataset::DataSetError(message);
-}
-
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -57,12 +55,12 @@ QByteArray readFile(const QByteArray &path, bool required)
     if (fd < 0) {
         if (!required && errno == ENOENT)
             return QByteArray();
-        fail(QStringLiteral("Cannot read '%1': %2").arg(displayName(path), systemError()));
+        throw Error(Error::Kind::CannotRead, displayName(path), systemError());
     }
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        fail(QStringLiteral("Cannot read '%1': not a regular file").arg(displayName(path)));
+        throw Error(Error::Kind::NotRegularFile, displayName(path));
     }
     QByteArray content;
     char buffer[65536];
@@ -73,7 +71,7 @@ QByteArray readFile(const QByteArray &path, bool required)
         if (count < 0) {
             const QString reason = systemError();
             ::close(fd);
-            fail(QStringLiteral("Cannot read '%1': %2").arg(displayName(path), reason));
+            throw Error(Error::Kind::CannotRead, displayName(path), reason);
         }
         if (count == 0)
             break;
@@ -97,8 +95,7 @@ void writeFile(const QByteArray &path, const QByteArray &content)
     if (fd >= 0)
         ::close(fd);
     if (!written)
-        fail(QStringLiteral("Cannot write the working copy '%1': %2")
-                 .arg(displayName(path), systemError()));
+        throw Error(Error::Kind::CannotWrite, displayName(path), systemError());
 }
 
 Value columnValue(sqlite3_stmt *stmt, int index)
@@ -118,14 +115,35 @@ Value columnValue(sqlite3_stmt *stmt, int index)
     return value;
 }
 
+// The steps of a recovery on one scale for the Progress, a third each.
+class RecoverySteps
+{
+public:
+    enum Step
+    {
+        Read,
+        Scan,
+        Write
+    };
+    explicit RecoverySteps(const Progress &progress) : m_meter(progress, 3 * share) {}
+    void set(Step step, qint64 done, qint64 total)
+    {
+        m_meter.set(step * share + (total > 0 ? std::min(done, total) * share / total : 0));
+    }
+
+private:
+    static constexpr qint64 share = 1000;
+    ProgressMeter m_meter;
+};
+
 // Reads Dept's layout and its rows through SQLite as far as they read.
-Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
+Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows, RecoverySteps &steps)
 {
     Layout layout;
     try {
         const DatabaseFile file(copy, SQLITE_OPEN_READWRITE);
         sqlite3 *db = file.handle();
-        CardStatement info(db, "PRAGMA table_info(Dept)");
+        dataset::Statement info(db, "PRAGMA table_info(Dept)");
         QString integerKey;
         int keys = 0;
         while (sqlite3_step(info) == SQLITE_ROW) {
@@ -143,15 +161,23 @@ Layout readWithSqlite(const QByteArray &copy, std::map<qint64, Row> &rows)
         if (keys == 1 && !integerKey.isEmpty())
             layout.keyColumn = int(layout.columns.indexOf(integerKey));
         if (!layout.columns.isEmpty()) {
-            CardStatement select(db, "SELECT rowid, * FROM Dept ORDER BY rowid");
+            qint64 last = 0;
+            const dataset::Statement highest(db, QByteArrayLiteral("SELECT max(rowid) FROM Dept"),
+                                             dataset::Statement::NoThrow());
+            if (highest.prepareResult() == SQLITE_OK && sqlite3_step(highest) == SQLITE_ROW)
+                last = sqlite3_column_int64(highest, 0);
+            dataset::Statement select(db, "SELECT rowid, * FROM Dept ORDER BY rowid");
             while (sqlite3_step(select) == SQLITE_ROW) {
+                steps.set(RecoverySteps::Read, sqlite3_column_int64(select, 0), last);
                 Row row;
                 for (int i = 0; i < layout.columns.size(); ++i)
                     row.push_back(columnValue(select, i + 1));
                 rows.emplace(sqlite3_column_int64(select, 0), std::move(row));
             }
         }
-    } catch (const dataset::DataSetError &) {
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
         // What was read stands (nothing when the copy does not open); the
         // page scan looks for the rest.
     }
@@ -190,12 +216,15 @@ public:
     }
 
     // Calls visit(rowid, row) for every cell of every table leaf page after the
-    // first, which belongs to the schema.
-    template <typename Visit> void scan(Visit visit) const
+    // first, which belongs to the schema, and passed(page, pages) before each
+    // page.
+    template <typename Visit, typename Passed> void scan(Visit visit, Passed passed) const
     {
         const qint64 pages = m_file.size() / m_pageSize;
-        for (qint64 page = 2; page <= pages; ++page)
+        for (qint64 page = 2; page <= pages; ++page) {
+            passed(page, pages);
             scanPage(page, visit);
+        }
     }
 
 private:
@@ -365,7 +394,8 @@ void bind(sqlite3_stmt *insert, int index, const Value &value)
     }
 }
 
-void insertRows(sqlite3 *db, const Layout &layout, const std::map<qint64, Row> &rows)
+void insertRows(sqlite3 *db, const Layout &layout, const std::map<qint64, Row> &rows,
+                RecoverySteps &steps)
 {
     // The card columns the source has, by name in any letter case.
     QStringList names{QStringLiteral("ID")};
@@ -380,29 +410,31 @@ void insertRows(sqlite3 *db, const Layout &layout, const std::map<qint64, Row> &
             }
         }
     }
-    const QString parameters = QStringLiteral(", ?").repeated(names.size() - 1);
-    CardStatement insert(db, QStringLiteral("INSERT INTO Dept (%1) VALUES (?%2)")
-                                 .arg(names.join(QStringLiteral(", ")), parameters)
-                                 .toUtf8());
+    dataset::Statement insert(db, insertStatement(names));
+    qint64 written = 0;
     for (const auto &[rowid, row] : rows) {
+        steps.set(RecoverySteps::Write, written++, qint64(rows.size()));
         sqlite3_bind_int64(insert, 1, rowid);
         for (std::size_t i = 0; i < sources.size(); ++i)
             bind(insert, int(i) + 2, row.at(std::size_t(sources[i])));
-        if (sqlite3_step(insert) != SQLITE_DONE || sqlite3_reset(insert) != SQLITE_OK)
-            fail(QStringLiteral("Cannot write the recovered card %1: %2")
-                     .arg(rowid)
-                     .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        if (sqlite3_step(insert) != SQLITE_DONE || sqlite3_reset(insert) != SQLITE_OK) {
+            Error error(Error::Kind::RecoveredCardNotWritten, QString(),
+                        QString::fromUtf8(sqlite3_errmsg(db)));
+            error.number = rowid;
+            throw error;
+        }
     }
 }
 
 } // namespace
 
-int recoverCardFile(const QByteArray &source, const QByteArray &target)
+int recoverCardFile(const QByteArray &source, const QByteArray &target, const Progress &progress)
 {
+    RecoverySteps steps(progress);
     const QByteArray content = readFile(source, true);
     QTemporaryDir work;
     if (!work.isValid())
-        fail(QStringLiteral("Cannot make a working folder: %1").arg(work.errorString()));
+        throw Error(Error::Kind::NoWorkingFolder, QString(), work.errorString());
     const QByteArray copy = QFile::encodeName(work.filePath(QStringLiteral("copy.db")));
     writeFile(copy, content);
     for (const char *suffix : {"-journal", "-wal"}) {
@@ -412,22 +444,24 @@ int recoverCardFile(const QByteArray &source, const QByteArray &target)
     }
 
     std::map<qint64, Row> rows;
-    Layout layout = readWithSqlite(copy, rows);
+    Layout layout = readWithSqlite(copy, rows, steps);
     if (layout.columns.isEmpty())
         layout = createdLayout();
 
     // The copy as SQLite left it, an interrupted write rolled back.
     const QByteArray pages = readFile(copy, true);
-    PageScanner(pages).scan([&](qint64 rowid, Row row) {
-        if (int(row.size()) != layout.columns.size() || rows.count(rowid))
-            return;
-        if (layout.keyColumn >= 0)
-            row[std::size_t(layout.keyColumn)] = Value{SQLITE_INTEGER, rowid, 0, QByteArray()};
-        rows.emplace(rowid, std::move(row));
-    });
+    PageScanner(pages).scan(
+        [&](qint64 rowid, Row row) {
+            if (int(row.size()) != layout.columns.size() || rows.count(rowid))
+                return;
+            if (layout.keyColumn >= 0)
+                row[std::size_t(layout.keyColumn)] = Value{SQLITE_INTEGER, rowid, 0, QByteArray()};
+            rows.emplace(rowid, std::move(row));
+        },
+        [&steps](qint64 page, qint64 pages) { steps.set(RecoverySteps::Scan, page, pages); });
 
-    buildCardFile(target, [&](sqlite3 *db) { insertRows(db, layout, rows); });
+    buildCardFile(target, [&](sqlite3 *db) { insertRows(db, layout, rows, steps); });
     return int(rows.size());
 }
 
-} // namespace tools
+} // namespace cardfile

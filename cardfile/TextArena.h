@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tools {
+namespace cardfile {
 
 // Keeps copies of many small texts in large blocks: no allocation per text,
 // and a copy never moves, so its view stays valid as long as the arena.
@@ -53,4 +53,4 @@ private:
     std::size_t m_free = 0;
 };
 
-} // namespace tools
+} // namespace cardfile

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CardFile.h"
+#include "Card.h"
 
 #include <vector>
 
-namespace tools {
+namespace cardfile {
 
 // About thirty fictitious business cards for trying the program: people,
 // companies and addresses in several cities, phone numbers written in the
@@ -13,4 +13,4 @@ namespace tools {
 // column; createCardFile checks this again.
 std::vector<Card> demoCards();
 
-} // namespace tools
+} // namespace cardfile

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace tools {
+namespace cardfile {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::vector<Card> demoCards()
     return cards;
 }
 
-} // namespace tools
+} // namespace cardfile
