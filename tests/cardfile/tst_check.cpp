@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
-#include <sys/stat.h>
 
 using cardfile::CheckProblem;
 using cardfile::CheckResult;
@@ -169,16 +167,7 @@ void TestCheck::unfinishedSave()
     testsupport::addManyCards(file.path(), 2000);
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("crm.mdb"));
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE Dept SET City = '上海'",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    const bool copied =
-        QFile::copy(file.path(), copy) &&
-        QFile::copy(file.path() + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
-    sqlite3_close_v2(db);
-    QVERIFY(copied);
+    testsupport::copyWithUnfinishedSave(file.path(), copy);
     const QByteArray digest = fileDigest(copy);
     const QByteArray journal = fileDigest(copy + QStringLiteral("-journal"));
 
@@ -202,10 +191,7 @@ void TestCheck::refusesWhatIsNoFile()
     QFETCH(cardfile::Error::Kind, error);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("crm.mdb"));
-    if (kind == QLatin1String("FIFO"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == QLatin1String("folder"))
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("crm.mdb")));
+    testsupport::makeOddEntry(path, kind);
     const QStringList before = entries(folder.path());
     try {
         check(path);

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 
 using testsupport::entries;
 using testsupport::fileDigest;
@@ -126,16 +125,7 @@ void TestRecover::undoesAnUnfinishedSaveInItsCopy()
     const QList<QStringList> cards = rows(file.path(), everyColumn);
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("crm.mdb"));
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE Dept SET City = '上海'",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    const bool copied =
-        QFile::copy(file.path(), copy) &&
-        QFile::copy(file.path() + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
-    sqlite3_close_v2(db);
-    QVERIFY(copied);
+    testsupport::copyWithUnfinishedSave(file.path(), copy);
     QVERIFY(fileDigest(copy) != fileDigest(file.path()));
     const QByteArray digest = fileDigest(copy);
     const QByteArray journal = fileDigest(copy + QStringLiteral("-journal"));

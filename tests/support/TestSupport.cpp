@@ -13,6 +13,7 @@
 #include <QtDebug>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -186,6 +187,25 @@ void addManyCards(const QString &path, int count)
                               "'x'), '否' from n; update Dept set Name = x'00ff01' where ID = 5; "
                               "update Dept set Des = printf('%.20000c', '长') where ID = 9")
                    .arg(count));
+}
+
+void copyWithUnfinishedSave(const QString &path, const QString &copy)
+{
+    Database db(path);
+    if (sqlite3_exec(db.handle(), "PRAGMA cache_size = 10; BEGIN; UPDATE Dept SET City = '上海'",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        db.failHere(QStringLiteral("cannot change"));
+    if (!QFile::copy(path, copy) ||
+        !QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")))
+        fail(QStringLiteral("testsupport: cannot copy '%1' half way through a save").arg(path));
+}
+
+void makeOddEntry(const QString &path, const QString &kind)
+{
+    if (kind == QLatin1String("FIFO") && ::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+        fail(QStringLiteral("testsupport: cannot make the FIFO '%1'").arg(path));
+    if (kind == QLatin1String("folder") && !QDir().mkdir(path))
+        fail(QStringLiteral("testsupport: cannot make the folder '%1'").arg(path));
 }
 
 void damagePage(const QString &path, int page)

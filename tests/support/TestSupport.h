@@ -85,6 +85,15 @@ QStringList entries(const QString &folder);
 // overflow pages: the table spans many pages under an inner root page.
 void addManyCards(const QString &path, int count);
 
+// Copies the card file, which must hold many cards (addManyCards), to copy as
+// it stands half way through a save larger than the page cache: the changed
+// pages written, the original ones in the journal copied beside it, which
+// only a writer undoes.
+void copyWithUnfinishedSave(const QString &path, const QString &copy);
+
+// Puts what kind names at path: nothing ("missing"), a "FIFO" or a "folder".
+void makeOddEntry(const QString &path, const QString &kind);
+
 // Overwrites page (1 for the first) of a database file with 0xAB bytes, as a
 // faulty disk or another program might.
 void damagePage(const QString &path, int page);

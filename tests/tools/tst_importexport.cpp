@@ -10,9 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testsupport::fileBytes;
 using testsupport::fileDigest;
 using testsupport::null;
 using testsupport::rows;
+using testsupport::writeFile;
 
 namespace {
 
@@ -21,19 +23,6 @@ using testsupport::Run;
 Run runTool(const QStringList &arguments)
 {
     return testsupport::runProgram(QStringLiteral(NAMECARDS_DB_PATH), arguments);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write a fixture");
 }
 
 QByteArray gb18030(const QString &text)

@@ -8,8 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
-#include <sys/stat.h>
 
 using testsupport::entries;
 using testsupport::fileDigest;
@@ -278,18 +276,9 @@ void TestNamecardsDb::checkNamesAnUnfinishedSave()
 {
     testsupport::TempCardFile file;
     testsupport::addManyCards(file.path(), 2000);
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE Dept SET City = '上海'",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("crm.mdb"));
-    const bool copied =
-        QFile::copy(file.path(), copy) &&
-        QFile::copy(file.path() + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
-    sqlite3_close_v2(db);
-    QVERIFY(copied);
+    testsupport::copyWithUnfinishedSave(file.path(), copy);
 
     const Run check = runTool({"check", copy}, folder.path());
     QCOMPARE(check.exitCode, 1);
@@ -350,10 +339,7 @@ void TestNamecardsDb::refusesWhatIsNoFile()
     QFETCH(QString, reason);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("crm.mdb"));
-    if (kind == QLatin1String("FIFO"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == QLatin1String("folder"))
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("crm.mdb")));
+    testsupport::makeOddEntry(path, kind);
     const QStringList before = entries(folder.path());
 
     QStringList arguments{command, path};
