@@ -12,6 +12,7 @@ packages=(
     libsqlite3-dev sqlite3                # the SQLite C library; the sqlite3 shell for program tests
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
+    xclip                                 # program tests: reading what a window copied
     imagemagick                           # import: screenshots
     openbox                               # a window manager, for runs that want one
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
