@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config      # compiler, CMake/CTest
-    libcsv-dev libuchardet-dev            # CSV parsing and encoding detection for import
+    libuchardet-dev                       # encoding detection for import
     qt6-base-dev qt6-base-dev-tools       # Qt 6 Core, Gui, Widgets, Test; moc, uic
     qt6-qpa-plugins                       # the xcb and offscreen platforms
     libgl1-mesa-dev                       # OpenGL headers that Qt6Gui's CMake files look for

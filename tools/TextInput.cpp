@@ -185,6 +185,7 @@ void TextInput::detect()
         return;
     }
 
+    m_detected = true;
     std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
     m_file.seek(0);
     const QByteArray sample = m_file.read(detectorSample);

@@ -41,6 +41,9 @@ public:
     TextEncoding encoding() const { return m_encoding; }
     // How the encoding was chosen, for the report.
     QString reason() const { return m_reason; }
+    // Whether the detector chose the encoding (nothing in the file or on the
+    // command line named it).
+    bool detected() const { return m_detected; }
 
     // The next chunk of UTF-8 text; false at the end of the file. A chunk
     // never ends inside a character.
@@ -55,6 +58,7 @@ private:
     QFile m_file;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QString m_reason;
+    bool m_detected = false;
     QStringDecoder m_decoder;
     QByteArray m_pending;
 };

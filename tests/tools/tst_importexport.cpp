@@ -193,6 +193,64 @@ void TestImportExport::importsCsv_data()
                                    {"HAddress", "Road 5"}})}
         << QStringList{"separator: semicolon", "phone (mobile) \"138\" finds no free column"};
 
+    // A quote inside a field that does not begin with one is an ordinary
+    // character, as spreadsheets read it; quoted fields keep their rules.
+    const QString quotes =
+        QStringLiteral("姓名,单位名称,经营范围,网址\r\n"
+                       "韩梅,上海\"韩梅\"贸易公司,17\" 显示器,a\"\"b\r\n"
+                       "李雷,\"北京\"\"雷\"\"科技\",\"第一行\r\n第二行\",x\"\r\n");
+    const QList<QStringList> quoted{row({{"Name", "韩梅"},
+                                         {"Dept", "上海\"韩梅\"贸易公司"},
+                                         {"Des", "17\" 显示器"},
+                                         {"WWW", "a\"\"b"}}),
+                                    row({{"Name", "李雷"},
+                                         {"Dept", "北京\"雷\"科技"},
+                                         {"Des", "第一行\r\n第二行"},
+                                         {"WWW", "x\""}})};
+    QTest::newRow("quotes inside unquoted fields, UTF-8")
+        << quotes.toUtf8() << QStringList() << quoted
+        << QStringList{"Encoding: UTF-8 (valid UTF-8)", "imported: 2"};
+    QTest::newRow("quotes inside unquoted fields, GBK")
+        << gb18030(quotes) << QStringList() << quoted
+        << QStringList{"Encoding: GB18030 (detected as GB18030)",
+                       "The encoding GB18030 was chosen by detection"};
+
+    // Line numbers count the lines of a quoted field and blank lines; the
+    // short record imports its missing fields as empty (NULL), the long one
+    // its first four.
+    const QString lengths = QStringLiteral("姓名,单位名称,部门,职务\n"
+                                           "张三,\"北京澄岚\n软件公司\",技术部,经理\n"
+                                           "\n"
+                                           "李四,上海恒睿仪器\n"
+                                           "王五,杭州西湖,销售部,主任,多余,,\n"
+                                           "赵六\n");
+    const QList<QStringList> lengthCards{
+        row({{"Name", "张三"},
+             {"Dept", "北京澄岚\n软件公司"},
+             {"Part", "技术部"},
+             {"Job", "经理"}}),
+        row({{"Name", "李四"}, {"Dept", "上海恒睿仪器"}}),
+        row({{"Name", "王五"}, {"Dept", "杭州西湖"}, {"Part", "销售部"}, {"Job", "主任"}}),
+        row({{"Name", "赵六"}})};
+    const QString longNote =
+        QStringLiteral("line 6: record 3 has 7 fields, the header 4; the extra fields are ignored");
+    QTest::newRow("short and long records, UTF-8")
+        << lengths.toUtf8() << QStringList() << lengthCards << QStringList{longNote};
+    QTest::newRow("short and long records, GBK")
+        << gb18030(lengths) << QStringList() << lengthCards
+        << QStringList{longNote, "Encoding: GB18030 (detected as GB18030)"};
+
+    QByteArray manyLong("Name,Dept\n");
+    QList<QStringList> manyLongCards;
+    for (int i = 1; i <= 23; ++i) {
+        manyLong += QByteArray::number(i) + ",d,extra\n";
+        manyLongCards.append(row({{"Name", QString::number(i)}, {"Dept", "d"}}));
+    }
+    QTest::newRow("more long records than are listed")
+        << manyLong << QStringList() << manyLongCards
+        << QStringList{"line 21: record 20 has 3 fields, the header 2",
+                       "3 more records have more fields than the header, the last on line 24"};
+
     QTest::newRow("--map") << QByteArray("客户,电话\n赵六,8888\n")
                            << QStringList{"--map", "客户=姓名", "--map", "电话=JPhone"}
                            << QList<QStringList>{row({{"Name", "赵六"}, {"JPhone", "8888"}})}
@@ -350,7 +408,15 @@ void TestImportExport::failedImportLeavesTheFileAsItWas_data()
     QTest::newRow("no name column")
         << QByteArray("Company,Phone\nAcme,1\n") << QString() << "names no name column";
     QTest::newRow("CSV cut off inside quotes")
-        << QByteArray("Name\n张三\n李四\n\"王五\n") << QString() << "inside a quoted field";
+        << QByteArray("Name\n张三\n李四\n\"王五\n") << QString()
+        << "cannot be read at line 4: field 1 begins with a quote that no quote closes";
+    QTest::newRow("CSV text after a closing quote, after a field of two lines")
+        << QByteArray("Name,Des\n张三,\"甲\n乙\"\n李四,\"北京\"科技\n王五,\n") << QString()
+        << "cannot be read at line 4: field 2 goes on after its closing quote";
+    QTest::newRow("GBK CSV, CRLF, text after a closing quote")
+        << gb18030(QStringLiteral("姓名,经营范围\r\n张三,\"软件\r\n开发\"\r\n\r\n李四,\"北京\" "
+                                  "科技\r\n"))
+        << QString() << "cannot be read at line 5: field 2 goes on after its closing quote";
     QTest::newRow("vCard without END")
         << QByteArray("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\n") << QString()
         << "vCard 2 has no END:VCARD";
