@@ -230,6 +230,32 @@ bool startsAsVCard(const QByteArray &text)
     return text.trimmed().left(11).toUpper() == "BEGIN:VCARD";
 }
 
+// A vCard file's encoding applies only to the values that name no charset,
+// outside vCards 4.0, and only once their lines are unfolded: a fold may
+// fall inside a UTF-8 character. They are UTF-8 when they are valid UTF-8;
+// only otherwise does the detector choose, from a sample of them.
+void chooseVCardEncoding(TextInput &input)
+{
+    const ChunkReader bytes = [&input](QByteArray &chunk) { return input.readBytes(chunk); };
+    bool utf8 = true;
+    vCardTextOfTheFile(bytes, [&utf8](const QByteArray &text) {
+        utf8 = isUtf8(text);
+        return utf8;
+    });
+    input.rewind();
+    if (utf8) {
+        input.setEncoding({TextEncoding::Utf8, QStringLiteral("valid UTF-8"), false});
+        return;
+    }
+    QByteArray sample;
+    vCardTextOfTheFile(bytes, [&sample](const QByteArray &text) {
+        sample.append(text).append('\n');
+        return sample.size() < detectorSample;
+    });
+    input.rewind();
+    input.setEncoding(detectEncoding(sample));
+}
+
 } // namespace
 
 int runImport(const QStringList &arguments)
@@ -283,34 +309,33 @@ int runImport(const QStringList &arguments)
         dataset::Connection connection;
         openCardFile(connection, file);
         TextInput input(source, encoding);
+        if (!format) {
+            QByteArray head;
+            input.readBytes(head);
+            input.rewind();
+            format = startsAsVCard(head) ? Format::VCard : Format::Csv;
+        }
+        if (!input.known()) {
+            if (*format == Format::VCard)
+                chooseVCardEncoding(input);
+            else
+                input.detect();
+        }
         printOut(QStringLiteral("Encoding: %1 (%2)\n")
                      .arg(encodingName(input.encoding()), input.reason()));
-
-        QByteArray first;
-        const bool any = input.read(first);
-        if (!format)
-            format = any && startsAsVCard(first) ? Format::VCard : Format::Csv;
         printOut(
             QStringLiteral("Format: %1\n")
                 .arg(*format == Format::VCard ? QStringLiteral("vCard") : QStringLiteral("CSV")));
-        bool firstPending = any;
-        const ChunkReader read = [&](QByteArray &chunk) {
-            if (firstPending) {
-                firstPending = false;
-                chunk = first;
-                first.clear();
-                return true;
-            }
-            return input.read(chunk);
-        };
 
         Importer importer(
             connection.handle(), file, parser.isSet(dryRunOption), parser.isSet(cutOption),
             *format == Format::VCard ? QStringLiteral("vCard") : QStringLiteral("record"));
         if (*format == Format::VCard)
-            readVCards(read, importer);
+            readVCards([&input](QByteArray &chunk) { return input.readBytes(chunk); },
+                       input.encoding(), importer);
         else
-            readCsvCards(read, overrides, importer);
+            readCsvCards([&input](QByteArray &chunk) { return input.read(chunk); }, overrides,
+                         importer);
         if (input.hadDecodingErrors())
             importer.note(QStringLiteral("some bytes are not %1; they read as U+FFFD")
                               .arg(encodingName(input.encoding())));
