@@ -295,7 +295,7 @@ class VCardCards
 public:
     VCardCards(TextEncoding encoding, CardSink &sink) : m_encoding(encoding), m_sink(sink) {}
 
-    bool card(int number, const Properties &properties)
+    void card(int number, const Properties &properties)
     {
         m_number = number;
         m_card = Card(column::Count);
@@ -346,7 +346,6 @@ public:
                 m_card[column::Name] = joined;
         }
         m_sink.add(m_number, std::move(m_card));
-        return true;
     }
 
 private:
@@ -493,7 +492,8 @@ void readVCards(const ChunkReader &read, TextEncoding encoding, CardSink &sink)
 {
     VCardCards cards(encoding, sink);
     const CardHandler onCard = [&cards](int number, const Properties &properties) {
-        return cards.card(number, properties);
+        cards.card(number, properties);
+        return true;
     };
     VCardLines(onCard).read(read);
 }
