@@ -18,6 +18,14 @@ void WorkProgress::report(qint64 done, qint64 total)
     m_done.store(done);
 }
 
+std::function<bool(qint64, qint64)> WorkProgress::callback()
+{
+    return [this](qint64 done, qint64 total) {
+        report(done, total);
+        return !cancelled();
+    };
+}
+
 void WorkProgress::stopIfCancelled() const
 {
     if (cancelled())

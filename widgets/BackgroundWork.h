@@ -24,6 +24,10 @@ public:
     // handler that started it stops there and shows no error.
     void stopIfCancelled() const;
 
+    // The two in one call, for operations that take a progress function:
+    // it reports done of total and answers whether to go on.
+    std::function<bool(qint64 done, qint64 total)> callback();
+
     void cancel() { m_cancelled.store(true); }
     qint64 done() const { return m_done.load(); }
     qint64 total() const { return m_total.load(); }

@@ -155,8 +155,10 @@ void TestBackgroundWork::cancelStopsTheWork()
     try {
         widgets::runWork(QStringLiteral("导入名片"), QStringLiteral("正在导入名片…"),
                          [&](WorkProgress &progress) {
-                             progress.report(50, 100);
-                             sawCancel = workUntil([&progress] { return progress.cancelled(); });
+                             // As an operation that takes a progress function
+                             // calls it.
+                             const auto goOn = progress.callback();
+                             sawCancel = workUntil([&goOn] { return !goOn(50, 100); });
                              windowStillUp = progressWindow() != nullptr;
                              progress.stopIfCancelled();
                          });
