@@ -4,6 +4,7 @@
 #include "DataSetError.h"
 #include "ProgressWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -134,22 +135,28 @@ void TestBackgroundWork::cancelStopsTheWork()
     std::atomic<bool> sawCancel{false};
     std::atomic<bool> windowStillUp{false};
     QString caption, text, textAfterCancel;
+    QStringList accessibleNames;
     int barValue = -1;
     Qt::WindowModality modality = Qt::NonModal;
-    WindowWatcher watcher([](ProgressWindow *window) { return window->bar->value() == 50; },
-                          [&](ProgressWindow *window) {
-                              caption = window->windowTitle();
-                              text = window->label->text();
-                              barValue = window->bar->value();
-                              modality = window->windowModality();
-                              if (how == QLatin1String("button"))
-                                  window->cancelButton->click();
-                              else if (how == QLatin1String("escape"))
-                                  QTest::keyClick(window, Qt::Key_Escape);
-                              else
-                                  window->close();
-                              textAfterCancel = window->label->text();
-                          });
+    WindowWatcher watcher(
+        [](ProgressWindow *window) { return window->bar->value() == 50; },
+        [&](ProgressWindow *window) {
+            caption = window->windowTitle();
+            text = window->label->text();
+            barValue = window->bar->value();
+            modality = window->windowModality();
+            for (QWidget *control : {static_cast<QWidget *>(window->bar),
+                                     static_cast<QWidget *>(window->cancelButton)})
+                accessibleNames.append(
+                    QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name));
+            if (how == QLatin1String("button"))
+                window->cancelButton->click();
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(window, Qt::Key_Escape);
+            else
+                window->close();
+            textAfterCancel = window->label->text();
+        });
 
     bool aborted = false;
     try {
@@ -173,6 +180,7 @@ void TestBackgroundWork::cancelStopsTheWork()
     QCOMPARE(text, QStringLiteral("正在导入名片…"));
     QCOMPARE(barValue, 50);
     QCOMPARE(modality, Qt::ApplicationModal);
+    QCOMPARE(accessibleNames, (QStringList{QStringLiteral("进度"), QStringLiteral("取消")}));
     QCOMPARE(textAfterCancel, QStringLiteral("正在取消…"));
     QVERIFY(!progressWindow());
 }
