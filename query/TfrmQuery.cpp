@@ -213,9 +213,8 @@ void TfrmQuery::Button1Click(QObject *)
     // A load drops the change of a card being edited: the user saves or
     // cancels it first.
     if (ADOQuery1->editing()) {
-        application.MessageBox(
-            {windowTitle(), QStringLiteral("主窗口中有正在编辑的名片，请先保存或取消，再查询。"),
-             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+        application.MessageBox({windowTitle(), store::cardBeingEditedMessage, QMessageBox::Warning,
+                                QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
     if (text != allCards && ColumnForCaption(text).isEmpty()) {
