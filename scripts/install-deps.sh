@@ -5,13 +5,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config      # compiler, CMake/CTest
-    libcsv-dev libuchardet-dev            # CSV parsing and encoding detection for import
+    libuchardet-dev                       # encoding detection for import
     qt6-base-dev qt6-base-dev-tools       # Qt 6 Core, Gui, Widgets, Test; moc, uic
     qt6-qpa-plugins                       # the xcb and offscreen platforms
     libgl1-mesa-dev                       # OpenGL headers that Qt6Gui's CMake files look for
     libsqlite3-dev sqlite3                # the SQLite C library; the sqlite3 shell for program tests
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
+    xclip                                 # program tests: reading what a window copied
     imagemagick                           # import: screenshots
     openbox                               # a window manager, for runs that want one
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts

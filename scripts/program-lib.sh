@@ -255,6 +255,7 @@ pt_wait_until() {
 pt_cpack() {
     command -v cpack >/dev/null || pt_fail "cpack is not installed (scripts/install-deps.sh)"
     PT_VERSION=$("$PT_BIN/namecards" --version) || pt_fail "namecards --version failed"
+    PT_VERSION=${PT_VERSION%%$'\n'*}
     PT_VERSION=${PT_VERSION#namecards }
     cpack -G "$1" -B "$PT_DIR/package" --config "$2/CPackConfig.cmake" >"$PT_DIR/cpack.log" 2>&1 ||
         pt_fail "cpack failed: $(cat "$PT_DIR/cpack.log")"

@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (argument == "--version") {
-            std::fputs("namecards-db " NAMECARDS_VERSION "\n", stdout);
+            std::fputs("namecards-db " NAMECARDS_VERSION "\n" NAMECARDS_LICENSE_NOTICE, stdout);
             return 0;
         }
     }
