@@ -48,6 +48,14 @@ struct Error : std::exception
         RecoveredCardNotWritten,
         // The text encoding named in reason cannot be decoded on this system.
         NoDecoder,
+        // CSV field count goes on after its closing quote on line number.
+        CsvTextAfterQuote,
+        // CSV field count begins on line number with a quote that none closes.
+        CsvQuoteNotClosed,
+        // The CSV header names no column that gives the name.
+        NoNameColumn,
+        // vCard number has no END:VCARD.
+        VCardNotEnded,
     };
 
     Error(Kind kind, const QString &path, const QString &reason = QString())

@@ -72,6 +72,21 @@ QString cardFileErrorText(const cardfile::Error &error)
         return QStringLiteral("无法写入恢复的名片 %1").arg(error.number) + because(error.reason);
     case Kind::NoDecoder:
         return QStringLiteral("本系统无法解码 %1").arg(error.reason);
+    case Kind::CsvTextAfterQuote:
+        return QStringLiteral("'%1' 第 %2 行的第 %3 个字段在结束引号之后还有内容；"
+                              "带引号的字段中的引号要写成两个引号（\"\"）")
+            .arg(path)
+            .arg(error.number)
+            .arg(error.count);
+    case Kind::CsvQuoteNotClosed:
+        return QStringLiteral("'%1' 第 %2 行的第 %3 个字段以引号开头，但到文件末尾也没有结束引号")
+            .arg(path)
+            .arg(error.number)
+            .arg(error.count);
+    case Kind::NoNameColumn:
+        return QStringLiteral("'%1' 的标题行中没有姓名列").arg(path);
+    case Kind::VCardNotEnded:
+        return QStringLiteral("'%1' 的第 %2 张 vCard 没有 END:VCARD").arg(path).arg(error.number);
     }
     return error.reason;
 }

@@ -223,6 +223,23 @@ QString describe(const cardfile::Error &error)
             .arg(reason);
     case Kind::NoDecoder:
         return QStringLiteral("This system cannot decode %1").arg(reason);
+    case Kind::CsvTextAfterQuote:
+        return QStringLiteral("The CSV text cannot be read at line %1: field %2 goes on after its "
+                              "closing quote; a quote inside a quoted field is written as two "
+                              "quotes (\"\"); nothing was imported")
+            .arg(error.number)
+            .arg(error.count);
+    case Kind::CsvQuoteNotClosed:
+        return QStringLiteral("The CSV text cannot be read at line %1: field %2 begins with a "
+                              "quote that no quote closes before the end of the file; nothing "
+                              "was imported")
+            .arg(error.number)
+            .arg(error.count);
+    case Kind::NoNameColumn:
+        return QStringLiteral("The header names no name column (such as 姓名, Name, First Name); "
+                              "nothing was imported. Map one with --map HEADER=Name");
+    case Kind::VCardNotEnded:
+        return QStringLiteral("vCard %1 has no END:VCARD; nothing was imported").arg(error.number);
     }
     return reason;
 }

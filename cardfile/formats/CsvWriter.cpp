@@ -23,18 +23,6 @@ void appendField(QString &line, const CardValue &value)
 
 } // namespace
 
-const QStringList &cardCaptions()
-{
-    static const QStringList captions = {
-        QStringLiteral("姓名"),     QStringLiteral("单位名称"), QStringLiteral("部门"),
-        QStringLiteral("职务"),     QStringLiteral("办公电话"), QStringLiteral("传真"),
-        QStringLiteral("单位地址"), QStringLiteral("城市"),     QStringLiteral("网址"),
-        QStringLiteral("E_mail"),   QStringLiteral("住宅电话"), QStringLiteral("移动电话"),
-        QStringLiteral("家庭地址"), QStringLiteral("经营范围"),
-    };
-    return captions;
-}
-
 CsvWriter::CsvWriter(Encoding encoding, bool withFlag)
     : m_encoder(encoding == Encoding::Gb18030 ? "GB18030" : "UTF-8"),
       m_utf8(encoding == Encoding::Utf8), m_withFlag(withFlag)

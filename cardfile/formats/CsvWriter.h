@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Card.h"
+#include "CardHeaders.h"
 
 #include <QByteArray>
 #include <QStringEncoder>
@@ -34,11 +35,5 @@ private:
     bool m_withFlag;
     QString m_line;
 };
-
-// The program's captions of the fourteen shown columns, in column order; the
-// header of an exported CSV file.
-const QStringList &cardCaptions();
-// The header of the deleted flag in a CSV file that holds deleted cards too.
-inline const QString deletedCaption = QStringLiteral("已删除");
 
 } // namespace cardfile

@@ -524,7 +524,7 @@ void TestImportExport::overSizeIsRefusedThenCut()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(fileDigest(file.path()), before);
     QVERIFY2(run.out.contains(QStringLiteral("record 1: Name \"一二三四五六七八九十壹贰叁\" is 13 "
-                                             "characters (UTF-16 units) long; the column holds "
+                                             "UTF-16 units long; the column holds "
                                              "12")),
              qPrintable(run.out));
     QVERIFY2(run.out.contains(QStringLiteral("record 2: Part \"技术研发部门一\" is 14 GB18030 "

@@ -1,6 +1,6 @@
 #include "TextInput.h"
 
-#include "DataSetError.h"
+#include "Error.h"
 
 #include <uchardet/uchardet.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace tools {
+namespace cardfile {
 
 namespace {
 
@@ -123,42 +123,40 @@ EncodingChoice detectEncoding(const QByteArray &sample)
     uchardet_handle_data(detector.get(), sample.constData(), std::size_t(sample.size()));
     uchardet_data_end(detector.get());
     const QString charset = QString::fromLatin1(uchardet_get_charset(detector.get())).toUpper();
+    using How = EncodingChoice::How;
     if (charset == QLatin1String("BIG5") || charset == QLatin1String("EUC-TW"))
-        return {TextEncoding::Big5, QStringLiteral("detected as %1").arg(charset), true};
+        return {TextEncoding::Big5, How::Detected, charset};
     if (charset.startsWith(QLatin1String("GB")) || charset == QLatin1String("HZ-GB-2312"))
-        return {TextEncoding::Gb18030, QStringLiteral("detected as %1").arg(charset), true};
-    return {TextEncoding::Gb18030,
-            charset.isEmpty() ? QStringLiteral("not UTF-8, no Chinese encoding detected; assumed")
-                              : QStringLiteral("not UTF-8, detected as %1; assumed").arg(charset),
-            true};
+        return {TextEncoding::Gb18030, How::Detected, charset};
+    return {TextEncoding::Gb18030, How::Assumed, charset};
 }
 
 TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
     : m_path(path), m_file(path)
 {
     if (!m_file.open(QIODevice::ReadOnly))
-        throw dataset::DataSetError(
-            QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
+        throw Error(Error::Kind::CannotRead, path, m_file.errorString());
     const QByteArray head = m_file.peek(3);
+    TextEncoding &encoding = m_choice.encoding;
     if (given) {
         m_known = true;
-        m_encoding = *given;
-        m_reason = QStringLiteral("given");
-        if (m_encoding == TextEncoding::Utf8 && head.startsWith(utf8Bom))
+        encoding = *given;
+        m_choice.how = EncodingChoice::How::Given;
+        if (encoding == TextEncoding::Utf8 && head.startsWith(utf8Bom))
             m_start = 3;
-        if (m_encoding == TextEncoding::Utf16Le && head.startsWith(utf16BeBom))
-            m_encoding = TextEncoding::Utf16Be;
-        if (m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be)
+        if (encoding == TextEncoding::Utf16Le && head.startsWith(utf16BeBom))
+            encoding = TextEncoding::Utf16Be;
+        if (encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be)
             m_start = head.startsWith(utf16LeBom) || head.startsWith(utf16BeBom) ? 2 : 0;
     } else if (head.startsWith(utf8Bom)) {
         m_known = true;
-        m_encoding = TextEncoding::Utf8;
-        m_reason = QStringLiteral("byte-order mark");
+        encoding = TextEncoding::Utf8;
+        m_choice.how = EncodingChoice::How::ByteOrderMark;
         m_start = 3;
     } else if (head.startsWith(utf16LeBom) || head.startsWith(utf16BeBom)) {
         m_known = true;
-        m_encoding = head.startsWith(utf16LeBom) ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
-        m_reason = QStringLiteral("byte-order mark");
+        encoding = head.startsWith(utf16LeBom) ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
+        m_choice.how = EncodingChoice::How::ByteOrderMark;
         m_start = 2;
     }
     rewind();
@@ -181,7 +179,7 @@ void TextInput::detect()
             carry = chunk.mid(valid);
     }
     if (utf8 && carry.isEmpty()) {
-        setEncoding({TextEncoding::Utf8, QStringLiteral("valid UTF-8"), false});
+        setEncoding({TextEncoding::Utf8, EncodingChoice::How::ValidUtf8, QString()});
     } else {
         rewind();
         setEncoding(detectEncoding(m_file.read(detectorSample)));
@@ -192,17 +190,14 @@ void TextInput::detect()
 void TextInput::setEncoding(const EncodingChoice &choice)
 {
     m_known = true;
-    m_encoding = choice.encoding;
-    m_reason = choice.reason;
-    m_detected = choice.detected;
+    m_choice = choice;
     startDecoder();
 }
 
 void TextInput::rewind()
 {
     if (!m_file.seek(m_start))
-        throw dataset::DataSetError(
-            QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
+        throw Error(Error::Kind::CannotRead, m_path, m_file.errorString());
     m_pending.clear();
     if (m_known)
         startDecoder();
@@ -210,7 +205,7 @@ void TextInput::rewind()
 
 void TextInput::startDecoder()
 {
-    switch (m_encoding) {
+    switch (m_choice.encoding) {
     case TextEncoding::Utf8:
         m_decoder = QStringDecoder();
         break;
@@ -222,10 +217,9 @@ void TextInput::startDecoder()
         break;
     case TextEncoding::Gb18030:
     case TextEncoding::Big5:
-        m_decoder = QStringDecoder(encodingName(m_encoding).toLatin1().constData());
+        m_decoder = QStringDecoder(encodingName(m_choice.encoding).toLatin1().constData());
         if (!m_decoder.isValid())
-            throw dataset::DataSetError(
-                QStringLiteral("This system cannot decode %1").arg(encodingName(m_encoding)));
+            throw Error(Error::Kind::NoDecoder, m_path, encodingName(m_choice.encoding));
         break;
     }
 }
@@ -234,13 +228,12 @@ void TextInput::readChunk(QByteArray &bytes)
 {
     bytes = m_file.read(chunkSize);
     if (bytes.isEmpty() && m_file.error() != QFileDevice::NoError)
-        throw dataset::DataSetError(
-            QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
+        throw Error(Error::Kind::CannotRead, m_path, m_file.errorString());
 }
 
 bool TextInput::readBytes(QByteArray &chunk)
 {
-    if (m_known && (m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be))
+    if (m_known && (encoding() == TextEncoding::Utf16Le || encoding() == TextEncoding::Utf16Be))
         return read(chunk);
     readChunk(chunk);
     return !chunk.isEmpty();
@@ -258,7 +251,7 @@ bool TextInput::read(QByteArray &chunk)
         m_pending.clear();
         return true;
     }
-    if (m_encoding != TextEncoding::Utf8) {
+    if (encoding() != TextEncoding::Utf8) {
         chunk = QString(m_decoder.decode(bytes)).toUtf8();
         return true;
     }
@@ -280,4 +273,4 @@ bool TextInput::read(QByteArray &chunk)
     return true;
 }
 
-} // namespace tools
+} // namespace cardfile

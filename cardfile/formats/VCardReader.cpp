@@ -1,5 +1,6 @@
 #include "CardHeaders.h"
 #include "CardSource.h"
+#include "Error.h"
 
 #include <QSet>
 #include <QStringDecoder>
@@ -7,10 +8,12 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-namespace tools {
+namespace cardfile {
 
 namespace {
 
@@ -212,9 +215,11 @@ public:
             physicalLine(rest);
         if (m_haveLine)
             logicalLine(m_line);
-        if (m_inCard && !m_stopped)
-            throw dataset::DataSetError(
-                QStringLiteral("vCard %1 has no END:VCARD; nothing was imported").arg(m_number));
+        if (m_inCard && !m_stopped) {
+            Error error(Error::Kind::VCardNotEnded, QString());
+            error.number = m_number;
+            throw error;
+        }
     }
 
 private:
@@ -333,11 +338,8 @@ public:
                     refuse(col, text, property.name);
                 continue;
             }
-            if (!apply(property, values[i]) && property.name != "VERSION" &&
-                !m_unmapped.contains(property.name)) {
-                m_unmapped.insert(property.name);
-                m_sink.unmapped(QString::fromLatin1(property.name));
-            }
+            if (!apply(property, values[i]) && property.name != "VERSION")
+                report(property.name, SourceColumn::Target::None, -1);
         }
 
         if (!m_card[column::Name]) {
@@ -368,21 +370,23 @@ private:
             charset = fileCharset;
         QStringDecoder decoder(charset.constData());
         if (!decoder.isValid()) {
-            m_sink.note(QStringLiteral("vCard %1: %2 names the charset %3, which this system "
-                                       "does not know; read as %4")
-                            .arg(m_number)
-                            .arg(QString::fromLatin1(property.name),
-                                 QString::fromLatin1(property.charset),
-                                 QString::fromLatin1(fileCharset)));
+            ImportNote note{ImportNote::Kind::UnknownCharset};
+            note.number = m_number;
+            note.source = QString::fromLatin1(property.name);
+            note.text = QString::fromLatin1(property.charset);
+            note.fallback = QString::fromLatin1(fileCharset);
+            m_sink.note(note);
             charset = fileCharset;
             decoder = QStringDecoder(charset.constData());
         }
         const QString text = decoder.decode(valueBytes(property));
-        if (decoder.hasError())
-            m_sink.note(QStringLiteral("vCard %1: %2 holds bytes that are not %3; they read "
-                                       "as U+FFFD")
-                            .arg(m_number)
-                            .arg(QString::fromLatin1(property.name), QString::fromLatin1(charset)));
+        if (decoder.hasError()) {
+            ImportNote note{ImportNote::Kind::NotDecodable};
+            note.number = m_number;
+            note.source = QString::fromLatin1(property.name);
+            note.text = QString::fromLatin1(charset);
+            m_sink.note(note);
+        }
         return text;
     }
 
@@ -419,7 +423,7 @@ private:
             const QStringList parts = components(value);
             m_family = parts.value(0);
             m_given = parts.value(1);
-            report(name, QStringLiteral("Name, when there is no FN"));
+            report(name, SourceColumn::Target::NameWithoutFn, column::Name);
         } else if (name == "ORG") {
             const QStringList parts = components(value);
             put(column::Dept, parts.value(0), name);
@@ -452,7 +456,7 @@ private:
             refuse(col, value, property);
             return;
         }
-        report(property, columnName(col));
+        report(property, SourceColumn::Target::Column, col);
         slot = value;
     }
 
@@ -461,19 +465,23 @@ private:
     {
         if (value.isEmpty())
             return;
-        report(property, columnName(col));
-        m_sink.note(QStringLiteral("vCard %1: %2 \"%3\" finds no free column; ignored")
-                        .arg(m_number)
-                        .arg(QString::fromLatin1(property), value));
+        report(property, SourceColumn::Target::Column, col);
+        ImportNote note{ImportNote::Kind::NoFreeColumn};
+        note.number = m_number;
+        note.source = QString::fromLatin1(property);
+        note.value = value;
+        m_sink.note(note);
     }
 
-    void report(const QByteArray &property, const QString &target)
+    // Tells the sink, once, that property goes to target.
+    void report(const QByteArray &property, SourceColumn::Target target, int col)
     {
-        const QString line = QStringLiteral("%1 -> %2").arg(QString::fromLatin1(property), target);
-        if (!m_reported.contains(line)) {
-            m_reported.insert(line);
-            m_sink.mapped(line);
-        }
+        const QString name = QString::fromLatin1(property);
+        const auto key = std::make_tuple(name, int(target), col);
+        if (m_reported.count(key))
+            return;
+        m_reported.insert(key);
+        m_sink.mapped(SourceColumn{name, -1, target, col, QString()});
     }
 
     const TextEncoding m_encoding;
@@ -482,8 +490,7 @@ private:
     Card m_card;
     QString m_family;
     QString m_given;
-    QSet<QByteArray> m_unmapped;
-    QSet<QString> m_reported;
+    std::set<std::tuple<QString, int, int>> m_reported;
 };
 
 } // namespace
@@ -512,4 +519,4 @@ void vCardTextOfTheFile(const ChunkReader &read,
     VCardLines(onCard).read(read);
 }
 
-} // namespace tools
+} // namespace cardfile

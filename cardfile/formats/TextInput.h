@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 #include <optional>
 
-namespace tools {
+namespace cardfile {
 
 // The encodings a text file to import may have.
 enum class TextEncoding
@@ -18,24 +18,43 @@ enum class TextEncoding
     Utf16Be
 };
 
-// The encoding named on the command line ("utf-8", "gb18030", "big5",
-// "utf-16"), or nothing for an unknown name. "auto" is not an encoding: the
-// caller asks TextInput to detect.
+// The encoding a name gives ("utf-8", "gb18030", "big5", "utf-16", in any
+// letter case), or nothing for an unknown name. "auto" is not an encoding:
+// the caller lets TextInput detect.
 std::optional<TextEncoding> encodingFromName(const QString &name);
+// "UTF-8", "GB18030", "Big5", "UTF-16LE", "UTF-16BE": also the name Qt's
+// decoders know it by.
 QString encodingName(TextEncoding encoding);
+
+// How the encoding of a text was chosen, and what it is.
+struct EncodingChoice
+{
+    enum class How
+    {
+        // Named by the caller (the user).
+        Given,
+        ByteOrderMark,
+        // The text is valid UTF-8 throughout.
+        ValidUtf8,
+        // The detector named a Chinese encoding (detectorCharset).
+        Detected,
+        // The detector named another charset (detectorCharset, perhaps
+        // empty): GB18030 is assumed.
+        Assumed
+    };
+    TextEncoding encoding = TextEncoding::Utf8;
+    How how = How::ValidUtf8;
+    // What the detector named, in capitals.
+    QString detectorCharset;
+
+    // Whether the detector chose it (nothing in the file or from the user
+    // named it).
+    bool detected() const { return how == How::Detected || how == How::Assumed; }
+};
 
 // What the detector makes of text that is not valid UTF-8: uchardet chooses
 // among the Chinese encodings, GBK and GB2312 read as GB18030, and GB18030
 // when it names none of them.
-struct EncodingChoice
-{
-    TextEncoding encoding = TextEncoding::Utf8;
-    // How it was chosen, for the report.
-    QString reason;
-    // Whether the detector chose it (nothing in the file or on the command
-    // line named it).
-    bool detected = false;
-};
 EncodingChoice detectEncoding(const QByteArray &sample);
 
 // Whether bytes are valid UTF-8 throughout, every sequence complete.
@@ -51,8 +70,9 @@ constexpr qsizetype detectorSample = 4 << 20;
 // A byte-order mark decides the encoding (UTF-8, UTF-16 LE or BE), and so
 // does a given encoding, used as it is (a matching byte-order mark is skipped;
 // UTF-16 without one is little-endian). Otherwise the encoding is not known
-// until detect() or setEncoding() chose it. Throws dataset::DataSetError when
-// the file cannot be read.
+// until detect() or setEncoding() chose it. Throws cardfile::Error
+// CannotRead when the file cannot be read, NoDecoder when the system cannot
+// decode its encoding.
 class TextInput
 {
 public:
@@ -65,9 +85,12 @@ public:
     void detect();
     void setEncoding(const EncodingChoice &choice);
 
-    TextEncoding encoding() const { return m_encoding; }
-    QString reason() const { return m_reason; }
-    bool detected() const { return m_detected; }
+    TextEncoding encoding() const { return m_choice.encoding; }
+    const EncodingChoice &choice() const { return m_choice; }
+
+    // How far the reading has come, and the file's size, in bytes.
+    qint64 position() const { return m_file.pos(); }
+    qint64 size() const { return m_file.size(); }
 
     // Starts again at the beginning of the text (after a byte-order mark).
     void rewind();
@@ -88,11 +111,9 @@ private:
     QFile m_file;
     qint64 m_start = 0;
     bool m_known = false;
-    TextEncoding m_encoding = TextEncoding::Utf8;
-    QString m_reason;
-    bool m_detected = false;
+    EncodingChoice m_choice;
     QStringDecoder m_decoder;
     QByteArray m_pending;
 };
 
-} // namespace tools
+} // namespace cardfile

@@ -1,32 +1,11 @@
 #pragma once
 
+#include "Card.h"
+
 #include <QString>
 #include <QStringList>
 
-namespace tools {
-
-// Positions of the card columns in a tools::Card (store::cardColumns() order).
-namespace column {
-enum : int
-{
-    Name,
-    Dept,
-    Part,
-    Job,
-    JPhone,
-    Fax,
-    JAddress,
-    City,
-    WWW,
-    E_Mail,
-    HPhone,
-    Moblio,
-    HAddress,
-    Des,
-    Del,
-    Count
-};
-}
+namespace cardfile {
 
 // The program's captions of the fourteen shown columns, in column order; the
 // header of an exported CSV file.
@@ -41,12 +20,12 @@ inline const QString deletedCaption = QStringLiteral("已删除");
 // live.
 int columnForHeader(const QString &header);
 
-// The table's column name of a card column, for reports.
-QString columnName(int column);
+// A header as columnForHeader compares it: trimmed and case-folded.
+QString headerKey(const QString &header);
 
 // A person's name from a given and a family name: family name first without
 // a space when either holds a Chinese character, else given name first with a
 // space. Either part may be empty.
 QString joinName(const QString &given, const QString &family);
 
-} // namespace tools
+} // namespace cardfile

@@ -4,25 +4,20 @@
 
 #include <QHash>
 
-namespace tools {
+namespace cardfile {
 
 namespace {
-
-QString key(const QString &header)
-{
-    return header.trimmed().toCaseFolded();
-}
 
 QHash<QString, int> makeHeaderTable()
 {
     QHash<QString, int> table;
     const auto add = [&table](int column, std::initializer_list<const char *> headers) {
         for (const char *header : headers)
-            table.insert(key(QString::fromUtf8(header)), column);
+            table.insert(headerKey(QString::fromUtf8(header)), column);
     };
     for (int c = 0; c < column::Del; ++c) {
-        table.insert(key(cardCaptions().at(c)), c);
-        table.insert(key(store::cardColumns()[std::size_t(c)].fieldName), c);
+        table.insert(headerKey(cardCaptions().at(c)), c);
+        table.insert(headerKey(store::cardColumns()[std::size_t(c)].fieldName), c);
     }
     add(column::Name, {"名字", "Full Name", "Display Name", "联系人"});
     add(column::Dept,
@@ -70,15 +65,15 @@ const QStringList &cardCaptions()
     return captions;
 }
 
+QString headerKey(const QString &header)
+{
+    return header.trimmed().toCaseFolded();
+}
+
 int columnForHeader(const QString &header)
 {
     static const QHash<QString, int> table = makeHeaderTable();
-    return table.value(key(header), -1);
-}
-
-QString columnName(int column)
-{
-    return store::cardColumns()[std::size_t(column)].fieldName;
+    return table.value(headerKey(header), -1);
 }
 
 QString joinName(const QString &given, const QString &family)
@@ -98,4 +93,4 @@ QString joinName(const QString &given, const QString &family)
     return given + QLatin1Char(' ') + family;
 }
 
-} // namespace tools
+} // namespace cardfile

@@ -1,5 +1,6 @@
 #include "CardHeaders.h"
 #include "CardSource.h"
+#include "Error.h"
 
 #include <QRegularExpression>
 #include <map>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tools {
+namespace cardfile {
 
 namespace {
 
@@ -38,18 +39,6 @@ char findSeparator(const QByteArray &text)
     return ',';
 }
 
-QString separatorName(char separator)
-{
-    switch (separator) {
-    case '\t':
-        return QStringLiteral("tab");
-    case ';':
-        return QStringLiteral("semicolon");
-    default:
-        return QStringLiteral("comma");
-    }
-}
-
 // A numbered group of Google's export: "Phone 1 - Type" with "Phone 1 - Value".
 struct PairGroup
 {
@@ -69,8 +58,8 @@ struct PairGroup
 class CsvCards
 {
 public:
-    CsvCards(char separator, const QHash<QString, int> &overrides, CardSink &sink)
-        : m_separator(separator), m_overrides(overrides), m_sink(sink)
+    CsvCards(char separator, const CsvMapping &mapping, CardSink &sink)
+        : m_separator(separator), m_mapping(mapping), m_sink(sink)
     {
     }
 
@@ -156,11 +145,7 @@ public:
                     endRecord();
                     lineEnd(ch);
                 } else {
-                    unreadable(m_line,
-                               QStringLiteral("field %1 goes on after its closing quote; a quote "
-                                              "inside a quoted field is written as two quotes "
-                                              "(\"\")")
-                                   .arg(m_fieldCount));
+                    unreadable(Error::Kind::CsvTextAfterQuote, m_line);
                 }
                 continue;
             }
@@ -182,15 +167,16 @@ public:
             endRecord();
             break;
         case State::Quoted:
-            unreadable(m_quoteLine, QStringLiteral("field %1 begins with a quote that no quote "
-                                                   "closes before the end of the file")
-                                        .arg(m_fieldCount));
+            unreadable(Error::Kind::CsvQuoteNotClosed, m_quoteLine);
         }
-        if (m_longRecords > longRecordsListed)
-            m_sink.note(QStringLiteral("%1 more records have more fields than the header, the "
-                                       "last on line %2; their extra fields are ignored")
-                            .arg(m_longRecords - longRecordsListed)
-                            .arg(m_lastLongLine));
+        if (m_haveHeader && m_records == 0)
+            announceColumns();
+        if (m_longRecords > longRecordsListed) {
+            ImportNote note{ImportNote::Kind::MoreLongRecords};
+            note.count = m_longRecords - longRecordsListed;
+            note.line = m_lastLongLine;
+            m_sink.note(note);
+        }
     }
 
 private:
@@ -239,12 +225,23 @@ private:
         m_fieldCount = 0;
     }
 
-    [[noreturn]] void unreadable(int line, const QString &problem) const
+    [[noreturn]] void unreadable(Error::Kind kind, int line) const
     {
-        throw dataset::DataSetError(
-            QStringLiteral("The CSV text cannot be read at line %1: %2; nothing was imported")
-                .arg(line)
-                .arg(problem));
+        Error error(kind, QString());
+        error.number = line;
+        error.count = qint64(m_fieldCount);
+        throw error;
+    }
+
+    // Tells the sink where each column goes, with its value in the first
+    // record as a sample.
+    void announceColumns()
+    {
+        for (SourceColumn &column : m_columns) {
+            if (m_records > 0)
+                column.sample = value(std::size_t(column.index)).value_or(QString());
+            m_sink.mapped(column);
+        }
     }
 
     void record()
@@ -256,16 +253,19 @@ private:
             return;
         }
         ++m_records;
+        if (m_records == 1)
+            announceColumns();
         if (m_fieldCount > m_headerFields) {
             ++m_longRecords;
             m_lastLongLine = m_recordLine;
-            if (m_longRecords <= longRecordsListed)
-                m_sink.note(QStringLiteral("line %1: record %2 has %3 fields, the header %4; "
-                                           "the extra fields are ignored")
-                                .arg(m_recordLine)
-                                .arg(m_records)
-                                .arg(m_fieldCount)
-                                .arg(m_headerFields));
+            if (m_longRecords <= longRecordsListed) {
+                ImportNote note{ImportNote::Kind::LongRecord};
+                note.line = m_recordLine;
+                note.number = m_records;
+                note.count = int(m_fieldCount);
+                note.limit = int(m_headerFields);
+                m_sink.note(note);
+            }
         }
         Card card(column::Count);
         for (const auto &[index, col] : m_direct)
@@ -299,9 +299,11 @@ private:
         if (value.isEmpty())
             return;
         if (card[std::size_t(col)] && !card[std::size_t(col)]->isEmpty()) {
-            m_sink.note(QStringLiteral("record %1: %2 \"%3\" finds no free column; ignored")
-                            .arg(m_records)
-                            .arg(what, value));
+            ImportNote note{ImportNote::Kind::NoFreeColumn};
+            note.number = m_records;
+            note.source = what;
+            note.value = value;
+            m_sink.note(note);
             return;
         }
         card[std::size_t(col)] = value;
@@ -336,12 +338,18 @@ private:
         static const QRegularExpression pair(
             QStringLiteral("^(phone|e-mail|address) (\\d+) - (type|value|formatted|city)$"),
             QRegularExpression::CaseInsensitiveOption);
+        using Target = SourceColumn::Target;
         std::vector<bool> taken(column::Count, false);
         for (std::size_t i = 0; i < m_fieldCount; ++i) {
             const QString header = value(i).value_or(QString()).trimmed();
-            const QString key = header.toCaseFolded();
-            int col = m_overrides.value(key, -1);
-            if (col < 0) {
+            SourceColumn &mapped =
+                m_columns.emplace_back(SourceColumn{header, int(i), Target::None, -1, QString()});
+            const auto chosen = m_mapping.byIndex.find(int(i));
+            int col = chosen != m_mapping.byIndex.end()
+                          ? chosen->second
+                          : m_mapping.byHeader.value(headerKey(header), -1);
+            if (chosen == m_mapping.byIndex.end() && col < 0) {
+                const QString key = headerKey(header);
                 const QRegularExpressionMatch match = pair.match(header);
                 if (match.hasMatch()) {
                     PairGroup &group =
@@ -355,37 +363,34 @@ private:
                     else if (part == QLatin1String("value") ||
                              group.kind == QLatin1String("address"))
                         group.value = int(i);
-                    m_sink.mapped(QStringLiteral("%1 -> by its type").arg(header));
+                    mapped.target = Target::ByType;
                     continue;
                 }
                 if (key == QLatin1String("given name") || key == QLatin1String("first name")) {
                     m_given = int(i);
-                    m_sink.mapped(QStringLiteral("%1 -> Name (given name)").arg(header));
+                    mapped.target = Target::GivenName;
                     continue;
                 }
                 if (key == QLatin1String("family name") || key == QLatin1String("last name")) {
                     m_family = int(i);
-                    m_sink.mapped(QStringLiteral("%1 -> Name (family name)").arg(header));
+                    mapped.target = Target::FamilyName;
                     continue;
                 }
                 col = columnForHeader(header);
             }
-            if (col < 0 || taken[std::size_t(col)]) {
-                m_sink.unmapped(header);
+            if (col < 0 || taken[std::size_t(col)])
                 continue;
-            }
             taken[std::size_t(col)] = true;
             m_direct.emplace_back(i, col);
-            m_sink.mapped(QStringLiteral("%1 -> %2").arg(header, columnName(col)));
+            mapped.target = Target::Column;
+            mapped.column = col;
         }
         if (!taken[column::Name] && m_given < 0 && m_family < 0)
-            throw dataset::DataSetError(QStringLiteral(
-                "The header names no name column (such as 姓名, Name, First Name); nothing was "
-                "imported. Map one with --map HEADER=Name"));
+            throw Error(Error::Kind::NoNameColumn, QString());
     }
 
     const char m_separator;
-    const QHash<QString, int> &m_overrides;
+    const CsvMapping &m_mapping;
     CardSink &m_sink;
     State m_state = State::RecordStart;
     // The physical line being read, from 1; whether the last byte was a CR.
@@ -412,19 +417,23 @@ private:
     std::map<std::pair<QString, int>, PairGroup> m_groups;
     int m_given = -1;
     int m_family = -1;
+    // Where each column of the header goes, announced with the first record.
+    std::vector<SourceColumn> m_columns;
 };
 
 } // namespace
 
-void readCsvCards(const ChunkReader &read, const QHash<QString, int> &overrides, CardSink &sink)
+void readCsvCards(const ChunkReader &read, const CsvMapping &mapping, CardSink &sink)
 {
     std::optional<CsvCards> cards;
     QByteArray chunk;
     while (read(chunk)) {
         if (!cards && !chunk.isEmpty()) {
             const char separator = findSeparator(chunk);
-            sink.note(QStringLiteral("separator: %1").arg(separatorName(separator)));
-            cards.emplace(separator, overrides, sink);
+            ImportNote note{ImportNote::Kind::Separator};
+            note.text = QString(QLatin1Char(separator));
+            sink.note(note);
+            cards.emplace(separator, mapping, sink);
         }
         if (cards)
             cards->parse(chunk.constData(), std::size_t(chunk.size()));
@@ -433,4 +442,4 @@ void readCsvCards(const ChunkReader &read, const QHash<QString, int> &overrides,
         cards->finish();
 }
 
-} // namespace tools
+} // namespace cardfile
