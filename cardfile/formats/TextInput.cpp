@@ -12,11 +12,6 @@ namespace cardfile {
 
 namespace {
 
-// Small enough that no buffer of a chunk ever reaches the size at which malloc
-// maps memory of its own: mapping and unmapping large blocks again and again
-// makes malloc raise that size and let its heap grow with the file.
-constexpr qint64 chunkSize = 32 << 10;
-
 constexpr std::uint64_t asciiMask = 0x8080808080808080ull;
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
@@ -199,6 +194,7 @@ void TextInput::rewind()
     if (!m_file.seek(m_start))
         throw Error(Error::Kind::CannotRead, m_path, m_file.errorString());
     m_pending.clear();
+    m_pendingUnit.clear();
     if (m_known)
         startDecoder();
 }
@@ -226,7 +222,7 @@ void TextInput::startDecoder()
 
 void TextInput::readChunk(QByteArray &bytes)
 {
-    bytes = m_file.read(chunkSize);
+    bytes = m_file.read(readSize);
     if (bytes.isEmpty() && m_file.error() != QFileDevice::NoError)
         throw Error(Error::Kind::CannotRead, m_path, m_file.errorString());
 }
@@ -244,15 +240,24 @@ bool TextInput::read(QByteArray &chunk)
     QByteArray bytes;
     readChunk(bytes);
     if (bytes.isEmpty()) {
-        if (m_pending.isEmpty())
+        if (m_pending.isEmpty() && m_pendingUnit.isEmpty())
             return false;
         // A sequence cut off by the end of the file.
         chunk = QByteArrayLiteral("\xEF\xBF\xBD");
         m_pending.clear();
+        m_pendingUnit.clear();
         return true;
     }
     if (encoding() != TextEncoding::Utf8) {
-        chunk = QString(m_decoder.decode(bytes)).toUtf8();
+        // A character of two UTF-16 units may end one piece with its first
+        // unit: that unit waits for the second.
+        QString text = m_pendingUnit + QString(m_decoder.decode(bytes));
+        m_pendingUnit.clear();
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            m_pendingUnit = text.back();
+            text.chop(1);
+        }
+        chunk = text.toUtf8();
         return true;
     }
     // UTF-8 passes through; only a character split between chunks is held back.

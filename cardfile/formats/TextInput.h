@@ -78,6 +78,12 @@ class TextInput
 public:
     TextInput(const QString &path, std::optional<TextEncoding> given);
 
+    // How many bytes of the file each read takes. Small enough that no buffer
+    // of a chunk ever reaches the size at which malloc maps memory of its
+    // own: mapping and unmapping large blocks again and again makes malloc
+    // raise that size and let its heap grow with the file.
+    static constexpr qint64 readSize = 32 << 10;
+
     // Whether a byte-order mark, a given encoding or a choice set it.
     bool known() const { return m_known; }
     // Chooses the encoding over the whole file: UTF-8 when it is valid UTF-8
@@ -113,7 +119,10 @@ private:
     bool m_known = false;
     EncodingChoice m_choice;
     QStringDecoder m_decoder;
+    // The start of a character held back for the next piece: UTF-8 bytes, or
+    // the first UTF-16 unit of a pair.
     QByteArray m_pending;
+    QString m_pendingUnit;
 };
 
 } // namespace cardfile

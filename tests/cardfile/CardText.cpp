@@ -15,7 +15,9 @@ QString unescaped(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
             const QChar next = text.at(++i);
-            out += next == QLatin1Char('n') ? QChar(u'\n') : next;
+            out += next == QLatin1Char('n')   ? QChar(u'\n')
+                   : next == QLatin1Char('r') ? QChar(u'\r')
+                                              : next;
         } else {
             out += text.at(i);
         }
@@ -28,6 +30,7 @@ QString escaped(const QString &text)
     QString out = text;
     out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     out.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    out.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     return out;
 }
 

@@ -8,8 +8,8 @@
 
 // Cards as a text file, for the expected results beside the test inputs in
 // data/<case>/: one card per paragraph, one "Column=value" line per value
-// that is not NULL ("Column=" is the empty text), with "\n" for a line break
-// and "\\" for a backslash; paragraphs apart by an empty line; lines starting
+// that is not NULL ("Column=" is the empty text), with "\n" and "\r" for the
+// line break characters and "\\" for a backslash; paragraphs apart by an empty line; lines starting
 // with "#" are comments.
 namespace cardtext {
 
