@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config      # compiler, CMake/CTest
     libuchardet-dev                       # encoding detection for import
+    mdbtools-dev libmdb3                  # MDB Tools' libmdb: reading Access (Jet) files
+    mdbtools                              # mdb-export, mdb-tables: what the Access reader's tests compare with
     qt6-base-dev qt6-base-dev-tools       # Qt 6 Core, Gui, Widgets, Test; moc, uic
     qt6-qpa-plugins                       # the xcb and offscreen platforms
     libgl1-mesa-dev                       # OpenGL headers that Qt6Gui's CMake files look for
