@@ -146,9 +146,9 @@ private:
 
 // Marks the connection busy for one statement: a second statement meanwhile
 // (from a handler that OnWaiting let run) is refused, and the socket watcher
-// stays quiet while the statement reads the socket itself. Afterwards, the
-// notices that arrived with the statement's result are delivered from the
-// event loop.
+// stays quiet while the statement reads the socket itself. Afterwards, a
+// statement that an exception interrupted is ended, and the notices that
+// arrived with the statement's result are delivered from the event loop.
 class PgConnection::BusyScope
 {
 public:
@@ -164,6 +164,10 @@ public:
     }
     ~BusyScope()
     {
+        // A statement left unfinished by an exception (from the sink, from
+        // OnWaiting) is ended, so that the connection takes the next one.
+        if (m_connection.m_conn && PQtransactionStatus(m_connection.m_conn) == PQTRANS_ACTIVE)
+            m_connection.abandonStatement();
         m_connection.m_busy = false;
         if (m_connection.m_conn && !m_connection.m_channels.isEmpty())
             m_connection.collectNotices();
@@ -467,26 +471,21 @@ void PgConnection::readCopy(const QByteArray &sql, const std::vector<PgColumn> &
     send(PQsendQuery(m_conn, sql.constData()));
     finishStatement(true);
     CopyRowDecoder decoder(columns);
-    try {
-        for (;;) {
-            char *buffer = nullptr;
-            const int size = PQgetCopyData(m_conn, &buffer, 1);
-            // The values point into the row until the sink is done with them.
-            const std::unique_ptr<char, void (*)(void *)> row(buffer, PQfreemem);
-            if (size > 0) {
-                if (!decoder.decode(row.get(), std::size_t(size)))
-                    throw PgError(PgError::Kind::Statement,
-                                  QStringLiteral("数据库服务器发来的一行数据与它的列数不符。"));
-                sink.row(decoder.values());
-            } else if (size < 0 || !waitForSocket(POLLIN) || !PQconsumeInput(m_conn)) {
-                // The end of the rows, an error or a broken connection: the
-                // statement's result tells which.
-                break;
-            }
+    for (;;) {
+        char *buffer = nullptr;
+        const int size = PQgetCopyData(m_conn, &buffer, 1);
+        // The values point into the row until the sink is done with them.
+        const std::unique_ptr<char, void (*)(void *)> row(buffer, PQfreemem);
+        if (size > 0) {
+            if (!decoder.decode(row.get(), std::size_t(size)))
+                throw PgError(PgError::Kind::Statement,
+                              QStringLiteral("数据库服务器发来的一行数据与它的列数不符。"));
+            sink.row(decoder.values());
+        } else if (size < 0 || !waitForSocket(POLLIN) || !PQconsumeInput(m_conn)) {
+            // The end of the rows, an error or a broken connection: the
+            // statement's result tells which.
+            break;
         }
-    } catch (...) {
-        abandonStatement();
-        throw;
     }
     finishStatement();
 }
@@ -499,39 +498,34 @@ void PgConnection::readSingleRows(const QByteArray &sql, const PgParams &params,
     std::vector<RawValue> values;
     bool described = false;
     PgResult error;
-    try {
-        for (;;) {
-            while (PQisBusy(m_conn) && waitForSocket(POLLIN) && PQconsumeInput(m_conn)) {
-            }
-            PgResult result(PQgetResult(m_conn));
-            if (!result.get())
-                break;
-            const ExecStatusType status = PQresultStatus(result.get());
-            if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
-                if (status != PGRES_COMMAND_OK && !error.get())
-                    error = std::move(result);
-                continue;
-            }
-            if (!described) {
-                const std::vector<PgColumn> columns = result.columns();
-                values.assign(columns.size(), RawValue());
-                for (std::size_t c = 0; c < columns.size(); ++c)
-                    values[c].type = columns[c].storedType;
-                sink.columns(columns);
-                described = true;
-            }
-            if (status == PGRES_TUPLES_OK)
-                continue;
-            for (std::size_t c = 0; c < values.size(); ++c) {
-                RawValue &value = values[c];
-                value.isNull = result.isNull(0, int(c));
-                value.text = value.isNull ? std::string_view() : result.utf8(0, int(c));
-            }
-            sink.row(values.data());
+    for (;;) {
+        while (PQisBusy(m_conn) && waitForSocket(POLLIN) && PQconsumeInput(m_conn)) {
         }
-    } catch (...) {
-        abandonStatement();
-        throw;
+        PgResult result(PQgetResult(m_conn));
+        if (!result.get())
+            break;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            if (status != PGRES_COMMAND_OK && !error.get())
+                error = std::move(result);
+            continue;
+        }
+        if (!described) {
+            const std::vector<PgColumn> columns = result.columns();
+            values.assign(columns.size(), RawValue());
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                values[c].type = columns[c].storedType;
+            sink.columns(columns);
+            described = true;
+        }
+        if (status == PGRES_TUPLES_OK)
+            continue;
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            RawValue &value = values[c];
+            value.isNull = result.isNull(0, int(c));
+            value.text = value.isNull ? std::string_view() : result.utf8(0, int(c));
+        }
+        sink.row(values.data());
     }
     if (error.get())
         throw statementError(error.get());

@@ -57,6 +57,7 @@ public:
     QString ConnectionString;
     // Called while a statement or a connection attempt waits for the server,
     // with the milliseconds it has waited; a busy dialog shows and may cancel.
+    // An exception from it ends the statement and passes on.
     std::function<void(int waitedMs)> OnWaiting;
 
     // Connects when not connected; after a lost connection, reconnects (see
@@ -83,7 +84,7 @@ public:
     // the whole result in memory. A query without parameters is read as COPY
     // text, the fastest way libpq reads many rows; one with parameters, which
     // COPY cannot take, row by row (single-row mode). When the sink throws,
-    // the query is cancelled and the exception passes on.
+    // the query is ended and the exception passes on.
     void readRows(const QString &sql, const PgParams &params, PgRowSink &sink);
 
     // Asks the server to stop the statement under way, which then fails with

@@ -125,6 +125,7 @@ private slots:
     void cancel_data();
     void cancel();
     void statementWhileBusy();
+    void waitingThrows();
     void readRows_data();
     void readRows();
     void sinkThrows_data();
@@ -471,6 +472,22 @@ void TestPgConnection::statementWhileBusy()
     QCOMPARE(pg.exec(QStringLiteral("select 1 from pg_sleep(0.3)")).text(0, 0),
              QStringLiteral("1"));
     QVERIFY2(refused.startsWith(QStringLiteral("上一个数据库操作还没有完成")), qPrintable(refused));
+}
+
+// An exception from OnWaiting (a busy dialog's own way of giving up) ends the
+// statement at once; the connection takes the next one.
+void TestPgConnection::waitingThrows()
+{
+    PgConnection pg;
+    pg.ConnectionString = m_database->conninfo();
+    pg.Open();
+    pg.OnWaiting = [](int) { throw std::runtime_error("the user gave up"); };
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, pg.exec(QStringLiteral("select pg_sleep(60)")));
+    QVERIFY(timer.elapsed() < 30000);
+    pg.OnWaiting = nullptr;
+    QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
 }
 
 void TestPgConnection::readRows_data()
