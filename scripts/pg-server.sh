@@ -12,7 +12,10 @@
 # new folder under $TMPDIR (or /tmp). When FOLDER does not exist, start makes
 # that folder and FOLDER becomes a link to it; the other commands follow the
 # link, and remove deletes both. Without FOLDER, start prints the new folder.
-# Starting a server that already runs leaves it running.
+# Starting a server that already runs leaves it running. A server started with
+# TMPDIR set to another server's folder lives inside it, and removing the
+# outer one stops and removes it too: tests start their own servers so, and
+# the cleanup of the test run ends them even after a test crashed.
 #
 # The server refuses to run as root. Run as root, the script runs the server as
 # the account "postgres", which Debian's postgresql-common creates to run
@@ -130,11 +133,15 @@ stop() {
 }
 
 remove() {
-    local given=$1
+    local given=$1 top nested
     if [[ -e $given ]]; then
         resolve "$given"
-        [[ ! -d $folder/data ]] || stop "$given" immediate
-        rm -rf -- "$folder"
+        top=$folder
+        for nested in "$top"/namecards-pg.*; do
+            [[ ! -d $nested/data ]] || stop "$nested" immediate
+        done
+        [[ ! -d $top/data ]] || stop "$top" immediate
+        rm -rf -- "$top"
     fi
     [[ ! -L $given ]] || rm -f -- "$given"
 }

@@ -27,6 +27,11 @@ QString quoted(const QString &name)
 QString runScript(const QStringList &arguments)
 {
     QProcess script;
+    // A server of a test's own lives inside the shared one's folder, whose
+    // removal at the end of the run stops it even when the test crashed.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), sharedServer());
+    script.setProcessEnvironment(environment);
     script.start(QStringLiteral(PG_SERVER_SCRIPT), arguments);
     if (!script.waitForFinished(180000) || script.exitStatus() != QProcess::NormalExit ||
         script.exitCode() != 0)

@@ -73,7 +73,8 @@ private:
 };
 
 // A server of its own, for a test that stops and starts it; removed with the
-// object.
+// object. It lives in the shared server's folder, so that the end of the test
+// run removes it even when the test crashed.
 class PrivateServer
 {
 public:
