@@ -31,6 +31,8 @@ const QByteArray adminShutdown = QByteArrayLiteral("57P01");
 const QByteArray crashShutdown = QByteArrayLiteral("57P02");
 const QByteArray cannotConnectNow = QByteArrayLiteral("57P03");
 const QByteArray connectionExceptionClass = QByteArrayLiteral("08");
+const QByteArray syntaxError = QByteArrayLiteral("42601");
+const QByteArray featureNotSupported = QByteArrayLiteral("0A000");
 
 bool isShutdown(const QByteArray &sqlState)
 {
@@ -445,8 +447,16 @@ void PgConnection::readRows(const QString &sql, const PgParams &params, PgRowSin
     ensureOpen();
     const BusyScope busy(*this);
     const QByteArray text = sql.toUtf8();
+    const auto readRowByRow = [&] {
+        readSingleRows(
+            [&] {
+                return PQsendQueryParams(m_conn, text.constData(), params.count(), nullptr,
+                                         params.values(), nullptr, nullptr, 0);
+            },
+            sink);
+    };
     if (params.count() > 0) {
-        readSingleRows(text, params, sink);
+        readRowByRow();
         return;
     }
     // COPY gives no description of its columns: the statement is prepared
@@ -455,21 +465,33 @@ void PgConnection::readRows(const QString &sql, const PgParams &params, PgRowSin
     finishStatement();
     send(PQsendDescribePrepared(m_conn, ""));
     const std::vector<PgColumn> columns = finishStatement().columns();
-    sink.columns(columns);
+    // A statement that returns no rows cannot be wrapped in COPY.
     if (columns.empty()) {
-        // A statement that returns no rows, which COPY cannot wrap.
-        send(PQsendQueryPrepared(m_conn, "", 0, nullptr, nullptr, nullptr, 0));
-        finishStatement();
+        readRowByRow();
         return;
     }
-    readCopy("COPY (" + text + ") TO STDOUT", columns, sink);
+    // A query as COPY wraps it: without the semicolon that may end it.
+    QByteArray query = text.trimmed();
+    while (query.endsWith(';'))
+        query = query.chopped(1).trimmed();
+    const QByteArray copy = "COPY (" + query + ") TO STDOUT";
+    send(PQsendQuery(m_conn, copy.constData()));
+    try {
+        finishStatement(true);
+    } catch (const PgError &error) {
+        // A statement that COPY cannot take (SHOW, EXPLAIN) is read row by
+        // row.
+        if (error.sqlState() != syntaxError && error.sqlState() != featureNotSupported)
+            throw;
+        readRowByRow();
+        return;
+    }
+    sink.columns(columns);
+    readCopy(columns, sink);
 }
 
-void PgConnection::readCopy(const QByteArray &sql, const std::vector<PgColumn> &columns,
-                            PgRowSink &sink)
+void PgConnection::readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink)
 {
-    send(PQsendQuery(m_conn, sql.constData()));
-    finishStatement(true);
     CopyRowDecoder decoder(columns);
     for (;;) {
         char *buffer = nullptr;
@@ -490,10 +512,9 @@ void PgConnection::readCopy(const QByteArray &sql, const std::vector<PgColumn> &
     finishStatement();
 }
 
-void PgConnection::readSingleRows(const QByteArray &sql, const PgParams &params, PgRowSink &sink)
+void PgConnection::readSingleRows(const std::function<int()> &sendQuery, PgRowSink &sink)
 {
-    send(PQsendQueryParams(m_conn, sql.constData(), params.count(), nullptr, params.values(),
-                           nullptr, nullptr, 0));
+    send(sendQuery());
     PQsetSingleRowMode(m_conn);
     std::vector<RawValue> values;
     bool described = false;
@@ -506,8 +527,12 @@ void PgConnection::readSingleRows(const QByteArray &sql, const PgParams &params,
             break;
         const ExecStatusType status = PQresultStatus(result.get());
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
-            if (status != PGRES_COMMAND_OK && !error.get())
+            if (status == PGRES_COMMAND_OK && !described) {
+                sink.columns({});
+                described = true;
+            } else if (status != PGRES_COMMAND_OK && !error.get()) {
                 error = std::move(result);
+            }
             continue;
         }
         if (!described) {

@@ -82,8 +82,9 @@ public:
     PgResult exec(const QString &sql, const PgParams &params = PgParams());
     // Runs a query and hands its rows to sink as they arrive, without holding
     // the whole result in memory. A query without parameters is read as COPY
-    // text, the fastest way libpq reads many rows; one with parameters, which
-    // COPY cannot take, row by row (single-row mode). When the sink throws,
+    // text, which costs this process least; one with parameters, or one that
+    // COPY cannot wrap, row by row (single-row mode). The sink hears of the
+    // columns even when there are no rows. When the sink throws,
     // the query is ended and the exception passes on.
     void readRows(const QString &sql, const PgParams &params, PgRowSink &sink);
 
@@ -129,8 +130,8 @@ private:
     void rememberNames(pg_conn *conn);
     void send(int sent);
     PgResult finishStatement(bool copyOut = false);
-    void readCopy(const QByteArray &sql, const std::vector<PgColumn> &columns, PgRowSink &sink);
-    void readSingleRows(const QByteArray &sql, const PgParams &params, PgRowSink &sink);
+    void readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink);
+    void readSingleRows(const std::function<int()> &sendQuery, PgRowSink &sink);
     void abandonStatement();
 
     void watchSocket();

@@ -128,6 +128,7 @@ private slots:
     void waitingThrows();
     void readRows_data();
     void readRows();
+    void readRowsCopyCannotTake();
     void sinkThrows_data();
     void sinkThrows();
     void notices();
@@ -497,6 +498,8 @@ void TestPgConnection::readRows_data()
     // Read as COPY text.
     QTest::newRow("without parameters")
         << QStringLiteral("select * from tricky order by id") << QStringList();
+    QTest::newRow("ending with a semicolon")
+        << QStringLiteral("select * from tricky order by id ;\n") << QStringList();
     // Read row by row.
     QTest::newRow("with parameters")
         << QStringLiteral("select * from tricky where id > $1 order by id")
@@ -504,7 +507,7 @@ void TestPgConnection::readRows_data()
 }
 
 // Values that COPY's text format escapes, NULLs and empty texts come through
-// either way of reading exactly as a plain statement gives them, with their
+// every way of reading exactly as a plain statement gives them, with their
 // columns described.
 void TestPgConnection::readRows()
 {
@@ -539,6 +542,17 @@ void TestPgConnection::readRows()
     QCOMPARE(rows.described[1].storedType, dataset::StoredType::Text);
     QCOMPARE(rows.described[2].size, -1);
     QCOMPARE(rows.described[3].storedType, dataset::StoredType::Real);
+}
+
+// A query that COPY cannot wrap is read row by row.
+void TestPgConnection::readRowsCopyCannotTake()
+{
+    PgConnection pg;
+    pg.ConnectionString = m_database->conninfo();
+    Rows rows;
+    pg.readRows(QStringLiteral("show client_encoding"), dataset::PgParams(), rows);
+    QCOMPARE(rows.rows, (QList<QStringList>{{QStringLiteral("UTF8")}}));
+    QCOMPARE(rows.described.at(0).name, QStringLiteral("client_encoding"));
 }
 
 void TestPgConnection::sinkThrows_data()
