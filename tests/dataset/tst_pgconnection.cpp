@@ -199,8 +199,8 @@ void TestPgConnection::connectionForms_data()
                                                                    QStringLiteral("\\:")),
                                            database, role)
                                << role;
-    QTest::newRow("sslmode, ignored on a Unix socket")
-        << m_database->conninfo(QStringLiteral("postgres"), QStringLiteral("sslmode=prefer"))
+    QTest::newRow("sslmode=require, ignored on a Unix socket")
+        << m_database->conninfo(QStringLiteral("postgres"), QStringLiteral("sslmode=require"))
         << QByteArray() << QString() << QStringLiteral("postgres");
 }
 
