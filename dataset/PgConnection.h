@@ -84,8 +84,8 @@ public:
     // the whole result in memory. A query without parameters is read as COPY
     // text, which costs this process least; one with parameters, or one that
     // COPY cannot wrap, row by row (single-row mode). The sink hears of the
-    // columns even when there are no rows. When the sink throws,
-    // the query is ended and the exception passes on.
+    // columns even when there are no rows. When the sink throws, the query
+    // is ended and the exception passes on.
     void readRows(const QString &sql, const PgParams &params, PgRowSink &sink);
 
     // Asks the server to stop the statement under way, which then fails with
