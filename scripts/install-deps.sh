@@ -12,6 +12,8 @@ packages=(
     qt6-qpa-plugins                       # the xcb and offscreen platforms
     libgl1-mesa-dev                       # OpenGL headers that Qt6Gui's CMake files look for
     libsqlite3-dev sqlite3                # the SQLite C library; the sqlite3 shell for program tests
+    libpq-dev                             # libpq, the PostgreSQL client library of the team card store
+    postgresql-15                         # private PostgreSQL servers for tests and benchmarks (pg-server.sh)
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
     xclip                                 # program tests: reading what a window copied
