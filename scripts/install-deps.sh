@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config      # compiler, CMake/CTest
     libuchardet-dev                       # encoding detection for import
+    mdbtools-dev libmdb3                  # MDB Tools' libmdb: reading Access (Jet) files
+    mdbtools                              # mdb-export, mdb-tables: what the Access reader's tests compare with
     qt6-base-dev qt6-base-dev-tools       # Qt 6 Core, Gui, Widgets, Test; moc, uic
     qt6-qpa-plugins                       # the xcb and offscreen platforms
     libgl1-mesa-dev                       # OpenGL headers that Qt6Gui's CMake files look for
     libsqlite3-dev sqlite3                # the SQLite C library; the sqlite3 shell for program tests
+    libpq-dev                             # libpq, the PostgreSQL client library of the team card store
+    postgresql-15                         # private PostgreSQL servers for tests and benchmarks (pg-server.sh)
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
     xclip                                 # program tests: reading what a window copied

@@ -154,21 +154,29 @@ _pt_title_pattern() {
 
 pt_wait_window() {
     local title=$1 seconds=${2:-$PT_TIMEOUT}
-    local found="$PT_DIR/.window-search"
-    timeout "$seconds" xdotool search --sync --onlyvisible --name "$(_pt_title_pattern "$title")" \
-        >"$found" 2>/dev/null &
-    local search=$!
-    while kill -0 "$search" 2>/dev/null; do
-        if [[ -n $PT_PID ]] && ! kill -0 "$PT_PID" 2>/dev/null; then
-            kill "$search" 2>/dev/null || true
-            wait "$search" 2>/dev/null || true
-            pt_fail "the program ended before a window '$title' showed"
+    local found="$PT_DIR/.window-search" deadline=$((SECONDS + seconds))
+    # A search fails at once when a window it is reading goes away under it
+    # (a menu closing, say), so it is started again until the time is up.
+    while :; do
+        local left=$((deadline - SECONDS))
+        ((left > 0)) || left=1
+        timeout "$left" xdotool search --sync --onlyvisible \
+            --name "$(_pt_title_pattern "$title")" >"$found" 2>/dev/null &
+        local search=$!
+        while kill -0 "$search" 2>/dev/null; do
+            if [[ -n $PT_PID ]] && ! kill -0 "$PT_PID" 2>/dev/null; then
+                kill "$search" 2>/dev/null || true
+                wait "$search" 2>/dev/null || true
+                pt_fail "the program ended before a window '$title' showed"
+            fi
+            sleep 0.1
+        done
+        if wait "$search" && PT_WINDOW=$(head -n 1 "$found") && [[ -n $PT_WINDOW ]]; then
+            return 0
         fi
+        ((SECONDS < deadline)) || pt_fail "no window '$title' within ${seconds}s"
         sleep 0.1
     done
-    wait "$search" || pt_fail "no window '$title' within ${seconds}s"
-    PT_WINDOW=$(head -n 1 "$found")
-    [[ -n $PT_WINDOW ]] || pt_fail "no window '$title' within ${seconds}s"
 }
 
 pt_window_title() {
