@@ -2,8 +2,10 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 
 namespace cardtext {
 
@@ -93,6 +95,28 @@ std::vector<cardfile::Card> read(const QString &cardFile)
 QString dataFolder()
 {
     return QStringLiteral(CARDFILE_TEST_DATA);
+}
+
+void addCases(const QString &prefix)
+{
+    QTest::addColumn<QString>("folder");
+    const QDir data(dataFolder());
+    const QStringList cases =
+        data.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
+    if (cases.isEmpty())
+        qFatal("cardtext: no cases %s* in %s", qPrintable(prefix), qPrintable(data.path()));
+    for (const QString &name : cases)
+        QTest::newRow(qPrintable(name)) << data.filePath(name);
+}
+
+QList<std::pair<QString, QString>> caseOptions(const QString &folder)
+{
+    QList<std::pair<QString, QString>> options;
+    const QString text =
+        QString::fromUtf8(testsupport::fileBytes(QDir(folder).filePath(QStringLiteral("options"))));
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        options.append({line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1)});
+    return options;
 }
 
 } // namespace cardtext

@@ -3,7 +3,9 @@
 #include "Card.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <utility>
 #include <vector>
 
 // Cards as a text file, for the expected results beside the test inputs in
@@ -21,5 +23,12 @@ std::vector<cardfile::Card> read(const QString &cardFile);
 
 // The folder of the test data cases, data/ beside the tests' sources.
 QString dataFolder();
+
+// Adds a row for each case folder of data/ whose name starts with prefix,
+// its column "folder" the folder's path.
+void addCases(const QString &prefix);
+
+// The "key=value" lines of a case's file "options" (none when it has none).
+QList<std::pair<QString, QString>> caseOptions(const QString &folder);
 
 } // namespace cardtext

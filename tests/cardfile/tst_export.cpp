@@ -21,21 +21,16 @@ using testsupport::fileBytes;
 
 namespace {
 
-// A case's options file: format=vcard, encoding=gb18030, deleted=yes,
-// ids=3,1 (one per line; none for a UTF-8 CSV of the live cards).
-ExportOptions options(const QString &file)
+// A case's options: format=vcard, encoding=gb18030, deleted=yes, ids=3,1
+// (none for a UTF-8 CSV of the live cards).
+ExportOptions options(const QString &folder)
 {
     ExportOptions options;
-    for (const QString &line : QString::fromUtf8(fileBytes(file)).split(QLatin1Char('\n'))) {
-        const QString key = line.section(QLatin1Char('='), 0, 0);
-        const QString value = line.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("format"))
-            options.format =
-                value == QLatin1String("vcard") ? ExportOptions::Format::VCard : options.format;
-        else if (key == QLatin1String("encoding"))
-            options.encoding = value == QLatin1String("gb18030")
-                                   ? cardfile::CsvWriter::Encoding::Gb18030
-                                   : options.encoding;
+    for (const auto &[key, value] : cardtext::caseOptions(folder)) {
+        if (key == QLatin1String("format") && value == QLatin1String("vcard"))
+            options.format = ExportOptions::Format::VCard;
+        else if (key == QLatin1String("encoding") && value == QLatin1String("gb18030"))
+            options.encoding = cardfile::CsvWriter::Encoding::Gb18030;
         else if (key == QLatin1String("deleted"))
             options.withDeleted = value == QLatin1String("yes");
         else if (key == QLatin1String("ids")) {
@@ -72,13 +67,7 @@ private slots:
 
 void TestExport::expectedBytes_data()
 {
-    QTest::addColumn<QString>("folder");
-    const QDir data(cardtext::dataFolder());
-    const QStringList cases =
-        data.entryList({QStringLiteral("export-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    QVERIFY(cases.size() >= 4);
-    for (const QString &name : cases)
-        QTest::newRow(qPrintable(name)) << data.filePath(name);
+    cardtext::addCases(QStringLiteral("export-"));
 }
 
 void TestExport::expectedBytes()
@@ -91,7 +80,7 @@ void TestExport::expectedBytes()
     const QByteArray expected = fileBytes(dir.filePath(expectedFile));
     testsupport::TempCardFile file(
         cardtext::parse(fileBytes(dir.filePath(QStringLiteral("cards.txt")))));
-    const ExportOptions asked = options(dir.filePath(QStringLiteral("options")));
+    const ExportOptions asked = options(folder);
 
     QCOMPARE(exported(file.path(), asked), expected);
     const QString out = file.folder() + QStringLiteral("/") + expectedFile;

@@ -22,14 +22,11 @@ using testsupport::fileDigest;
 
 namespace {
 
-// A case's options file, one per line: format=csv|vcard, encoding=NAME,
-// map=HEADER=COLUMN.
-ImportOptions options(const QString &file)
+// A case's options: format=csv|vcard, encoding=NAME, map=HEADER=COLUMN.
+ImportOptions options(const QString &folder)
 {
     ImportOptions options;
-    for (const QString &line : QString::fromUtf8(fileBytes(file)).split(QLatin1Char('\n'))) {
-        const QString key = line.section(QLatin1Char('='), 0, 0);
-        const QString value = line.section(QLatin1Char('='), 1);
+    for (const auto &[key, value] : cardtext::caseOptions(folder)) {
         if (key == QLatin1String("format"))
             options.format =
                 value == QLatin1String("vcard") ? SourceFormat::VCard : SourceFormat::Csv;
@@ -82,13 +79,7 @@ private slots:
 
 void TestImport::expectedCards_data()
 {
-    QTest::addColumn<QString>("folder");
-    const QDir data(cardtext::dataFolder());
-    const QStringList cases =
-        data.entryList({QStringLiteral("import-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    QVERIFY(cases.size() >= 20);
-    for (const QString &name : cases)
-        QTest::newRow(qPrintable(name)) << data.filePath(name);
+    cardtext::addCases(QStringLiteral("import-"));
 }
 
 void TestImport::expectedCards()
@@ -99,8 +90,8 @@ void TestImport::expectedCards()
     const std::vector<Card> expected =
         cardtext::parse(fileBytes(dir.filePath(QStringLiteral("cards.txt"))));
     testsupport::TempCardFile file;
-    const cardfile::ImportResult result = cardfile::importCards(
-        file.path(), {source}, options(dir.filePath(QStringLiteral("options"))));
+    const cardfile::ImportResult result =
+        cardfile::importCards(file.path(), {source}, options(folder));
     QVERIFY(result.imported);
     QCOMPARE(result.sources.size(), std::size_t(1));
     QCOMPARE(result.sources.front().accepted, int(expected.size()));
