@@ -371,7 +371,7 @@ private:
     std::vector<std::atomic<qint64>> m_passed;
 };
 
-constexpr int progressEvery = 4096;
+constexpr int progressEvery = 1024;
 
 // Reads the live cards, in key order, into ranges: on two threads when the
 // table spans at least splitRows keys, else in one piece.
