@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <string_view>
