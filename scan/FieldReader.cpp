@@ -186,7 +186,10 @@ public:
             m_kinds.insert(key(word), label.kind);
             chinese.append(word);
             if (word.size() > 1) {
-                chineseWords.append(word);
+                if (isPhoneKind(label.kind) || label.kind == Kind::Email ||
+                    label.kind == Kind::Web || label.kind == Kind::Address ||
+                    label.kind == Kind::HomeAddress || label.kind == Kind::Scope)
+                    chineseWords.append(word);
                 if (isPhoneKind(label.kind))
                     chinesePhone.append(word);
             }
@@ -201,15 +204,16 @@ public:
             if (isPhoneKind(label.kind))
                 latinPhone.append(word);
         }
-        // A label ends in a colon; a phone label may also stand right before
-        // its number, and a Chinese label at the start of a line before a
-        // space. Single Latin letters count only in upper case.
+        // A label ends in a colon (which recognition may read as a
+        // semicolon); a phone label may also stand right before its number,
+        // and a Chinese label at the start of a line right before its value.
+        // Single Latin letters count only in upper case.
         const QString pattern =
-            QStringLiteral("(?<cj>%1)\\s*[:：]\\s*"
-                           "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\s*[:：]\\s*"
+            QStringLiteral("(?<cj>%1)\\s*[:：;；]\\s*"
+                           "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\s*[:：;；]\\s*"
                            "|(?<cjp>%3)\\s*(?=[+(\\d])"
                            "|(?<![A-Za-z])(?<ltp>(?i:%4)|[TPMCFH])\\.?\\s*(?=[+(\\d])"
-                           "|^(?<cjs>%5)\\s+")
+                           "|^(?<cjs>%5)\\s*")
                 .arg(alternation(chinese), alternation(latinWords), alternation(chinesePhone),
                      alternation(latinPhone), alternation(chineseWords));
         m_pattern.setPattern(pattern);
@@ -270,7 +274,21 @@ QString plainLine(const QString &text)
         if (ch == QChar(u'•') || ch == QChar(u'·'))
             ch = QLatin1Char('|');
     }
-    return line;
+    // Recognition sets the dots and the at sign of addresses apart at times.
+    static const QRegularExpression looseAddress(
+        QStringLiteral("(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
+                       "\\s+\\.(?=(?:com|cn|net|org)\\b)"));
+    QString out;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = looseAddress.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += line.mid(at, match.capturedStart() - at);
+        out += match.captured().trimmed();
+        at = match.capturedEnd();
+    }
+    out += line.mid(at);
+    return out;
 }
 
 QString trimSeparators(const QString &text)
@@ -466,10 +484,10 @@ const QStringList &jobWords()
         QStringLiteral("编辑"),   QStringLiteral("记者"),   QStringLiteral("老师"),
         QStringLiteral("总工"),   QStringLiteral("组长"),   QStringLiteral("会计师"),
         QStringLiteral("研究员"), QStringLiteral("规划师"), QStringLiteral("建筑师"),
-        QStringLiteral("翻译"),   QStringLiteral("客服"),   QStringLiteral("出纳"),
-        QStringLiteral("医生"),   QStringLiteral("护士长"), QStringLiteral("经纪人"),
-        QStringLiteral("掌柜"),   QStringLiteral("主编"),   QStringLiteral("书记"),
-        QStringLiteral("秘书长"), QStringLiteral("理事"),   QStringLiteral("会长"),
+        QStringLiteral("翻译"),   QStringLiteral("出纳"),   QStringLiteral("医生"),
+        QStringLiteral("护士长"), QStringLiteral("经纪人"), QStringLiteral("掌柜"),
+        QStringLiteral("主编"),   QStringLiteral("书记"),   QStringLiteral("秘书长"),
+        QStringLiteral("理事"),   QStringLiteral("会长"),
     };
     return words;
 }
