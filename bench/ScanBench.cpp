@@ -98,8 +98,8 @@ int scanBench(int count, unsigned seed, const QString &keepFolder, bool verbose)
                 std::printf("%s\n", qPrintable(difference));
             if (!differences.isEmpty()) {
                 for (const scan::TextLine &line : result.lines)
-                    std::printf("    | %s  (h %d, conf %d)\n", qPrintable(line.text),
-                                line.box.height(), line.confidence);
+                    std::printf("    | %s  (h %d, conf %d, weakest %d)\n", qPrintable(line.text),
+                                line.box.height(), line.confidence, line.weakest);
             }
             std::fflush(stdout);
         }

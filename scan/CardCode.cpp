@@ -338,8 +338,14 @@ std::optional<CardValues> cardFromCodeText(const QString &text)
     else if (trimmed.contains(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
         values = cardFromVCard(trimmed);
     if (values) {
-        for (int f = 0; f < field::Count; ++f)
-            (*values)[std::size_t(f)] = fitToField(f, (*values)[std::size_t(f)]);
+        for (int f = 0; f < field::Count; ++f) {
+            QString &value = (*values)[std::size_t(f)];
+            const bool phone =
+                f == field::JPhone || f == field::Fax || f == field::HPhone || f == field::Moblio;
+            if (phone && !phoneText(value).isEmpty())
+                value = phoneText(value);
+            value = fitToField(f, value);
+        }
     }
     return values;
 }

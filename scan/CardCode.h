@@ -15,8 +15,10 @@ namespace scan {
 QByteArray cardVCard(const CardValues &values);
 
 // The card a code's text holds: a vCard (2.1, 3.0 or 4.0; the first one) or a
-// MECARD. The values are taken as they stand, only cut to their field's size;
-// a field the code does not hold stays empty. Nothing when the text is neither.
+// MECARD. The values are taken as they stand, cut to their field's size; only
+// a valid phone number is written as the phone fields take input (see
+// phoneText). A field the code does not hold stays empty. Nothing when the
+// text is neither.
 std::optional<CardValues> cardFromCodeText(const QString &text);
 
 } // namespace scan

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <leptonica/allheaders.h>
+#include <optional>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -39,13 +40,9 @@ struct NumaDeleter
 // Tesseract reads best, and the picture takes at most 10 MB.
 constexpr int workingSide = 3200;
 
-// The height in pixels Tesseract reads the card's common text at best.
-constexpr float targetTextHeight = 36.0F;
-
-bool isPhoneField(int f)
-{
-    return f == field::JPhone || f == field::Fax || f == field::HPhone || f == field::Moblio;
-}
+// The height in pixels of the card's common text (most marks are at most
+// this high) at which Tesseract's Chinese model reads best.
+constexpr float targetTextHeight = 26.0F;
 
 QString displayName(const QString &path)
 {
@@ -161,19 +158,39 @@ QImage imageOf(PIX *grey)
     return image;
 }
 
-// Black text on white: Leptonica evens out the background (shadows, coloured
-// paper, a lit corner) to one grey, and what is clearly darker than it is
-// text. Light text on a dark band is turned into dark text on white.
+// Black text on white. Leptonica smooths out the noise of the sensor, evens
+// out the background (shadows, coloured paper, a lit corner) to one grey, and
+// what is clearly darker than that is text. What is dark around the card (the
+// table it lies on) is dropped.
 Pix binarised(PIX *grey)
 {
-    Pix even(pixBackgroundNormSimple(grey, nullptr, nullptr));
-    if (!even)
-        return nullptr;
-    Pix binary(pixThresholdToBinary(even.get(), 170));
+    Pix smooth(pixBlockconv(grey, 1, 1));
+    Pix even(smooth ? pixBackgroundNormSimple(smooth.get(), nullptr, nullptr) : nullptr);
+    Pix binary(even ? pixThresholdToBinary(even.get(), 170) : nullptr);
     if (!binary)
         return nullptr;
-    Pix upright(pixAutoPhotoinvert(binary.get(), 0, nullptr, nullptr));
-    return upright ? std::move(upright) : std::move(binary);
+    Pix inside(pixRemoveBorderConnComps(binary.get(), 8));
+    return inside ? std::move(inside) : std::move(binary);
+}
+
+// The grey picture with light text on a dark band turned into dark text on a
+// light band: a band is what is left of the dark parts after an opening wider
+// than any stroke, within the card (not touching the picture's edge).
+Pix withBandsInverted(PIX *grey)
+{
+    const int stroke = std::max(9, std::max(pixGetWidth(grey), pixGetHeight(grey)) / 60);
+    Pix dark(pixThresholdToBinary(grey, 150));
+    Pix solid(dark ? pixOpenBrick(nullptr, dark.get(), stroke, stroke) : nullptr);
+    Pix bands(solid ? pixRemoveBorderConnComps(solid.get(), 8) : nullptr);
+    Pix inner(bands ? pixErodeBrick(nullptr, bands.get(), 5, 5) : nullptr);
+    l_int32 empty = 1;
+    if (!inner || pixZero(inner.get(), &empty) != 0 || empty)
+        return Pix(pixClone(grey));
+    Pix inverted(pixInvert(nullptr, grey));
+    Pix out(pixCopy(nullptr, grey));
+    if (!inverted || !out || pixCombineMasked(out.get(), inverted.get(), inner.get()) != 0)
+        return Pix(pixClone(grey));
+    return out;
 }
 
 // The usual height of a character: the middle of the heights of the marks
@@ -229,10 +246,39 @@ bool isWide(QChar ch)
            (unit >= 0xFF00 && unit <= 0xFFEF);
 }
 
+// A word's text without the spaces recognition set beside Chinese
+// characters inside it: a word has no gap.
+QString withoutWideSpaces(const QString &word)
+{
+    QString out;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const QChar ch = word.at(i);
+        if (ch.isSpace() && ((!out.isEmpty() && isWide(out.back())) ||
+                             (i + 1 < word.size() && isWide(word.at(i + 1)))))
+            continue;
+        out += ch;
+    }
+    return out;
+}
+
+// The confidence in the character of the word at it that recognition was
+// least sure of; the iterator stays at the word.
+int weakestSymbol(const tesseract::ResultIterator &word)
+{
+    tesseract::ResultIterator symbol(word);
+    float weakest = 100.0F;
+    do {
+        weakest = std::min(weakest, symbol.Confidence(tesseract::RIL_SYMBOL));
+    } while (!symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+             symbol.Next(tesseract::RIL_SYMBOL));
+    return int(weakest);
+}
+
 // The lines Tesseract read, top to bottom. Tesseract cuts Chinese text into
 // words where nothing was printed between them, and sets digits apart from
 // the characters around them; a space stays only where the gap is as wide as
-// a printed space at least.
+// a printed space at least. A gap wider than a character and a half, which
+// parts a name from a title or one number from the next, is two spaces.
 std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
 {
     std::vector<TextLine> lines;
@@ -252,20 +298,24 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
         int lastHeight = 0;
         do {
             std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
-            const QString word = QString::fromUtf8(utf8.get()).trimmed();
+            const QString word = withoutWideSpaces(QString::fromUtf8(utf8.get()).trimmed());
             if (word.isEmpty())
                 continue;
             int wordLeft, wordTop, wordRight, wordBottom;
             it->BoundingBox(tesseract::RIL_WORD, &wordLeft, &wordTop, &wordRight, &wordBottom);
             const int height = wordBottom - wordTop;
             if (words > 0) {
+                const int gap = wordLeft - lastRight;
+                const int size = std::min(height, lastHeight);
                 const bool wide = isWide(line.text.back()) || isWide(word.front());
-                const bool close = wordLeft - lastRight < std::max(height, lastHeight) * 6 / 10;
-                if (!(wide && close))
+                if (gap > size * 3 / 2)
+                    line.text += QStringLiteral("  ");
+                else if (!wide || gap >= size * 6 / 10)
                     line.text += QLatin1Char(' ');
             }
             line.text += word;
             confidence += it->Confidence(tesseract::RIL_WORD);
+            line.weakest = std::min(line.weakest, weakestSymbol(*it));
             ++words;
             lastRight = wordRight;
             lastHeight = height;
@@ -282,27 +332,105 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
     return lines;
 }
 
+// One line read again on its own, from its part of the grey picture scaled
+// by factor.
+std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const QRect &box,
+                                   float factor)
+{
+    const int margin = box.height() / 4;
+    std::unique_ptr<BOX, void (*)(BOX *)> clip(boxCreate(box.left() - margin, box.top() - margin,
+                                                         box.width() + 2 * margin,
+                                                         box.height() + 2 * margin),
+                                               [](BOX *b) { boxDestroy(&b); });
+    Pix crop(pixClipRectangle(grey, clip.get(), nullptr));
+    Pix scaled(crop && std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
+                                                       : crop.release());
+    Pix binary = scaled ? binarised(scaled.get()) : nullptr;
+    if (!binary)
+        return std::nullopt;
+    ocr.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    ocr.SetImage(binary.get());
+    std::vector<TextLine> lines;
+    if (ocr.Recognize(nullptr) == 0)
+        lines = readLines(ocr);
+    ocr.Clear();
+    if (lines.size() != 1)
+        return std::nullopt;
+    return lines.front();
+}
+
+bool hasHan(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar ch) { return ch.unicode() >= 0x3400 && ch.unicode() <= 0x9FFF; });
+}
+
+// Some lines are read again on their own. Large text (the name, a company
+// name) is scaled down to the common text's height first: the Chinese model
+// misreads characters much larger than those it learnt from. A line of Latin
+// letters and digits (an e-mail or web address, a Latin name or address) is
+// read with the English model, which knows Latin print far better.
+void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin, PIX *grey,
+                 std::vector<TextLine> &lines)
+{
+    std::vector<int> heights;
+    for (const TextLine &line : lines)
+        heights.push_back(line.box.height());
+    if (heights.empty())
+        return;
+    const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    const float common = float(*middle);
+    for (TextLine &line : lines) {
+        const bool large = float(line.box.height()) >= 1.5F * common;
+        const float factor = large ? common / float(line.box.height()) : 1.0F;
+        std::optional<TextLine> again;
+        if (latin && !hasHan(line.text)) {
+            again = rereadLine(*latin, grey, line.box, factor);
+            if (again && (hasHan(again->text) || again->confidence < line.confidence - 10))
+                again.reset();
+        }
+        if (!again && large) {
+            again = rereadLine(chinese, grey, line.box, factor);
+            if (again && again->confidence <= line.confidence)
+                again.reset();
+        }
+        if (again) {
+            line.text = again->text;
+            line.confidence = again->confidence;
+            line.weakest = again->weakest;
+        }
+    }
+    chinese.SetPageSegMode(tesseract::PSM_AUTO);
+}
+
 } // namespace
 
 struct CardScanner::Engines
 {
     tesseract::TessBaseAPI ocr;
+    tesseract::TessBaseAPI latin;
     tesseract::TessBaseAPI osd;
     bool ocrReady = false;
+    bool latinReady = false;
     bool osdReady = false;
 };
 
 CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
 {
     setMsgSeverity(L_SEVERITY_NONE);
-    for (tesseract::TessBaseAPI *api : {&m_engines->ocr, &m_engines->osd})
+    for (tesseract::TessBaseAPI *api : {&m_engines->ocr, &m_engines->latin, &m_engines->osd})
         api->SetVariable("debug_file", "/dev/null");
-    m_engines->ocrReady =
-        m_engines->ocr.Init(nullptr, "chi_sim+eng", tesseract::OEM_LSTM_ONLY) == 0;
+    m_engines->ocrReady = m_engines->ocr.Init(nullptr, "chi_sim", tesseract::OEM_LSTM_ONLY) == 0;
     if (m_engines->ocrReady) {
         m_engines->ocr.SetVariable("debug_file", "/dev/null");
         m_engines->ocr.SetVariable("user_defined_dpi", "300");
         m_engines->ocr.SetPageSegMode(tesseract::PSM_AUTO);
+    }
+    m_engines->latinReady = m_engines->latin.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    if (m_engines->latinReady) {
+        m_engines->latin.SetVariable("debug_file", "/dev/null");
+        m_engines->latin.SetVariable("user_defined_dpi", "300");
     }
     m_engines->osdReady = m_engines->osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
     if (m_engines->osdReady) {
@@ -395,16 +523,15 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
     const float height = binary ? textHeight(binary.get()) : 0.0F;
     if (height > 0.0F) {
         const float factor = std::clamp(targetTextHeight / height, 0.35F, 3.0F);
-        if (std::abs(factor - 1.0F) > 0.1F) {
+        if (std::abs(factor - 1.0F) > 0.1F)
             grey.reset(pixScale(grey.get(), factor, factor));
-            binary = binarised(grey.get());
-        }
     }
+    grey = withBandsInverted(grey.get());
+    binary = grey ? binarised(grey.get()) : nullptr;
     if (!binary) {
         result.error = QStringLiteral("图像“%1”无法处理。").arg(displayName(path));
         return result;
     }
-    grey.reset();
     if (!report(40))
         return result;
 
@@ -424,16 +551,16 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
     }
     result.lines = readLines(ocr);
     ocr.Clear();
+    rereadLines(ocr, m_engines->latinReady ? &m_engines->latin : nullptr, grey.get(), result.lines);
+    if (!report(97))
+        return result;
 
     result.values = fieldsFromLines(result.lines);
     if (fromCode) {
         for (int f = 0; f < field::Count; ++f) {
-            QString value = (*fromCode)[std::size_t(f)];
+            const QString &value = (*fromCode)[std::size_t(f)];
             if (value.isEmpty())
                 continue;
-            // A number in the code is kept as the phone fields take input.
-            if (isPhoneField(f) && !phoneText(value).isEmpty())
-                value = phoneText(value);
             result.values[std::size_t(f)] = value;
             result.fromCode.append(fieldCaption(f));
         }

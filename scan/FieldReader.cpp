@@ -52,6 +52,7 @@ struct LabelWord
 // Chinese labels; longer ones first, so that 公司地址 wins over 地址.
 const LabelWord chineseLabels[] = {
     {"电话/传真", Kind::OfficeFax},
+    {"电邮", Kind::Email},
     {"电话传真", Kind::OfficeFax},
     {"办公电话", Kind::Office},
     {"公司电话", Kind::Office},
@@ -213,7 +214,8 @@ public:
                            "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\s*[:：;；]\\s*"
                            "|(?<cjp>%3)\\s*(?=[+(\\d])"
                            "|(?<![A-Za-z])(?<ltp>(?i:%4)|[TPMCFH])\\.?\\s*(?=[+(\\d])"
-                           "|^(?<cjs>%5)\\s*")
+                           "|^(?<cjs>%5)\\s*"
+                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；]\\s*")
                 .arg(alternation(chinese), alternation(latinWords), alternation(chinesePhone),
                      alternation(latinPhone), alternation(chineseWords));
         m_pattern.setPattern(pattern);
@@ -237,7 +239,10 @@ public:
                 if (match.hasCaptured(QLatin1String(group)))
                     word = match.captured(QLatin1String(group));
             }
-            found.push_back({match.capturedStart(), match.capturedEnd(), kindOf(word)});
+            const Kind kind =
+                word.isEmpty() ? misreadKind(match.captured(QStringLiteral("fz"))) : kindOf(word);
+            if (kind != Kind::None)
+                found.push_back({match.capturedStart(), match.capturedEnd(), kind});
         }
         return found;
     }
@@ -255,6 +260,30 @@ private:
     }
     Kind kindOf(const QString &word) const { return m_kinds.value(key(word), Kind::None); }
 
+    // A two-character label with one character misread (传赣 for 传真):
+    // the other one, in its place, still tells the label.
+    static Kind misreadKind(const QString &word)
+    {
+        static const QHash<QChar, Kind> first = {
+            {QChar(u'电'), Kind::Office}, {QChar(u'传'), Kind::Fax}, {QChar(u'手'), Kind::Mobile},
+            {QChar(u'邮'), Kind::Email},  {QChar(u'网'), Kind::Web}, {QChar(u'地'), Kind::Address},
+        };
+        static const QHash<QChar, Kind> second = {
+            {QChar(u'话'), Kind::Office},  {QChar(u'真'), Kind::Fax},
+            {QChar(u'机'), Kind::Mobile},  {QChar(u'箱'), Kind::Email},
+            {QChar(u'址'), Kind::Address},
+        };
+        if (word.size() != 2)
+            return Kind::None;
+        if (isHan(word.at(1)) || !word.at(1).isLetterOrNumber())
+            if (const auto it = first.constFind(word.at(0)); it != first.constEnd())
+                return *it;
+        if (isHan(word.at(0)))
+            if (const auto it = second.constFind(word.at(1)); it != second.constEnd())
+                return *it;
+        return Kind::None;
+    }
+
     QHash<QString, Kind> m_kinds;
     QRegularExpression m_pattern;
 };
@@ -266,13 +295,19 @@ const LabelFinder &labelFinder()
 }
 
 // A line made plain: full-width letters, digits and signs as their ASCII
-// forms, middle dots as separators, one space between words.
+// forms, wide gaps and middle dots as separators, one space between words.
 QString plainLine(const QString &text)
 {
-    QString line = text.normalized(QString::NormalizationForm_KC).simplified();
+    // A wide gap parts two things, as a bar does.
+    static const QRegularExpression wideGap(QStringLiteral("(?<=\\S)\\s{2,}(?=\\S)"));
+    QString line = text.normalized(QString::NormalizationForm_KC);
+    line.replace(wideGap, QStringLiteral(" | "));
+    line = line.simplified();
     for (QChar &ch : line) {
         if (ch == QChar(u'•') || ch == QChar(u'·'))
             ch = QLatin1Char('|');
+        else if (ch == QChar(u'’') || ch == QChar(u'‘'))
+            ch = QLatin1Char('\'');
     }
     // Recognition sets the dots and the at sign of addresses apart at times.
     static const QRegularExpression looseAddress(
@@ -288,12 +323,31 @@ QString plainLine(const QString &text)
         at = match.capturedEnd();
     }
     out += line.mid(at);
+    // "Www" is how recognition reads the "www" of a web address.
+    static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
+    out.replace(capitalWww, QStringLiteral("www."));
+    return out;
+}
+
+// A value without the spaces beside Chinese characters: Chinese is printed
+// without spaces, and those recognition reads into it are none.
+QString withoutHanSpaces(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char(' ') && ((!out.isEmpty() && isHan(out.back())) ||
+                                       (i + 1 < text.size() && isHan(text.at(i + 1)))))
+            continue;
+        out += ch;
+    }
     return out;
 }
 
 QString trimSeparators(const QString &text)
 {
-    static const QRegularExpression edges(QStringLiteral("^[\\s|,;:：/\\\\]+|[\\s|,;:：/\\\\]+$"));
+    static const QRegularExpression edges(
+        QStringLiteral("^[\\s|,;:：/\\\\_*.~-]+|[\\s|,;:：/\\\\_*~-]+$"));
     QString out = text;
     out.remove(edges);
     return out;
@@ -418,8 +472,10 @@ QString cityOfNumber(const PhoneNumber &number, bool chinese)
         const QRegularExpressionMatch match = city.match(place);
         return match.hasMatch() ? match.captured(QStringLiteral("city")) : QString();
     }
+    // "Zhuzhou/Changsha/Xiangtan, Hunan": a code that several cities share
+    // names no one of them.
     place = place.section(QLatin1Char(','), 0, 0).trimmed();
-    return place == QLatin1String("China") ? QString() : place;
+    return place == QLatin1String("China") || place.contains(QLatin1Char('/')) ? QString() : place;
 }
 
 // Words that tell what an unlabelled text is.
@@ -529,6 +585,32 @@ const QRegularExpression &latinAddressPattern()
     return pattern;
 }
 
+// The city of a Latin address: its last part before the country and the
+// postcode, when that part is a place name and no street or district.
+QString latinCity(const QString &address)
+{
+    static const QRegularExpression country(
+        QStringLiteral("^(?:P\\.?\\s?R\\.?\\s?)?China$|^PRC$|^\\d{6}$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression postcode(QStringLiteral("\\s*\\b\\d{6}\\b\\s*"));
+    static const QRegularExpression place(QStringLiteral("^[A-Z][A-Za-z']+(?: [A-Z][A-Za-z']+)?$"));
+    QStringList parts = address.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    while (!parts.isEmpty()) {
+        QString last = parts.last().trimmed();
+        last.remove(postcode);
+        if (!last.isEmpty() && !country.match(last).hasMatch())
+            break;
+        parts.removeLast();
+    }
+    if (parts.size() < 2)
+        return QString();
+    QString last = parts.last().trimmed();
+    last.remove(postcode);
+    if (!place.match(last).hasMatch() || latinAddressPattern().match(last).hasMatch())
+        return QString();
+    return last;
+}
+
 int addressScore(const QString &text)
 {
     int score = 0;
@@ -620,6 +702,13 @@ bool looksLikeLatinName(const QString &text)
            !latinAddressPattern().match(text).hasMatch();
 }
 
+// Recognition is unsure of a line read with less confidence than this: no
+// name, company, title or address is guessed from it.
+constexpr int minGuessConfidence = 60;
+// A company name or an address is long, and one character read wrong spoils
+// it: it is taken only from a line read with at least this confidence.
+constexpr int minLongValueConfidence = 85;
+
 // A part of a line: the text behind one label, or text behind none.
 struct Segment
 {
@@ -644,6 +733,7 @@ public:
             hanTotal += hanCount(text);
             latinLetters += latinLetterCount(text);
             m_heights.push_back(line.box.height());
+            m_confidences.push_back(line.confidence);
             const int index = int(m_heights.size()) - 1;
             const std::vector<LabelFinder::Found> labels = labelFinder().find(text);
             qsizetype at = 0;
@@ -666,7 +756,7 @@ public:
         takeWords();
         findCity();
         for (int f = 0; f < field::Count; ++f)
-            m_values[std::size_t(f)] = fitToField(f, m_values[std::size_t(f)]);
+            m_values[std::size_t(f)] = fitToField(f, withoutHanSpaces(m_values[std::size_t(f)]));
         return m_values;
     }
 
@@ -679,6 +769,11 @@ private:
     }
 
     QString &value(int f) { return m_values[std::size_t(f)]; }
+
+    bool sure(const Segment &segment) const
+    {
+        return m_confidences[std::size_t(segment.line)] >= minLongValueConfidence;
+    }
 
     void put(int f, const QString &text)
     {
@@ -739,7 +834,8 @@ private:
                 break;
             }
             case Kind::Address:
-                put(field::JAddress, joinedAddress(segment));
+                if (sure(segment))
+                    put(field::JAddress, joinedAddress(segment));
                 break;
             case Kind::HomeAddress:
                 put(field::HAddress, text);
@@ -751,7 +847,8 @@ private:
                 put(field::Name, text);
                 break;
             case Kind::Company:
-                put(field::Dept, text);
+                if (sure(segment))
+                    put(field::Dept, text);
                 break;
             case Kind::Dept:
                 put(field::Part, text);
@@ -801,6 +898,12 @@ private:
             text = removeMatches(emailPattern(), text);
             put(field::WWW, firstMatch(webPattern(), text));
             text = removeMatches(webPattern(), text);
+            // A host name alone on its part of a line is a web address too.
+            const QRegularExpressionMatch host = hostPattern().match(text.trimmed());
+            if (host.hasMatch() && host.capturedLength() == text.trimmed().size()) {
+                put(field::WWW, host.captured());
+                text.clear();
+            }
             if (!looksLikeAddress(text) || !m_chinese) {
                 const std::vector<FoundNumber> numbers = findNumbers(text);
                 if (!numbers.empty()) {
@@ -829,20 +932,21 @@ private:
         QString name;
         QString company;
         for (Segment &segment : m_segments) {
-            if (segment.kind != Kind::None || segment.used || segment.text.isEmpty())
+            if (segment.kind != Kind::None || segment.used || segment.text.isEmpty() ||
+                m_confidences[std::size_t(segment.line)] < minGuessConfidence)
                 continue;
             const QString text = segment.text;
             const int height = m_heights[std::size_t(segment.line)];
             if (m_chinese && hanCount(text) == 0)
                 continue;
             if (looksLikeAddress(text)) {
-                if (value(field::JAddress).isEmpty())
+                if (value(field::JAddress).isEmpty() && sure(segment))
                     value(field::JAddress) = joinedAddress(segment);
                 continue;
             }
             if (isCompany(text)) {
-                if (height > companyHeight) {
-                    company = text;
+                if (height > companyHeight && sure(segment)) {
+                    company = companyPart(text);
                     companyHeight = height;
                 }
                 continue;
@@ -858,6 +962,27 @@ private:
         }
         put(field::Name, name);
         put(field::Dept, company);
+    }
+
+    // The company name in a line that holds more: the part with the company
+    // word, with the Chinese parts right before it that a wide gap set
+    // apart (a letter-spaced city name).
+    QString companyPart(const QString &text) const
+    {
+        const QStringList parts = text.split(QLatin1Char('|'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (!isCompany(parts.at(i).trimmed()))
+                continue;
+            QString name = parts.at(i).trimmed();
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                const QString before = parts.at(j).trimmed();
+                if (!m_chinese || before.isEmpty() || hanCount(before) != before.size())
+                    break;
+                name.prepend(before);
+            }
+            return name;
+        }
+        return text;
     }
 
     bool isCompany(const QString &text) const
@@ -927,15 +1052,23 @@ private:
 
     void takeLatinPart(const QString &part, int height, QString &name, int &nameHeight)
     {
+        // A name and a title on one line: Jiaping Xu Director.
+        const QRegularExpressionMatch job = latinJobPattern().match(part);
+        if (job.hasMatch() && job.capturedStart() > 0 &&
+            looksLikeLatinName(part.left(job.capturedStart()).trimmed())) {
+            takeLatinPart(part.left(job.capturedStart()).trimmed(), height, name, nameHeight);
+            takeLatinPart(part.mid(job.capturedStart()), height, name, nameHeight);
+            return;
+        }
         if (looksLikeLatinName(part)) {
             if (height > nameHeight) {
                 name = part;
                 nameHeight = height;
             }
-        } else if (latinJobPattern().match(part).hasMatch() && !hasDigit(part)) {
-            put(field::Job, part);
         } else if (latinDeptPattern().match(part).hasMatch() && !hasDigit(part)) {
             put(field::Part, part);
+        } else if (latinJobPattern().match(part).hasMatch() && !hasDigit(part)) {
+            put(field::Job, part);
         }
     }
 
@@ -951,11 +1084,19 @@ private:
                 return;
             }
         }
+        if (!m_chinese) {
+            const QString city = latinCity(address);
+            if (!city.isEmpty()) {
+                put(field::City, city);
+                return;
+            }
+        }
         if (m_officeNumber.country_code() != 0)
             put(field::City, cityOfNumber(m_officeNumber, m_chinese));
     }
 
     std::vector<int> m_heights;
+    std::vector<int> m_confidences;
     std::vector<Segment> m_segments;
     bool m_chinese = false;
     CardValues m_values;

@@ -177,7 +177,7 @@ void TestQrCode::codeText_data()
         << "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=8E=8B;=E5=BB="
            "\n=BA=E5=9B=BD;;;\nTEL;CELL:139 0101 2345\nTEL;WORK;FAX:010-62751235\nORG:Example "
            "Co.\n Ltd;R&D\nEND:VCARD"
-        << QStringList{"姓名=王建国", "移动电话=139 0101 2345", "传真=010-62751235",
+        << QStringList{"姓名=王建国", "移动电话=13901012345", "传真=010-62751235",
                        "单位名称=Example Co.Ltd", "部门=R&D"};
     QTest::newRow("vCard 4.0 with tel URI and a group")
         << "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:赵敏\r\nitem1.TEL;VALUE=uri;TYPE=work:tel:028-"
