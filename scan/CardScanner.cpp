@@ -117,10 +117,13 @@ Loaded loadPicture(const QString &path)
         l_int32 warnings = 0;
         pix.reset(pixReadJpeg(encoded.constData(), 0, reduction, &warnings, L_JPEG_READ_LUMINANCE));
     } else {
-        const qint64 pixels = qint64(width) * height;
-        const int depth = bitsPerSample * samples > 8 ? 4 : 1;
-        const qint64 bytes = pixels * depth + pixels * std::max(1, bitsPerSample * samples / 8);
-        if (bytes > CardScanner::maxDecodedBytes) {
+        // What decoding holds at once: the file's rows, the picture, and its
+        // grey copy (a black-and-white picture becomes grey while it
+        // shrinks, and needs none).
+        const double pixels = double(width) * height;
+        const int bits = bitsPerSample * samples;
+        const double bytes = pixels * (bits / 8.0 + (bits > 8 ? 4.0 : bits > 1 ? 2.0 : 0.125));
+        if (bytes > double(CardScanner::maxDecodedBytes)) {
             loaded.error = QStringLiteral("图像“%1”太大（%2×%3 像素），超出了识别可用的内存。"
                                           "请把它另存为 JPEG 格式，或缩小后再扫描。")
                                .arg(name)
@@ -401,7 +404,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
             line.weakest = again->weakest;
         }
     }
-    chinese.SetPageSegMode(tesseract::PSM_AUTO);
+    chinese.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
 }
 
 } // namespace
@@ -425,7 +428,10 @@ CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
     if (m_engines->ocrReady) {
         m_engines->ocr.SetVariable("debug_file", "/dev/null");
         m_engines->ocr.SetVariable("user_defined_dpi", "300");
-        m_engines->ocr.SetPageSegMode(tesseract::PSM_AUTO);
+        // A card's text stands in short lines spread over it; Tesseract's
+        // sparse text mode finds each of them, where its page layout
+        // analysis loses some to blocks it takes for pictures.
+        m_engines->ocr.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
     }
     m_engines->latinReady = m_engines->latin.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
     if (m_engines->latinReady) {

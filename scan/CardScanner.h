@@ -58,8 +58,9 @@ public:
 
     ScanResult scanFile(const QString &path, const ScanProgress &progress = {});
 
-    // The most pixels of a picture that is not a JPEG file that a scan
-    // decodes whole; a JPEG file of any size is decoded at a reduced size.
+    // The most memory that decoding a picture other than a JPEG file may
+    // take; such a picture is decoded whole, so a larger one is refused with
+    // a message. A JPEG file of any size is decoded at a reduced size.
     static constexpr qint64 maxDecodedBytes = 160LL * 1024 * 1024;
 
 private:
