@@ -312,7 +312,8 @@ QString plainLine(const QString &text)
     // Recognition sets the dots and the at sign of addresses apart at times.
     static const QRegularExpression looseAddress(
         QStringLiteral("(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
-                       "\\s+\\.(?=(?:com|cn|net|org)\\b)"));
+                       "\\s+\\.(?=(?:com|cn|net|org)\\b)|"
+                       "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
     QString out;
     qsizetype at = 0;
     QRegularExpressionMatchIterator it = looseAddress.globalMatch(line);
@@ -677,10 +678,30 @@ const QStringList &compoundSurnames()
     return names;
 }
 
+// Common words on cards that begin with a character that is also a surname.
+const QStringList &wordsLikeNames()
+{
+    static const QStringList words = {
+        QStringLiteral("项目"), QStringLiteral("管理"), QStringLiteral("国际"),
+        QStringLiteral("高级"), QStringLiteral("高新"), QStringLiteral("董事"),
+        QStringLiteral("华东"), QStringLiteral("华南"), QStringLiteral("华北"),
+        QStringLiteral("金融"), QStringLiteral("文化"), QStringLiteral("安全"),
+        QStringLiteral("信息"), QStringLiteral("程序"), QStringLiteral("江南"),
+        QStringLiteral("海外"), QStringLiteral("商务"), QStringLiteral("区域"),
+        QStringLiteral("成都"), QStringLiteral("常务"), QStringLiteral("季度"),
+        QStringLiteral("于是"), QStringLiteral("和平"), QStringLiteral("宁波"),
+        QStringLiteral("南京"), QStringLiteral("广州"), QStringLiteral("长沙"),
+        QStringLiteral("合肥"), QStringLiteral("武汉"), QStringLiteral("苏州"),
+    };
+    return words;
+}
+
 // Two to four Chinese characters that begin with a surname; four only behind
 // a surname of two characters.
 bool looksLikeChineseName(const QString &text)
 {
+    if (hasAny(text, wordsLikeNames()))
+        return false;
     if (text.size() < 2 || text.size() > 4 || hanCount(text) != text.size())
         return false;
     const bool compound = hasAny(text.left(2), compoundSurnames());
@@ -703,8 +724,9 @@ bool looksLikeLatinName(const QString &text)
 }
 
 // Recognition is unsure of a line read with less confidence than this: no
-// name, company, title or address is guessed from it.
-constexpr int minGuessConfidence = 60;
+// name, department, title or address is guessed from it, and no e-mail or
+// web address taken from it (one letter read wrong spoils them).
+constexpr int minGuessConfidence = 75;
 // A company name or an address is long, and one character read wrong spoils
 // it: it is taken only from a line read with at least this confidence.
 constexpr int minLongValueConfidence = 85;
@@ -775,6 +797,11 @@ private:
         return m_confidences[std::size_t(segment.line)] >= minLongValueConfidence;
     }
 
+    bool fairlySure(const Segment &segment) const
+    {
+        return m_confidences[std::size_t(segment.line)] >= minGuessConfidence;
+    }
+
     void put(int f, const QString &text)
     {
         const QString trimmed = trimSeparators(text);
@@ -826,11 +853,13 @@ private:
             case Kind::Ignore:
                 break;
             case Kind::Email:
-                put(field::E_Mail, firstMatch(emailPattern(), text));
+                if (fairlySure(segment))
+                    put(field::E_Mail, firstMatch(emailPattern(), text));
                 break;
             case Kind::Web: {
                 const QString web = firstMatch(webPattern(), text);
-                put(field::WWW, web.isEmpty() ? firstMatch(hostPattern(), text) : web);
+                if (fairlySure(segment))
+                    put(field::WWW, web.isEmpty() ? firstMatch(hostPattern(), text) : web);
                 break;
             }
             case Kind::Address:
@@ -894,14 +923,18 @@ private:
             if (segment.kind != Kind::None)
                 continue;
             QString text = segment.text;
-            put(field::E_Mail, firstMatch(emailPattern(), text));
+            const bool sureEnough = fairlySure(segment);
+            if (sureEnough)
+                put(field::E_Mail, firstMatch(emailPattern(), text));
             text = removeMatches(emailPattern(), text);
-            put(field::WWW, firstMatch(webPattern(), text));
+            if (sureEnough)
+                put(field::WWW, firstMatch(webPattern(), text));
             text = removeMatches(webPattern(), text);
             // A host name alone on its part of a line is a web address too.
             const QRegularExpressionMatch host = hostPattern().match(text.trimmed());
             if (host.hasMatch() && host.capturedLength() == text.trimmed().size()) {
-                put(field::WWW, host.captured());
+                if (sureEnough)
+                    put(field::WWW, host.captured());
                 text.clear();
             }
             if (!looksLikeAddress(text) || !m_chinese) {

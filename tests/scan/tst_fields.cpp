@@ -19,7 +19,8 @@ private slots:
 
 namespace {
 
-// A line is its text, or "@H text" for a line H pixels high (else 20).
+// A line is its text, or "@H text" for a line H pixels high (else 20), or
+// "@H:C text" for one read with confidence C (else 100).
 std::vector<scan::TextLine> textLines(const QStringList &texts)
 {
     std::vector<scan::TextLine> lines;
@@ -29,7 +30,10 @@ std::vector<scan::TextLine> textLines(const QStringList &texts)
         int height = 20;
         line.text = text;
         if (text.startsWith(QLatin1Char('@'))) {
-            height = text.section(QLatin1Char(' '), 0, 0).mid(1).toInt();
+            const QString size = text.section(QLatin1Char(' '), 0, 0).mid(1);
+            height = size.section(QLatin1Char(':'), 0, 0).toInt();
+            if (size.contains(QLatin1Char(':')))
+                line.confidence = size.section(QLatin1Char(':'), 1).toInt();
             line.text = text.section(QLatin1Char(' '), 1);
         }
         line.box = QRect(10, top, 400, height);
@@ -144,6 +148,16 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a web address and an e-mail address on one line")
         << QStringList{"@40 吴国华", "www.changle-me.com | wugh@changle-me.com"}
         << QStringList{"姓名=吴国华", "网址=www.changle-me.com", "E_mail=wugh@changle-me.com"};
+    QTest::newRow("an e-mail address read with a space after a dot")
+        << QStringList{"@40 王伟", "E: lichen. peng@zhitong.com", "@20 2@example.com"}
+        << QStringList{"姓名=王伟", "E_mail=lichen.peng@zhitong.com"};
+    QTest::newRow("unsure lines give no guesses, numbers still count")
+        << QStringList{"@40:60 王建国", "@30:80 北京澄岚软件技术有限公司",
+                       "@20:60 wang@example.com", "@20:60 电话：010-62751234", "@20:90 技术总监"}
+        << QStringList{"职务=技术总监", "办公电话=010-62751234", "城市=北京"};
+    QTest::newRow("words that begin with a surname are no names")
+        << QStringList{"@60 项目 经理", "@40 高级 工程师", "@30 李明"}
+        << QStringList{"姓名=李明", "职务=经理"};
     QTest::newRow("a web address without www behind its label")
         << QStringList{"@40 徐静", "网址：wumen-media.cn"}
         << QStringList{"姓名=徐静", "网址=wumen-media.cn"};
