@@ -30,11 +30,6 @@ struct BoxaDeleter
     void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
 };
 
-struct NumaDeleter
-{
-    void operator()(NUMA *numa) const { numaDestroy(&numa); }
-};
-
 // The longest side of the grey picture that preparation starts from: a
 // card that fills it has its smallest text well above the line height
 // Tesseract reads best, and the picture takes at most 10 MB.
@@ -196,8 +191,8 @@ Pix withBandsInverted(PIX *grey)
     return out;
 }
 
-// The usual height of a character: the middle of the heights of the marks
-// that are neither specks nor pictures.
+// The usual height of a character: the height that three in four of the
+// marks that are neither specks nor pictures do not exceed.
 float textHeight(PIX *binary)
 {
     std::unique_ptr<BOXA, BoxaDeleter> boxes(pixConnCompBB(binary, 8));
