@@ -210,12 +210,12 @@ public:
         // and a Chinese label at the start of a line right before its value.
         // Single Latin letters count only in upper case.
         const QString pattern =
-            QStringLiteral("(?<cj>%1)\\s*[:：;；]\\s*"
-                           "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\s*[:：;；]\\s*"
+            QStringLiteral("(?<cj>%1)\\s*[:：;；∶︰]\\s*"
+                           "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\.?\\s*[:：;；∶︰]\\s*"
                            "|(?<cjp>%3)\\s*(?=[+(\\d])"
                            "|(?<![A-Za-z])(?<ltp>(?i:%4)|[TPMCFH])\\.?\\s*(?=[+(\\d])"
                            "|^(?<cjs>%5)\\s*"
-                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；]\\s*")
+                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；∶︰]\\s*")
                 .arg(alternation(chinese), alternation(latinWords), alternation(chinesePhone),
                      alternation(latinPhone), alternation(chineseWords));
         m_pattern.setPattern(pattern);
@@ -331,9 +331,14 @@ QString plainLine(const QString &text)
 }
 
 // A value without the spaces beside Chinese characters: Chinese is printed
-// without spaces, and those recognition reads into it are none.
-QString withoutHanSpaces(const QString &text)
+// without spaces, and those recognition reads into it are none. A wide gap
+// (a bar) between Chinese characters or digits is no gap either.
+QString withoutHanSpaces(const QString &value)
 {
+    static const QRegularExpression bar(
+        QStringLiteral("(?<=[\\x{3400}-\\x{9FFF}0-9])\\s*\\|\\s*(?=[\\x{3400}-\\x{9FFF}0-9])"));
+    QString text = value;
+    text.replace(bar, QString());
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
@@ -348,7 +353,7 @@ QString withoutHanSpaces(const QString &text)
 QString trimSeparators(const QString &text)
 {
     static const QRegularExpression edges(
-        QStringLiteral("^[\\s|,;:：/\\\\_*.~-]+|[\\s|,;:：/\\\\_*~-]+$"));
+        QStringLiteral("^[\\s|,;:：/\\\\_*.~\"'“”‘’「」-]+|[\\s|,;:：/\\\\_*~-]+$"));
     QString out = text;
     out.remove(edges);
     return out;
@@ -863,7 +868,7 @@ private:
                 break;
             }
             case Kind::Address:
-                if (sure(segment))
+                if (sure(segment) && (hanCount(text) >= 4 || text.size() >= 8))
                     put(field::JAddress, joinedAddress(segment));
                 break;
             case Kind::HomeAddress:
@@ -1043,8 +1048,20 @@ private:
         return parts;
     }
 
-    void takeChineseParts(const QStringList &parts, int height, QString &name, int &nameHeight)
+    void takeChineseParts(QStringList parts, int height, QString &name, int &nameHeight)
     {
+        // A title that recognition cut in two (财务 主管) is one again.
+        for (qsizetype i = parts.size() - 1; i > 0; --i) {
+            const QString &before = parts.at(i - 1);
+            if (hasAny(parts.at(i), jobWords()) && hanCount(before) == before.size() &&
+                before.size() <= 3 && !looksLikeChineseName(before) &&
+                !hasAny(before, jobWords()) &&
+                std::none_of(deptEndings().begin(), deptEndings().end(),
+                             [&before](const QString &end) { return before.endsWith(end); })) {
+                parts[i - 1] += parts.at(i);
+                parts.removeAt(i);
+            }
+        }
         for (const QString &part : parts) {
             if (looksLikeChineseName(part)) {
                 if (height > nameHeight) {
@@ -1107,7 +1124,7 @@ private:
 
     void findCity()
     {
-        const QString &address = value(field::JAddress);
+        const QString address = withoutHanSpaces(value(field::JAddress));
         if (m_chinese) {
             static const QRegularExpression city(QStringLiteral(
                 "^(?:[^市区县路街号]{2,7}?(?:省|自治区))?(?<city>[^省市区县路街号\\d]{2,4}?)市"));

@@ -131,6 +131,10 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("department and title together")
         << QStringList{"@40 孙伟", "市场部 | 市场总监", "销售部经理"}
         << QStringList{"姓名=孙伟", "部门=市场部", "职务=市场总监"};
+    QTest::newRow("a title cut in two, an address with a wide gap")
+        << QStringList{"@40 孙伟", "财务 主管", "地址∶ 广州  市海珠区新华路356号"}
+        << QStringList{"姓名=孙伟", "职务=财务主管", "单位地址=广州市海珠区新华路356号",
+                       "城市=广州"};
     QTest::newRow("department and title in one word")
         << QStringList{"@40 孙伟", "销售部经理"}
         << QStringList{"姓名=孙伟", "部门=销售部", "职务=经理"};
@@ -157,7 +161,7 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"职务=技术总监", "办公电话=010-62751234", "城市=北京"};
     QTest::newRow("words that begin with a surname are no names")
         << QStringList{"@60 项目 经理", "@40 高级 工程师", "@30 李明"}
-        << QStringList{"姓名=李明", "职务=经理"};
+        << QStringList{"姓名=李明", "职务=项目经理"};
     QTest::newRow("a web address without www behind its label")
         << QStringList{"@40 徐静", "网址：wumen-media.cn"}
         << QStringList{"姓名=徐静", "网址=wumen-media.cn"};
