@@ -20,6 +20,13 @@ packages=(
     imagemagick                           # import: screenshots
     openbox                               # a window manager, for runs that want one
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
+    fonts-wqy-microhei fonts-wqy-zenhei   # more Chinese fonts for the scanning benchmark's cards
+    fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
+    libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
+    tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
+    libzxing-dev libqrencode-dev          # reading and making QR codes of cards
+    libphonenumber-dev libicu-dev         # phone numbers on cards: kinds and area codes' cities
+    qt6-image-formats-plugins             # Qt reads TIFF and WebP pictures of cards
     librsvg2-bin                          # rsvg-convert: the icon's PNGs
     dpkg-dev file                         # cpack -G DEB: dpkg-shlibdeps finds the dependencies
     desktop-file-utils appstream man-db   # checks of the desktop entry, metainfo, manual pages
