@@ -173,10 +173,10 @@ void TestStartup::listsLiveCards_data()
     QTest::newRow("seven live among deleted and unflagged") << mixed << live;
 
     QTest::newRow("empty table") << std::vector<cardfile::Card>{} << QSet<QString>{};
-    QTest::newRow("no live card") << std::vector<cardfile::Card>{card({{"Name", "删一"},
-                                                                    {"Del", "是"}}),
-                                                              card({{"Name", "空标"}, {"Del", ""}})}
-                                  << QSet<QString>{};
+    QTest::newRow("no live card")
+        << std::vector<cardfile::Card>{card({{"Name", "删一"}, {"Del", "是"}}),
+                                       card({{"Name", "空标"}, {"Del", ""}})}
+        << QSet<QString>{};
 }
 
 void TestStartup::listsLiveCards()
