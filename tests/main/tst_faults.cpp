@@ -4,7 +4,6 @@
 // error box names the file and says what to do.
 
 #include "Application.h"
-#include "CardStore.h"
 #include "Connection.h"
 #include "FaultVfs.h"
 #include "GuiSupport.h"
