@@ -142,8 +142,9 @@ private:
     void load();
     void bindFields(const std::vector<ResultColumn> &columns);
     void fetch(const Statement &stmt, int columns);
-    // Ends a pending change before a move: posts a changed row (when
-    // BeforeMovePost allows it) and cancels an untouched one.
+    // Ends a pending change before a move: takes the controls' pending text,
+    // cancels an untouched row and posts a changed one; when BeforeMovePost
+    // refuses the post, nothing changes and Abort ends the move.
     void postOrCancelPendingChange();
     void moveTo(int row);
     void writeRow();
