@@ -2,6 +2,7 @@
 
 #include "CardRows.h"
 #include "Progress.h"
+#include "SplitRead.h"
 
 #include <QString>
 #include <string>
@@ -40,8 +41,7 @@ struct DuplicateGroups
 // ranges of keys. The Progress counts the keys read through. Throws
 // dataset::DataSetError when the file does not open, cardfile::Error
 // CannotUse when it cannot be read, Cancelled when cancelled.
-inline constexpr int duplicateSplitRows = 20000;
 DuplicateGroups findDuplicates(const QString &path, const Progress &progress = Progress(),
-                               int splitRows = duplicateSplitRows);
+                               int splitRows = dataset::splitMinimumRows);
 
 } // namespace cardfile

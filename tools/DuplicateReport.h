@@ -13,6 +13,6 @@ namespace tools {
 // key and listed columns; as a table or as CSV. splitRows as findDuplicates
 // takes it.
 QByteArray duplicateReport(const QString &path, ReportFormat format,
-                           int splitRows = cardfile::duplicateSplitRows);
+                           int splitRows = dataset::splitMinimumRows);
 
 } // namespace tools
