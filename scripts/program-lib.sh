@@ -69,6 +69,7 @@ export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
 
 PT_TIMEOUT=${PT_TIMEOUT:-30}
+_PT_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PT_NAME=$(basename "${0%.sh}")
 PT_DIR=
 PT_BIN=
@@ -232,6 +233,23 @@ pt_type() {
 
 pt_key() {
     xdotool key --delay 20 -- "$@"
+}
+
+# Chooses an item of the card menu, which is open with no item chosen, by
+# its text: Down as often as the menu's table in main/CardMenu.cpp puts shown
+# items before it (separators are skipped by the keys), then Return. Tests
+# thus keep working when items are added.
+pt_menu_choose() {
+    local table="$_PT_SOURCE/main/CardMenu.cpp" n=0 text found=
+    while IFS= read -r text; do
+        n=$((n + 1))
+        [[ $text == "$1" ]] && { found=1; break; }
+    done < <(sed -n '/^std::vector<CardMenuRow> cardMenuRows()/,/^}/p' "$table" |
+        grep -o 'QStringLiteral("[^"]*")' | sed 's/^QStringLiteral("//; s/")$//')
+    [[ -n $found ]] || pt_fail "no item \"$1\" in the card menu"
+    local keys=()
+    for ((; n > 0; n--)); do keys+=(Down); done
+    xdotool key --delay 20 -- "${keys[@]}" Return
 }
 
 pt_sql() {

@@ -19,7 +19,7 @@ main=$PT_WINDOW
 pt_focus "$main"
 
 pt_key Menu
-pt_key Down Down Return
+pt_menu_choose "新建名片文件…"
 pt_wait_window "新建名片文件"
 pt_focus
 pt_type "$made"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # 打开名片文件… with real input: a right click on the grid opens the card
-# menu, the first item is chosen from the keyboard, the path of another card
+# menu, the item is chosen from the keyboard, the path of another card
 # file is typed into Qt's own file dialog and confirmed. The window then lists
 # that file's cards: the program holds it open, and modifying the current card
 # writes the other file while the first one stays as it was.
@@ -24,9 +24,9 @@ main=$PT_WINDOW
 pt_focus "$main"
 
 # A right click on the grid's first row; the menu opens under the pointer
-# with no item chosen, and Down chooses the first shown one.
+# with no item chosen.
 xdotool mousemove --window "$main" 200 40 click 3
-pt_key Down Return
+pt_menu_choose "打开名片文件…"
 pt_wait_window "打开名片文件"
 pt_focus
 pt_type "$other"
