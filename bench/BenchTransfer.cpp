@@ -101,7 +101,7 @@ QString emptyCardFile(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/bench-import-target.mdb");
     QFile::remove(path);
-    tools::createCardFile(path, {});
+    cardfile::createCardFile(path, {});
     return path;
 }
 

@@ -12,9 +12,8 @@
 #include "CardStore.h"
 #include "Connection.h"
 #include "DataSetError.h"
-#include "Duplicates.h"
+#include "DuplicateReport.h"
 #include "Query.h"
-#include "Report.h"
 
 #include <QCommandLineParser>
 #include <QDir>

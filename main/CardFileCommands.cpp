@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "CardFile.h"
+#include "CardFileMessages.h"
 #include "DataSetError.h"
+#include "Error.h"
 #include "TfrmMain.h"
 
 #include <QFileInfo>
@@ -56,10 +58,10 @@ void newCardFileCommand(TfrmMain &window)
         return;
     }
     try {
-        tools::createCardFile(path, {});
-    } catch (const dataset::DataSetError &error) {
+        cardfile::createCardFile(path, {});
+    } catch (const cardfile::Error &error) {
         throw dataset::DataSetError(
-            QStringLiteral("没有新建名片文件 '%1'：%2").arg(path, error.message()));
+            QStringLiteral("没有新建名片文件 '%1'：%2").arg(path, cardFileErrorText(error)));
     }
     window.OpenCardFile(path);
 }

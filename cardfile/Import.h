@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Card.h"
+#include "CardSource.h"
+#include "Progress.h"
+#include "TextInput.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace cardfile {
+
+// The kinds of file cards are imported from. Each has its reader in formats/
+// and its branch in importCards; the text formats share the decoding of
+// TextInput.
+enum class SourceFormat
+{
+    Csv,
+    VCard
+};
+
+struct SourceResult;
+
+struct ImportOptions
+{
+    // The format of every source; else each one's own, from its first bytes.
+    std::optional<SourceFormat> format;
+    // The encoding of every source; else each one's own, as TextInput finds it.
+    std::optional<TextEncoding> encoding;
+    // CSV: how columns map, ahead of what their headers say.
+    CsvMapping mapping;
+    // Cut values longer than their column to fit, instead of refusing the
+    // import.
+    bool cut = false;
+    // Read and check everything, and write nothing.
+    bool dryRun = false;
+    // How many of each source's first cards the result keeps.
+    int firstCards = 0;
+    // Called as each source's format and encoding become known, before its
+    // cards are read.
+    std::function<void(const SourceResult &source)> sourceOpened;
+};
+
+// A value longer than its column: refused, or cut to fit (cutTo).
+struct ValueProblem
+{
+    int number;
+    TooLong tooLong;
+    CardValue cutTo;
+};
+
+// One of the first cards of a source: as read, and as it would be saved
+// (nothing when it is refused).
+struct FirstCard
+{
+    int number;
+    Card read;
+    std::optional<Card> saved;
+};
+
+// What one source gave. Cards are numbered from 1 in the source (data records
+// of a CSV file, vCards).
+struct SourceResult
+{
+    QString path;
+    SourceFormat format = SourceFormat::Csv;
+    EncodingChoice encoding;
+    // Where each column of the source goes, in the order met.
+    std::vector<SourceColumn> columns;
+    // In the order met.
+    std::vector<ImportNote> notes;
+    // Values longer than their column: refused, or cut with the option.
+    std::vector<ValueProblem> tooLong;
+    std::vector<ValueProblem> cuts;
+    std::vector<FirstCard> firstCards;
+    int read = 0;
+    // Cards that fit their columns (after any cut): saved when the import is.
+    int accepted = 0;
+    // Cards without values, or with a value too long.
+    int refused = 0;
+};
+
+struct ImportResult
+{
+    std::vector<SourceResult> sources;
+    // Whether the cards were written: never on a dry run, nor when any value
+    // of any source was too long.
+    bool imported = false;
+};
+
+// Adds the cards of the sources to the card file at cardFile, in one
+// transaction, all or none: as live cards (a card whose source gives a
+// deleted flag keeps it), checked against their columns first. Nothing is
+// written when a value is too long (unless cut), on a dry run, on a failure
+// or when cancelled. The card file must be one (it is never made). The
+// Progress counts the bytes of all sources. Throws dataset::DataSetError when
+// the card file does not open, cardfile::Error (NotACardFile, a source that
+// cannot be read, naming it, CannotWrite), or Cancelled.
+ImportResult importCards(const QString &cardFile, const QStringList &sources,
+                         const ImportOptions &options, const Progress &progress = Progress());
+
+} // namespace cardfile
