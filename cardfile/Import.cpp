@@ -240,6 +240,7 @@ void readAccessSource(const QString &source, SourceResult &result, const ImportO
                 if (target[std::size_t(c)] >= 0 && !values[c].isNull())
                     card[std::size_t(target[std::size_t(c)])] = values[c];
             if (marked && !options.allCards && card[column::Del] != store::liveFlag) {
+                ++result.read;
                 ++result.leftOut;
                 return;
             }

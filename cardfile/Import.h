@@ -94,7 +94,7 @@ struct SourceResult
     // Cards without values, or with a value too long.
     int refused = 0;
     // Access: the table read, and its cards left out for their Del mark
-    // (without allCards).
+    // (without allCards), which count as read.
     QString table;
     int leftOut = 0;
 };

@@ -123,6 +123,8 @@ class TestJetImport : public QObject
 private slots:
     void customersImportIntoTheirColumns();
     void tooLongValuesRefuseTheImport();
+    void deletedMarks_data();
+    void deletedMarks();
     void jetFourTableReadsWithoutError();
     void failingSourceWritesNothing_data();
     void failingSourceWritesNothing();
@@ -176,6 +178,51 @@ void TestJetImport::tooLongValuesRefuseTheImport()
     QVERIFY(christina != source.tooLong.end());
     QCOMPARE(christina->tooLong.value, QStringLiteral("Christina Berglund"));
     QCOMPARE(testsupport::fileDigest(file.path()), before);
+}
+
+void TestJetImport::deletedMarks_data()
+{
+    QTest::addColumn<bool>("allCards");
+    QTest::newRow("live cards only") << false;
+    QTest::newRow("all cards") << true;
+}
+
+// A table with a Del column keeps each card's mark as it stands, a NULL
+// included, and without allCards takes only the cards marked 否. No program
+// here writes an Access file, so a copy of the sample has its column Region
+// renamed Del___ (a name that maps to Del) in the tables' definitions: its
+// values, state codes or NULL, are then marks other than 否.
+void TestJetImport::deletedMarks()
+{
+    QFETCH(bool, allCards);
+    TempCardFile file;
+    const QString marked = file.folder() + QStringLiteral("/marked.mdb");
+    QByteArray bytes = testsupport::fileBytes(accessFile(QStringLiteral("nwind.mdb")));
+    // Column names are stored after their length in bytes.
+    QVERIFY(bytes.count("\x06Region") >= 2);
+    testsupport::writeFile(marked, bytes.replace("\x06Region", "\x06"
+                                                               "Del___"));
+    const Exported exported = mdbExport(marked, QStringLiteral("Customers"));
+    const qsizetype del = exported.columns.indexOf(QStringLiteral("Del___"));
+    QVERIFY(del >= 0);
+
+    cardfile::ImportOptions options = customersOptions();
+    options.allCards = allCards;
+    const ImportResult result = cardfile::importCards(file.path(), {marked}, options);
+    const cardfile::SourceResult &source = result.sources.front();
+    QCOMPARE(source.read, 91);
+    QCOMPARE(source.leftOut, allCards ? 0 : 91);
+    QCOMPARE(source.accepted, allCards ? 91 : 0);
+    QStringList expected;
+    if (allCards)
+        for (const QStringList &row : exported.rows)
+            expected.append(row[del].isNull() ? testsupport::null : row[del]);
+    QStringList marks;
+    for (const QStringList &row :
+         testsupport::rows(file.path(), QStringLiteral("SELECT Del FROM Dept ORDER BY ID")))
+        marks.append(row.first());
+    QCOMPARE(marks, expected);
+    QVERIFY(marks.count(testsupport::null) > 10 || !allCards);
 }
 
 // The Jet 4 sample's one table maps to no card column: every row is read
@@ -315,6 +362,7 @@ void TestJetImport::replaceFailureLeavesOldFile_data()
     QTest::newRow("backup name taken") << "backup name taken";
     QTest::newRow("no such table") << "no such table";
     QTest::newRow("values too long") << "values too long";
+    QTest::newRow("cancelled") << "cancelled";
 }
 
 // Whatever fails, the Access file stays at its path byte for byte, and
@@ -342,14 +390,18 @@ void TestJetImport::replaceFailureLeavesOldFile()
     std::optional<testsupport::ReadOnlyFolder> readOnly;
     if (fault == QLatin1String("read-only folder"))
         readOnly.emplace(folder.path());
+    const cardfile::Progress cancel = [](qint64 done, qint64) { return done == 0; };
     bool failed = false;
     try {
-        failed = !cardfile::replaceAccessFile(QFile::encodeName(path), QFile::encodeName(backup),
-                                              options)
+        failed = !cardfile::replaceAccessFile(
+                      QFile::encodeName(path), QFile::encodeName(backup), options,
+                      fault == QLatin1String("cancelled") ? cancel : cardfile::Progress())
                       .imported;
     } catch (const cardfile::Error &) {
         failed = true;
     } catch (const JetError &) {
+        failed = true;
+    } catch (const cardfile::Cancelled &) {
         failed = true;
     }
     readOnly.reset();
