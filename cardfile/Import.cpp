@@ -4,10 +4,13 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Error.h"
+#include "JetColumns.h"
+#include "JetReader.h"
 #include "OpenCardFile.h"
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <array>
@@ -98,7 +101,7 @@ public:
             m_refusing = true;
             return;
         }
-        if (!card[column::Del])
+        if (!card[column::Del] && !m_keepsMarks)
             card[column::Del] = store::liveFlag;
         ++m_result.accepted;
         if (first)
@@ -108,12 +111,16 @@ public:
     }
     void mapped(const SourceColumn &column) override { m_result.columns.push_back(column); }
     void note(const ImportNote &note) override { m_result.notes.push_back(note); }
+    // Cards keep their Del as the source has it, NULL included, instead of
+    // becoming live when they have none: the source has a Del column.
+    void keepMarks() { m_keepsMarks = true; }
 
 private:
     SourceResult &m_result;
     const ImportOptions &m_options;
     CardWriter *m_writer;
     bool &m_refusing;
+    bool m_keepsMarks = false;
 };
 
 bool startsAsVCard(const QByteArray &text)
@@ -192,6 +199,60 @@ void readSource(TextInput &input, SourceResult &result, const ImportOptions &opt
     }
 }
 
+// Reads the cards of a table of an Access file; done counts the bytes of the
+// sources before it, size is the file's, which its rows share.
+void readAccessSource(const QString &source, SourceResult &result, const ImportOptions &options,
+                      SourceCards &cards, ProgressMeter &meter, qint64 done, qint64 size)
+{
+    JetReader reader(QFile::encodeName(source));
+    result.table = options.table.isEmpty() ? accessCardTable : options.table;
+    const QList<JetColumn> columns = reader.columns(result.table);
+    if (options.sourceOpened)
+        options.sourceOpened(result);
+    // The card column of each column of the table, -1 for none; of two
+    // columns that map to one card column the first wins.
+    std::vector<int> target;
+    std::vector<bool> taken(column::Count, false);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        SourceColumn mapped;
+        mapped.source = columns[c].name;
+        mapped.index = int(c);
+        const int card = columns[c].binary ? -1 : cardColumnForJetColumn(columns[c].name);
+        if (card >= 0 && !taken[std::size_t(card)]) {
+            taken[std::size_t(card)] = true;
+            mapped.target = SourceColumn::Target::Column;
+            mapped.column = card;
+        }
+        target.push_back(mapped.column);
+        cards.mapped(mapped);
+    }
+    const bool marked = taken[column::Del];
+    if (marked)
+        cards.keepMarks();
+
+    int number = 0;
+    const JetReadResult read = reader.read(
+        result.table,
+        [&](const QStringList &values) {
+            ++number;
+            Card card(column::Count);
+            for (qsizetype c = 0; c < values.size(); ++c)
+                if (target[std::size_t(c)] >= 0 && !values[c].isNull())
+                    card[std::size_t(target[std::size_t(c)])] = values[c];
+            if (marked && !options.allCards && card[column::Del] != store::liveFlag) {
+                ++result.read;
+                ++result.leftOut;
+                return;
+            }
+            cards.add(number, std::move(card));
+        },
+        [&](qint64 rows, qint64 total) {
+            return meter.tell(done + (total > 0 ? size * rows / total : 0));
+        });
+    if (read.cancelled)
+        throw Cancelled();
+}
+
 } // namespace
 
 ImportResult importCards(const QString &cardFile, const QStringList &sources,
@@ -215,15 +276,27 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
         for (const QString &source : sources) {
             SourceResult &read = result.sources.emplace_back();
             read.path = source;
-            try {
-                TextInput input(source, options.encoding);
-                openSource(input, read, options);
+            const auto begin = [&] {
                 if (!options.dryRun && !transaction) {
                     transaction.emplace(db, dataset::Transaction::Lock::Immediate);
                     writer.emplace(db);
                 }
-                SourceCards cards(read, options, writer ? &*writer : nullptr, refusing);
-                readSource(input, read, options, cards, meter, done);
+            };
+            try {
+                if (options.format ? *options.format == SourceFormat::Access
+                                   : JetReader::isJetFile(QFile::encodeName(source))) {
+                    read.format = SourceFormat::Access;
+                    begin();
+                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing);
+                    readAccessSource(source, read, options, cards, meter, done,
+                                     QFileInfo(source).size());
+                } else {
+                    TextInput input(source, options.encoding);
+                    openSource(input, read, options);
+                    begin();
+                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing);
+                    readSource(input, read, options, cards, meter, done);
+                }
             } catch (Error &error) {
                 if (error.path.isEmpty())
                     error.path = source;
@@ -236,6 +309,8 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
             transaction->commit();
             result.imported = true;
         }
+    } catch (const JetError &) {
+        throw;
     } catch (const dataset::DataSetError &error) {
         throw Error(Error::Kind::CannotWrite, cardFile, error.message());
     }

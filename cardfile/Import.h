@@ -19,8 +19,13 @@ namespace cardfile {
 enum class SourceFormat
 {
     Csv,
-    VCard
+    VCard,
+    // An Access (Jet 3, Jet 4) database: one table of it, read by JetReader.
+    Access
 };
+
+// The table of an Access file that holds the old program's cards.
+inline const QString accessCardTable = QStringLiteral("Dept");
 
 struct SourceResult;
 
@@ -35,6 +40,13 @@ struct ImportOptions
     // Cut values longer than their column to fit, instead of refusing the
     // import.
     bool cut = false;
+    // Access: the table read (accessCardTable when empty), its columns mapped
+    // by cardColumnForJetColumn.
+    QString table;
+    // Access: also the cards whose Del is not 否 (deleted, or with no mark),
+    // keeping their mark as it stands; without it they are left out, as the
+    // program does not list them.
+    bool allCards = false;
     // Read and check everything, and write nothing.
     bool dryRun = false;
     // How many of each source's first cards the result keeps.
@@ -81,6 +93,10 @@ struct SourceResult
     int accepted = 0;
     // Cards without values, or with a value too long.
     int refused = 0;
+    // Access: the table read, and its cards left out for their Del mark
+    // (without allCards), which count as read.
+    QString table;
+    int leftOut = 0;
 };
 
 struct ImportResult
@@ -96,9 +112,13 @@ struct ImportResult
 // deleted flag keeps it), checked against their columns first. Nothing is
 // written when a value is too long (unless cut), on a dry run, on a failure
 // or when cancelled. The card file must be one (it is never made). The
-// Progress counts the bytes of all sources. Throws dataset::DataSetError when
-// the card file does not open, cardfile::Error (NotACardFile, a source that
-// cannot be read, naming it, CannotWrite), or Cancelled.
+// Progress counts the bytes of all sources (an Access table's rows as their
+// share of its file). A source's format is found from its first bytes unless
+// given. Throws dataset::DataSetError when the card file does not open,
+// cardfile::Error (NotACardFile, a source that cannot be read, naming it,
+// CannotWrite), JetError for an Access file that cannot be read through or
+// lacks the table (even after some of its rows were read: nothing is
+// written), or Cancelled.
 ImportResult importCards(const QString &cardFile, const QStringList &sources,
                          const ImportOptions &options, const Progress &progress = Progress());
 

@@ -1,5 +1,6 @@
 #include "CardFileCommands.h"
 
+#include "AccessConversion.h"
 #include "Application.h"
 #include "CardFile.h"
 #include "CardFileMessages.h"
@@ -33,6 +34,7 @@ void openCardFileCommand(TfrmMain &window)
             .value(0);
     if (path.isEmpty())
         return;
+    offerAccessConversion(path);
     window.OpenCardFile(path);
 }
 

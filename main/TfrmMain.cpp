@@ -1,5 +1,6 @@
 #include "TfrmMain.h"
 
+#include "AccessConversion.h"
 #include "Application.h"
 #include "CardDrops.h"
 #include "CardMenu.h"
@@ -161,6 +162,7 @@ void TfrmMain::ShowCardCount()
 
 void TfrmMain::FormCreate(QObject *)
 {
+    offerAccessConversion(m_cardFilePath);
     Cards->setCardFile(m_cardFilePath);
     ShowCardFile();
     Cards->CurrentSQL = store::baseStatement;

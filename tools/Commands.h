@@ -11,6 +11,7 @@ int runCreate(const Arguments &arguments);
 int runCheck(const Arguments &arguments);
 int runRecover(const Arguments &arguments);
 int runImport(const Arguments &arguments);
+int runConvert(const Arguments &arguments);
 int runExport(const Arguments &arguments);
 int runDeleted(const Arguments &arguments);
 int runRestore(const Arguments &arguments);

@@ -1,11 +1,14 @@
-// namecards-db import FILE SOURCE [--format csv|vcard]
-//     [--encoding auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN]... [--dry-run] [--cut]
+// namecards-db import FILE SOURCE [--format csv|vcard|access]
+//     [--encoding auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN]... [--table NAME]
+//     [--all] [--dry-run] [--cut]
 
 #include "Import.h"
 #include "CardHeaders.h"
 #include "Commands.h"
+#include "JetReader.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 
 namespace tools {
 
@@ -104,8 +107,10 @@ QString valueText(const cardfile::ValueProblem &problem, const QString &unit)
 
 void printReport(const cardfile::SourceResult &source, bool imported, bool dryRun)
 {
-    const bool vcard = source.format == cardfile::SourceFormat::VCard;
-    const QString unit = vcard ? QStringLiteral("vCard") : QStringLiteral("record");
+    const QString unit = source.format == cardfile::SourceFormat::VCard ? QStringLiteral("vCard")
+                         : source.format == cardfile::SourceFormat::Access
+                             ? QStringLiteral("row")
+                             : QStringLiteral("record");
     QStringList mapping;
     QStringList unmapped;
     for (const cardfile::SourceColumn &column : source.columns)
@@ -147,6 +152,10 @@ void printReport(const cardfile::SourceResult &source, bool imported, bool dryRu
                  .arg(source.read)
                  .arg(imported ? source.accepted : 0)
                  .arg(source.refused));
+    if (source.leftOut > 0)
+        printOut(QStringLiteral("Left out, marked deleted or not marked live: %1 (--all takes "
+                                "them with their mark)\n")
+                     .arg(source.leftOut));
     if (dryRun)
         printOut(QStringLiteral("Dry run: %1 cards would be imported; nothing was written.\n")
                      .arg(source.tooLong.empty() ? source.accepted : 0));
@@ -173,7 +182,11 @@ int runImport(const Arguments &arguments)
                                        QStringLiteral("HEADER=COLUMN"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     const QCommandLineOption cutOption(QStringLiteral("cut"));
-    parser.addOptions({formatOption, encodingOption, mapOption, dryRunOption, cutOption});
+    const QCommandLineOption tableOption(QStringLiteral("table"), QString(),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption allOption(QStringLiteral("all"));
+    parser.addOptions(
+        {formatOption, encodingOption, mapOption, dryRunOption, cutOption, tableOption, allOption});
     if (!parser.parse(QStringList{QStringLiteral("import")} + arguments.decoded))
         throw UsageError{parser.errorText()};
     const QStringList files = parser.positionalArguments();
@@ -187,6 +200,8 @@ int runImport(const Arguments &arguments)
             options.format = cardfile::SourceFormat::Csv;
         else if (value == QLatin1String("vcard"))
             options.format = cardfile::SourceFormat::VCard;
+        else if (value == QLatin1String("access"))
+            options.format = cardfile::SourceFormat::Access;
         else
             throw UsageError{QStringLiteral("unknown format '%1'").arg(value)};
     }
@@ -203,10 +218,23 @@ int runImport(const Arguments &arguments)
             throw UsageError{QStringLiteral("--map '%1' names no card column after '='").arg(map)};
         options.mapping.byHeader.insert(cardfile::headerKey(map.left(eq)), col);
     }
+    const bool access = options.format
+                            ? *options.format == cardfile::SourceFormat::Access
+                            : cardfile::JetReader::isJetFile(QFile::encodeName(files.at(1)));
+    if (!access && (parser.isSet(tableOption) || parser.isSet(allOption)))
+        throw UsageError{QStringLiteral("--table and --all are for Access files only")};
+    if (access && (!parser.values(mapOption).isEmpty() || options.encoding))
+        throw UsageError{QStringLiteral("--map and --encoding are for text files only")};
+    options.table = parser.value(tableOption);
+    options.allCards = parser.isSet(allOption);
     options.cut = parser.isSet(cutOption);
     options.dryRun = parser.isSet(dryRunOption);
     options.firstCards = firstNamesShown;
     options.sourceOpened = [](const cardfile::SourceResult &source) {
+        if (source.format == cardfile::SourceFormat::Access) {
+            printOut(QStringLiteral("Format: Access, table %1\n").arg(source.table));
+            return;
+        }
         printOut(QStringLiteral("Encoding: %1 (%2)\n")
                      .arg(cardfile::encodingName(source.encoding.encoding),
                           encodingReason(source.encoding)));

@@ -4,6 +4,7 @@
 //   namecards-db check FILE
 //   namecards-db recover FILE OUT
 //   namecards-db import FILE SOURCE [options]
+//   namecards-db convert OLD.mdb NEW [--table NAME] [--cut]
 //   namecards-db export FILE OUT [options]
 //   namecards-db deleted FILE [--format table|csv]
 //   namecards-db restore FILE ID... | restore FILE --all
@@ -29,9 +30,10 @@ const tools::Command commands[] = {
     {"check", "check FILE", tools::runCheck},
     {"recover", "recover FILE OUT", tools::runRecover},
     {"import",
-     "import FILE SOURCE [--format csv|vcard] [--encoding auto|utf-8|gb18030|big5|utf-16] "
-     "[--map HEADER=COLUMN]... [--dry-run] [--cut]",
+     "import FILE SOURCE [--format csv|vcard|access] [--encoding auto|utf-8|gb18030|big5|utf-16] "
+     "[--map HEADER=COLUMN]... [--table NAME] [--all] [--dry-run] [--cut]",
      tools::runImport},
+    {"convert", "convert OLD.mdb NEW [--table NAME] [--cut]", tools::runConvert},
     {"export", "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]",
      tools::runExport},
     {"deleted", "deleted FILE [--format table|csv]", tools::runDeleted},

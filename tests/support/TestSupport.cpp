@@ -11,9 +11,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QtDebug>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -239,6 +243,42 @@ void damage(const QString &path)
     if (!bytes.open(QIODevice::ReadWrite) || !bytes.seek(32) ||
         bytes.write(trunk, sizeof trunk) != qint64(sizeof trunk))
         fail(QStringLiteral("testsupport: cannot damage '%1'").arg(path));
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+{
+    struct stat status;
+    if (::stat(m_path.constData(), &status) != 0)
+        fail(QStringLiteral("testsupport: no folder '%1'").arg(path));
+    m_mode = status.st_mode & 07777;
+    if (::geteuid() == 0)
+        setImmutable(true);
+    else if (::chmod(m_path.constData(), 0555) != 0)
+        fail(QStringLiteral("testsupport: cannot make '%1' read-only").arg(path));
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (::geteuid() == 0)
+        setImmutable(false);
+    else
+        ::chmod(m_path.constData(), m_mode);
+}
+
+void ReadOnlyFolder::setImmutable(bool on)
+{
+    const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (set) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    if (!set && on)
+        fail(QStringLiteral("testsupport: cannot make '%1' immutable")
+                 .arg(QFile::decodeName(m_path)));
 }
 
 } // namespace testsupport

@@ -108,4 +108,23 @@ void makeOddEntry(const QString &path, const QString &kind);
 // faulty disk or another program might.
 void damagePage(const QString &path, int page);
 
+// Makes a folder read-only while the object lives: nothing can be made,
+// renamed or removed in it. Modes do not stop root, so for root the file
+// system's immutable flag does it (ext4 and the like; a file system without
+// it fails the fixture).
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+private:
+    void setImmutable(bool on);
+
+    QByteArray m_path;
+    unsigned m_mode = 0;
+};
+
 } // namespace testsupport

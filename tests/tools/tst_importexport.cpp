@@ -421,9 +421,9 @@ void TestImportExport::helpListsImportAndExport()
 {
     const Run run = runTool({"--help"});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(
-        run.out.contains(QLatin1String("namecards-db import FILE SOURCE [--format csv|vcard]")),
-        qPrintable(run.out));
+    QVERIFY2(run.out.contains(
+                 QLatin1String("namecards-db import FILE SOURCE [--format csv|vcard|access]")),
+             qPrintable(run.out));
     QVERIFY2(run.out.contains(QLatin1String("namecards-db export FILE OUT [--format csv|vcard]")),
              qPrintable(run.out));
 }

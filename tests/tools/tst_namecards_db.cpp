@@ -81,8 +81,9 @@ void TestNamecardsDb::usageErrorExitsTwo_data()
     const QString create = QStringLiteral("create FILE [--demo]");
     const QString recover = QStringLiteral("recover FILE OUT");
     const QString import = QStringLiteral(
-        "import FILE SOURCE [--format csv|vcard] [--encoding auto|utf-8|gb18030|big5|utf-16] "
-        "[--map HEADER=COLUMN]... [--dry-run] [--cut]");
+        "import FILE SOURCE [--format csv|vcard|access] [--encoding "
+        "auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN]... [--table NAME] [--all] "
+        "[--dry-run] [--cut]");
     const QString exportSynopsis = QStringLiteral(
         "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]");
     const QString deleted = QStringLiteral("deleted FILE [--format table|csv]");
