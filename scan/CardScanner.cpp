@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <optional>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -417,6 +418,13 @@ struct CardScanner::Engines
 CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
 {
     setMsgSeverity(L_SEVERITY_NONE);
+    // Tesseract's recogniser asks OpenMP for four threads at every step of a
+    // line. A card's lines are short: the threads spend more time waiting
+    // for each other than working, the more so on a machine busy with other
+    // work, and a card took three times the processor time it takes on one
+    // thread. Parallel regions are kept to one thread; nothing else in the
+    // program uses OpenMP.
+    omp_set_max_active_levels(0);
     for (tesseract::TessBaseAPI *api : {&m_engines->ocr, &m_engines->latin, &m_engines->osd})
         api->SetVariable("debug_file", "/dev/null");
     m_engines->ocrReady = m_engines->ocr.Init(nullptr, "chi_sim", tesseract::OEM_LSTM_ONLY) == 0;
