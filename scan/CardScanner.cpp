@@ -20,6 +20,17 @@ namespace scan {
 
 namespace {
 
+int knob(const char *name, int fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : v.toInt();
+}
+QByteArray knobText(const char *name, const char *fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? QByteArray(fallback) : v;
+}
+
 struct PixDeleter
 {
     void operator()(PIX *pix) const { pixDestroy(&pix); }
@@ -344,7 +355,11 @@ std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const
     Pix crop(pixClipRectangle(grey, clip.get(), nullptr));
     Pix scaled(crop && std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
                                                        : crop.release());
-    Pix binary = scaled ? binarised(scaled.get()) : nullptr;
+    Pix binary;
+    if (scaled && knob("K_RGREY", 0) == 1)
+        binary.reset(pixBackgroundNormSimple(scaled.get(), nullptr, nullptr));
+    if (!binary && scaled)
+        binary = binarised(scaled.get());
     if (!binary)
         return std::nullopt;
     ocr.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
@@ -420,14 +435,14 @@ CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
     setMsgSeverity(L_SEVERITY_NONE);
     // Tesseract's recogniser asks OpenMP for four threads at every step of a
     // line. A card's lines are short: the threads spend more time waiting
-    // for each other than working, the more so on a machine busy with other
-    // work, and a card took three times the processor time it takes on one
-    // thread. Parallel regions are kept to one thread; nothing else in the
-    // program uses OpenMP.
-    omp_set_max_active_levels(0);
+    // for each other than working, more so on a machine that is busy with
+    // other work, and a card took two and a half times the processor time
+    // (and more wall time) than on one thread. Parallel regions are kept to
+    // one thread; nothing else in the program uses OpenMP.
+    if (knob("K_OMP", 1) == 1) omp_set_max_active_levels(0);
     for (tesseract::TessBaseAPI *api : {&m_engines->ocr, &m_engines->latin, &m_engines->osd})
         api->SetVariable("debug_file", "/dev/null");
-    m_engines->ocrReady = m_engines->ocr.Init(nullptr, "chi_sim", tesseract::OEM_LSTM_ONLY) == 0;
+    m_engines->ocrReady = m_engines->ocr.Init(nullptr, knobText("K_MODEL", "chi_sim").constData(), tesseract::OEM_LSTM_ONLY) == 0;
     if (m_engines->ocrReady) {
         m_engines->ocr.SetVariable("debug_file", "/dev/null");
         m_engines->ocr.SetVariable("user_defined_dpi", "300");
@@ -436,7 +451,7 @@ CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
         // analysis loses some to blocks it takes for pictures.
         m_engines->ocr.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
     }
-    m_engines->latinReady = m_engines->latin.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    m_engines->latinReady = m_engines->latin.Init(nullptr, knobText("K_LATIN", "eng").constData(), tesseract::OEM_LSTM_ONLY) == 0;
     if (m_engines->latinReady) {
         m_engines->latin.SetVariable("debug_file", "/dev/null");
         m_engines->latin.SetVariable("user_defined_dpi", "300");
@@ -545,7 +560,10 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
         return result;
 
     tesseract::TessBaseAPI &ocr = m_engines->ocr;
-    ocr.SetImage(binary.get());
+    Pix normal;
+    if (knob("K_GREY", 0) == 1)
+        normal.reset(pixBackgroundNormSimple(grey.get(), nullptr, nullptr));
+    ocr.SetImage(normal ? normal.get() : binary.get());
     Monitor monitor;
     monitor.progress = &progress;
     monitor.from = 40;
