@@ -330,6 +330,16 @@ QString plainLine(const QString &text)
     return out;
 }
 
+// A line of business as a list: the gaps and bars recognition read beside
+// its commas are none.
+QString scopeText(const QString &text)
+{
+    static const QRegularExpression gaps(QStringLiteral("[\\s|]*([、，,；;])[\\s|]*|\\s*\\|\\s*"));
+    QString out = text;
+    out.replace(gaps, QStringLiteral("\\1"));
+    return out;
+}
+
 // A value without the spaces beside Chinese characters: Chinese is printed
 // without spaces, and those recognition reads into it are none. A wide gap
 // (a bar) between Chinese characters or digits is no gap either.
@@ -562,7 +572,17 @@ const QRegularExpression &latinJobPattern()
             "CIO|VP|Consultant|Officer|Representative|Assistant|Specialist|Partner|Head|"
             "Architect|Designer|Lawyer|Attorney|Professor|Lecturer|Supervisor|Secretary|"
             "Accountant|Analyst|Founder|Executive|Coordinator|Administrator|Editor|Advisor|"
-            "Adviser|Agent|Developer|Scientist|Researcher|Doctor|Sales|Owner)\\b"),
+            "Adviser|Agent|Developer|Scientist|Researcher|Doctor|Sales|Owner|Head of|Deputy|"
+            "Vice|Senior|Chief|Associate)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// Words that begin a title and nothing else: Head of Department is a title.
+const QRegularExpression &latinTitleStart()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:Head of|Deputy|Vice|Senior|Chief|Associate)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -875,7 +895,7 @@ private:
                 put(field::HAddress, text);
                 break;
             case Kind::Scope:
-                put(field::Des, text);
+                put(field::Des, scopeText(text));
                 break;
             case Kind::Name:
                 put(field::Name, text);
@@ -969,6 +989,12 @@ private:
         int companyHeight = -1;
         QString name;
         QString company;
+        // A company's brand, set large as its logo, is no name.
+        m_companyLines.clear();
+        for (const Segment &segment : m_segments) {
+            if (hasAny(withoutHanSpaces(segment.text), companyWords()))
+                m_companyLines.append(withoutHanSpaces(segment.text));
+        }
         for (Segment &segment : m_segments) {
             if (segment.kind != Kind::None || segment.used || segment.text.isEmpty() ||
                 m_confidences[std::size_t(segment.line)] < minGuessConfidence)
@@ -1063,7 +1089,9 @@ private:
             }
         }
         for (const QString &part : parts) {
-            if (looksLikeChineseName(part)) {
+            if (looksLikeChineseName(part) &&
+                std::none_of(m_companyLines.begin(), m_companyLines.end(),
+                             [&part](const QString &line) { return line.contains(part); })) {
                 if (height > nameHeight) {
                     name = part;
                     nameHeight = height;
@@ -1115,6 +1143,8 @@ private:
                 name = part;
                 nameHeight = height;
             }
+        } else if (latinTitleStart().match(part).hasMatch() && !hasDigit(part)) {
+            put(field::Job, part);
         } else if (latinDeptPattern().match(part).hasMatch() && !hasDigit(part)) {
             put(field::Part, part);
         } else if (latinJobPattern().match(part).hasMatch() && !hasDigit(part)) {
@@ -1149,6 +1179,7 @@ private:
     std::vector<int> m_confidences;
     std::vector<Segment> m_segments;
     bool m_chinese = false;
+    QStringList m_companyLines;
     CardValues m_values;
     PhoneNumber m_officeNumber;
 };

@@ -135,6 +135,18 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@40 孙伟", "财务 主管", "地址∶ 广州  市海珠区新华路356号"}
         << QStringList{"姓名=孙伟", "职务=财务主管", "单位地址=广州市海珠区新华路356号",
                        "城市=广州"};
+    QTest::newRow("departments with words a name or a title begins with")
+        << QStringList{"@40 孙伟", "华东事业部", "质量管理部 | 销售代表"}
+        << QStringList{"姓名=孙伟", "部门=华东事业部", "职务=销售代表"};
+    QTest::newRow("a department and a title parted by a bar")
+        << QStringList{"@40 孙伟", "研发中心|主管"}
+        << QStringList{"姓名=孙伟", "部门=研发中心", "职务=主管"};
+    QTest::newRow("a brand set large is no name")
+        << QStringList{"@60 盛锦", "@30 深圳盛锦印刷包装有限公司", "@20 市场总监"}
+        << QStringList{"单位名称=深圳盛锦印刷包装有限公司", "职务=市场总监"};
+    QTest::newRow("the line of business without the gaps read into it")
+        << QStringList{"@40 孙伟", "经营范围：管理咨询| 、 |维修保养、 |食品批发"}
+        << QStringList{"姓名=孙伟", "经营范围=管理咨询、维修保养、食品批发"};
     QTest::newRow("department and title in one word")
         << QStringList{"@40 孙伟", "销售部经理"}
         << QStringList{"姓名=孙伟", "部门=销售部", "职务=经理"};
@@ -185,6 +197,12 @@ void TestFields::fieldsFromLines_data()
                                                "网址=www.bluefield.com",
                                                "单位地址=Room 1203, 1388 Zhangjiang Roa",
                                                "城市=Shanghai"};
+    QTest::newRow("Latin titles that begin like a department or a name")
+        << QStringList{"@50 Tony Liu", "Head of Department", "Human Resources"}
+        << QStringList{"姓名=Tony Liu", "职务=Head of De"};
+    QTest::newRow("a Latin title of three words")
+        << QStringList{"@50 Tony Liu", "Deputy General Manager"}
+        << QStringList{"姓名=Tony Liu", "职务=Deputy Gen"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
