@@ -6,12 +6,14 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <memory>
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
+#include <unicode/translit.h>
 
 namespace scan {
 
@@ -247,6 +249,15 @@ public:
         return found;
     }
 
+    // The label a text is, and nothing more (手机, E-mail:), else None.
+    Kind labelOnly(const QString &text) const
+    {
+        static const QRegularExpression colon(QStringLiteral("\\s*[:：;；∶︰.]?\\s*$"));
+        QString word = text.trimmed();
+        word.remove(colon);
+        return word.isEmpty() ? Kind::None : kindOf(word);
+    }
+
 private:
     // Single letters count in upper case only; longer words in any case and
     // with any spaces.
@@ -310,10 +321,10 @@ QString plainLine(const QString &text)
             ch = QLatin1Char('\'');
     }
     // Recognition sets the dots and the at sign of addresses apart at times.
-    static const QRegularExpression looseAddress(
-        QStringLiteral("(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
-                       "\\s+\\.(?=(?:com|cn|net|org)\\b)|"
-                       "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
+    static const QRegularExpression looseAddress(QStringLiteral(
+        "(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
+        "\\s+\\.(?=(?:com|cn|net|org)\\b)|(?<=[A-Za-z0-9])\\.\\s+(?=(?:com|cn|net|org)\\b)|"
+        "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
     QString out;
     qsizetype at = 0;
     QRegularExpressionMatchIterator it = looseAddress.globalMatch(line);
@@ -324,6 +335,13 @@ QString plainLine(const QString &text)
         at = match.capturedEnd();
     }
     out += line.mid(at);
+    // The last dot of a host name is read as a comma at times.
+    static const QRegularExpression commaDot(
+        QStringLiteral("(?<=[A-Za-z0-9]),(?=(?:com|cn|net|org)\\b)"));
+    out.replace(commaDot, QStringLiteral("."));
+    // A slash of http:// is lost at times.
+    static const QRegularExpression oneSlash(QStringLiteral("\\b(https?):/(?=[A-Za-z0-9])"));
+    out.replace(oneSlash, QStringLiteral("\\1://"));
     // "Www" is how recognition reads the "www" of a web address.
     static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
     out.replace(capitalWww, QStringLiteral("www."));
@@ -394,10 +412,51 @@ const QRegularExpression &hostPattern()
     return pattern;
 }
 
+// An e-mail or web address with its host name in small letters, as host
+// names are the same in any case and recognition reads capitals into them.
+QString addressCase(const QString &address)
+{
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        return address.left(at + 1) + address.mid(at + 1).toLower();
+    const qsizetype scheme = address.indexOf(QStringLiteral("://"));
+    const qsizetype path = address.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
+    return path < 0 ? address.toLower() : address.left(path).toLower() + address.mid(path);
+}
+
+// The host of a web address without its www: the domain its e-mail
+// addresses have.
+QString hostOf(const QString &web)
+{
+    static const QRegularExpression host(QStringLiteral("^(?:https?://)?(?:www\\.)?([^/]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = host.match(web);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
 QString firstMatch(const QRegularExpression &pattern, const QString &text)
 {
     const QRegularExpressionMatch match = pattern.match(text);
     return match.hasMatch() ? match.captured() : QString();
+}
+
+// The e-mail address in a text. Recognition may read a gap into its first
+// part (songchaot ing@hechen.com): behind an e-mail label the word before
+// belongs to it; elsewhere the address is unsure and none is taken, unless
+// that word is a label.
+QString emailIn(const QString &text, bool labelled)
+{
+    const QRegularExpressionMatch match = emailPattern().match(text);
+    if (!match.hasMatch())
+        return QString();
+    static const QRegularExpression wordBefore(QStringLiteral("(?:^|\\s)([A-Za-z0-9._-]+)\\s+$"));
+    const QString before = text.left(match.capturedStart());
+    const QRegularExpressionMatch word = wordBefore.match(before);
+    if (!word.hasMatch() || isLabelOnly(word.captured(1)))
+        return match.captured();
+    if (labelled && before.trimmed() == word.captured(1))
+        return word.captured(1) + match.captured();
+    return QString();
 }
 
 QString removeMatches(const QRegularExpression &pattern, const QString &text)
@@ -541,25 +600,26 @@ const QRegularExpression &latinDeptPattern()
 const QStringList &jobWords()
 {
     static const QStringList words = {
-        QStringLiteral("经理"),   QStringLiteral("总监"),   QStringLiteral("主任"),
-        QStringLiteral("工程师"), QStringLiteral("董事长"), QStringLiteral("主管"),
-        QStringLiteral("总裁"),   QStringLiteral("董事"),   QStringLiteral("总经理"),
-        QStringLiteral("秘书"),   QStringLiteral("会计"),   QStringLiteral("顾问"),
-        QStringLiteral("专员"),   QStringLiteral("助理"),   QStringLiteral("代表"),
-        QStringLiteral("设计师"), QStringLiteral("教授"),   QStringLiteral("讲师"),
-        QStringLiteral("律师"),   QStringLiteral("医师"),   QStringLiteral("部长"),
-        QStringLiteral("处长"),   QStringLiteral("科长"),   QStringLiteral("院长"),
-        QStringLiteral("校长"),   QStringLiteral("厂长"),   QStringLiteral("店长"),
-        QStringLiteral("行长"),   QStringLiteral("主席"),   QStringLiteral("业务员"),
-        QStringLiteral("合伙人"), QStringLiteral("创始人"), QStringLiteral("监事"),
-        QStringLiteral("架构师"), QStringLiteral("分析师"), QStringLiteral("策划"),
-        QStringLiteral("编辑"),   QStringLiteral("记者"),   QStringLiteral("老师"),
-        QStringLiteral("总工"),   QStringLiteral("组长"),   QStringLiteral("会计师"),
-        QStringLiteral("研究员"), QStringLiteral("规划师"), QStringLiteral("建筑师"),
-        QStringLiteral("翻译"),   QStringLiteral("出纳"),   QStringLiteral("医生"),
-        QStringLiteral("护士长"), QStringLiteral("经纪人"), QStringLiteral("掌柜"),
-        QStringLiteral("主编"),   QStringLiteral("书记"),   QStringLiteral("秘书长"),
-        QStringLiteral("理事"),   QStringLiteral("会长"),
+        QStringLiteral("经理"),     QStringLiteral("总监"),   QStringLiteral("主任"),
+        QStringLiteral("工程师"),   QStringLiteral("董事长"), QStringLiteral("主管"),
+        QStringLiteral("总裁"),     QStringLiteral("董事"),   QStringLiteral("总经理"),
+        QStringLiteral("秘书"),     QStringLiteral("会计"),   QStringLiteral("顾问"),
+        QStringLiteral("专员"),     QStringLiteral("助理"),   QStringLiteral("代表"),
+        QStringLiteral("设计师"),   QStringLiteral("教授"),   QStringLiteral("讲师"),
+        QStringLiteral("律师"),     QStringLiteral("医师"),   QStringLiteral("部长"),
+        QStringLiteral("处长"),     QStringLiteral("科长"),   QStringLiteral("院长"),
+        QStringLiteral("校长"),     QStringLiteral("厂长"),   QStringLiteral("店长"),
+        QStringLiteral("行长"),     QStringLiteral("主席"),   QStringLiteral("业务员"),
+        QStringLiteral("合伙人"),   QStringLiteral("创始人"), QStringLiteral("监事"),
+        QStringLiteral("架构师"),   QStringLiteral("分析师"), QStringLiteral("策划"),
+        QStringLiteral("编辑"),     QStringLiteral("记者"),   QStringLiteral("老师"),
+        QStringLiteral("总工"),     QStringLiteral("组长"),   QStringLiteral("会计师"),
+        QStringLiteral("研究员"),   QStringLiteral("规划师"), QStringLiteral("建筑师"),
+        QStringLiteral("翻译"),     QStringLiteral("出纳"),   QStringLiteral("医生"),
+        QStringLiteral("护士长"),   QStringLiteral("经纪人"), QStringLiteral("掌柜"),
+        QStringLiteral("主编"),     QStringLiteral("书记"),   QStringLiteral("秘书长"),
+        QStringLiteral("理事"),     QStringLiteral("会长"),   QStringLiteral("执行官"),
+        QStringLiteral("技术支持"),
     };
     return words;
 }
@@ -721,6 +781,12 @@ const QStringList &wordsLikeNames()
     return words;
 }
 
+bool endsWithDeptEnding(const QString &text)
+{
+    return std::any_of(deptEndings().begin(), deptEndings().end(),
+                       [&text](const QString &end) { return text.endsWith(end); });
+}
+
 // Two to four Chinese characters that begin with a surname; four only behind
 // a surname of two characters.
 bool looksLikeChineseName(const QString &text)
@@ -738,6 +804,45 @@ bool looksLikeChineseName(const QString &text)
            !hasAny(text, deptEndings()) && addressScore(text) == 0;
 }
 
+// The syllables of a Chinese text in pinyin without tones: 蔡思嘉 is
+// cai si jia.
+QStringList pinyinOf(const QString &text)
+{
+    // A transliterator is not to be shared between threads.
+    thread_local const std::unique_ptr<icu::Transliterator> toPinyin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!toPinyin)
+        return QStringList();
+    icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), int(text.size()));
+    toPinyin->transliterate(unicode);
+    return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length())
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Whether an e-mail address is made of a Chinese name's pinyin, as most are
+// that carry a name: caisijia, sijia.cai, caisj, cais88 for 蔡思嘉.
+bool emailSpellsName(const QString &email, const QString &name)
+{
+    static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
+    QString user = email.section(QLatin1Char('@'), 0, 0).toLower();
+    user.remove(notLetters);
+    const QStringList syllables = pinyinOf(name);
+    const int familySize = hasAny(name.left(2), compoundSurnames()) ? 2 : 1;
+    if (user.isEmpty() || syllables.size() != name.size() || syllables.size() <= familySize)
+        return false;
+    const QString family = syllables.mid(0, familySize).join(QString());
+    const QString given = syllables.mid(familySize).join(QString());
+    QString initials;
+    for (const QString &syllable : syllables.mid(familySize))
+        initials += syllable.front();
+    return user == family + given || user == given + family || user == family + initials ||
+           user == family + given.front() || user == initials + family;
+}
+
 bool looksLikeLatinName(const QString &text)
 {
     static const QRegularExpression name(
@@ -752,6 +857,9 @@ bool looksLikeLatinName(const QString &text)
 // name, department, title or address is guessed from it, and no e-mail or
 // web address taken from it (one letter read wrong spoils them).
 constexpr int minGuessConfidence = 75;
+// An e-mail or web address from a line read with at least this confidence
+// counts when the other address confirms its domain.
+constexpr int minAgreedConfidence = 60;
 // A company name or an address is long, and one character read wrong spoils
 // it: it is taken only from a line read with at least this confidence.
 constexpr int minLongValueConfidence = 85;
@@ -762,6 +870,7 @@ struct Segment
     int line;
     Kind kind;
     QString text;
+    QString read;           // the text as read, before anything was taken from it
     bool continued = false; // ends in a comma: goes on in the next line
     bool used = false;      // taken as the rest of an address
 };
@@ -800,6 +909,7 @@ public:
     {
         takeLabelled();
         takePatterns();
+        takeAgreedAddresses();
         takeWords();
         findCity();
         for (int f = 0; f < field::Count; ++f)
@@ -812,7 +922,8 @@ private:
     {
         const QString trimmed = trimSeparators(text);
         if (!trimmed.isEmpty() || kind != Kind::None)
-            m_segments.push_back({line, kind, trimmed, text.trimmed().endsWith(QLatin1Char(','))});
+            m_segments.push_back(
+                {line, kind, trimmed, trimmed, text.trimmed().endsWith(QLatin1Char(','))});
     }
 
     QString &value(int f) { return m_values[std::size_t(f)]; }
@@ -869,6 +980,56 @@ private:
         }
     }
 
+    // An e-mail or web address from a fairly sure line is taken; one from an
+    // unsure line is kept aside, for the other address to confirm.
+    void putAddress(int f, const QString &address, const Segment &segment)
+    {
+        if (address.isEmpty())
+            return;
+        if (fairlySure(segment))
+            put(f, addressCase(address));
+        else if (m_confidences[std::size_t(segment.line)] >= minAgreedConfidence &&
+                 m_unsure[std::size_t(f)].isEmpty())
+            m_unsure[std::size_t(f)] = addressCase(address);
+    }
+
+    // A card's e-mail address mostly has the domain of its web address. Read
+    // from two places, the same domain is no misreading: an unsure address
+    // whose domain the other address has is taken. An at sign read as a
+    // letter, a digit or ".c" before the web address's domain is one again.
+    void takeAgreedAddresses()
+    {
+        const QString unsureEmail = m_unsure[std::size_t(field::E_Mail)];
+        const QString unsureWeb = m_unsure[std::size_t(field::WWW)];
+        const QString email = value(field::E_Mail).isEmpty() ? unsureEmail : value(field::E_Mail);
+        const QString web = value(field::WWW).isEmpty() ? unsureWeb : value(field::WWW);
+        const QString host = hostOf(web);
+        if (!email.isEmpty() && !web.isEmpty() && email.section(QLatin1Char('@'), 1) == host) {
+            put(field::E_Mail, email);
+            put(field::WWW, web);
+        }
+        if (!value(field::E_Mail).isEmpty() || host.isEmpty() || web != value(field::WWW))
+            return;
+        // A letter or digit for the at sign stands right between the two
+        // parts; behind an e-mail label the at sign may be lost altogether.
+        const QRegularExpression lostAt(
+            QStringLiteral("(?<![A-Za-z0-9._-])([A-Za-z0-9][A-Za-z0-9._-]*?)(?<![.-])"
+                           "(?:([aoO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
+                .arg(QRegularExpression::escape(host)),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const Segment &segment : m_segments) {
+            if ((segment.kind != Kind::Email && segment.kind != Kind::None) ||
+                m_confidences[std::size_t(segment.line)] < minAgreedConfidence)
+                continue;
+            const QRegularExpressionMatch match = lostAt.match(segment.read);
+            if (match.hasMatch() && (segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
+                                     match.capturedLength(3) > 0)) {
+                put(field::E_Mail, match.captured(1) + QLatin1Char('@') + host);
+                return;
+            }
+        }
+    }
+
     void takeLabelled()
     {
         for (Segment &segment : m_segments) {
@@ -878,13 +1039,12 @@ private:
             case Kind::Ignore:
                 break;
             case Kind::Email:
-                if (fairlySure(segment))
-                    put(field::E_Mail, firstMatch(emailPattern(), text));
+                putAddress(field::E_Mail, emailIn(text, true), segment);
                 break;
             case Kind::Web: {
                 const QString web = firstMatch(webPattern(), text);
-                if (fairlySure(segment))
-                    put(field::WWW, web.isEmpty() ? firstMatch(hostPattern(), text) : web);
+                putAddress(field::WWW, web.isEmpty() ? firstMatch(hostPattern(), text) : web,
+                           segment);
                 break;
             }
             case Kind::Address:
@@ -948,18 +1108,14 @@ private:
             if (segment.kind != Kind::None)
                 continue;
             QString text = segment.text;
-            const bool sureEnough = fairlySure(segment);
-            if (sureEnough)
-                put(field::E_Mail, firstMatch(emailPattern(), text));
+            putAddress(field::E_Mail, emailIn(text, false), segment);
             text = removeMatches(emailPattern(), text);
-            if (sureEnough)
-                put(field::WWW, firstMatch(webPattern(), text));
+            putAddress(field::WWW, firstMatch(webPattern(), text), segment);
             text = removeMatches(webPattern(), text);
             // A host name alone on its part of a line is a web address too.
             const QRegularExpressionMatch host = hostPattern().match(text.trimmed());
             if (host.hasMatch() && host.capturedLength() == text.trimmed().size()) {
-                if (sureEnough)
-                    put(field::WWW, host.captured());
+                putAddress(field::WWW, host.captured(), segment);
                 text.clear();
             }
             if (!looksLikeAddress(text) || !m_chinese) {
@@ -996,11 +1152,21 @@ private:
                 m_companyLines.append(withoutHanSpaces(segment.text));
         }
         for (Segment &segment : m_segments) {
-            if (segment.kind != Kind::None || segment.used || segment.text.isEmpty() ||
-                m_confidences[std::size_t(segment.line)] < minGuessConfidence)
+            if (segment.kind != Kind::None || segment.used || segment.text.isEmpty())
                 continue;
             const QString text = segment.text;
             const int height = m_heights[std::size_t(segment.line)];
+            if (m_confidences[std::size_t(segment.line)] < minGuessConfidence) {
+                // A name read unsurely that the e-mail address spells is
+                // read right.
+                const QString part = withoutHanSpaces(text);
+                if (m_chinese && height > nameHeight && looksLikeChineseName(part) &&
+                    emailSpellsName(value(field::E_Mail), part)) {
+                    name = part;
+                    nameHeight = height;
+                }
+                continue;
+            }
             if (m_chinese && hanCount(text) == 0)
                 continue;
             if (looksLikeAddress(text)) {
@@ -1096,7 +1262,8 @@ private:
                     name = part;
                     nameHeight = height;
                 }
-            } else if (hasAny(part, jobWords()) && part.size() <= 8 && hanCount(part) >= 2) {
+            } else if (hasAny(part, jobWords()) && part.size() <= 8 && hanCount(part) >= 2 &&
+                       !endsWithDeptEnding(part)) {
                 const QString dept = deptPrefix(part);
                 if (!dept.isEmpty() && dept.size() < part.size() && hanCount(dept) >= 2) {
                     put(field::Part, dept);
@@ -1104,9 +1271,7 @@ private:
                 } else {
                     put(field::Job, part);
                 }
-            } else if (part.size() <= 10 && hanCount(part) >= 2 &&
-                       std::any_of(deptEndings().begin(), deptEndings().end(),
-                                   [&part](const QString &end) { return part.endsWith(end); })) {
+            } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part)) {
                 put(field::Part, part);
             }
         }
@@ -1177,6 +1342,7 @@ private:
 
     std::vector<int> m_heights;
     std::vector<int> m_confidences;
+    CardValues m_unsure; // e-mail and web addresses from unsure lines
     std::vector<Segment> m_segments;
     bool m_chinese = false;
     QStringList m_companyLines;
@@ -1189,6 +1355,12 @@ private:
 CardValues fieldsFromLines(const std::vector<TextLine> &lines)
 {
     return CardText(lines).values();
+}
+
+bool isLabelOnly(const QString &text)
+{
+    const Kind kind = labelFinder().labelOnly(plainLine(text));
+    return kind != Kind::None && kind != Kind::Ignore;
 }
 
 QString phoneText(const QString &text)

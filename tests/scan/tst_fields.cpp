@@ -177,6 +177,55 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a web address without www behind its label")
         << QStringList{"@40 徐静", "网址：wumen-media.cn"}
         << QStringList{"姓名=徐静", "网址=wumen-media.cn"};
+    QTest::newRow("an unsure name that the e-mail address spells")
+        << QStringList{"@60:46 李静", "福州智通国际贸易有限公司", "Email: lij42@zhitong-trade.com"}
+        << QStringList{"姓名=李静", "单位名称=福州智通国际贸易有限公司",
+                       "E_mail=lij42@zhitong-trade.com"};
+    QTest::newRow("the given name first, a compound surname")
+        << QStringList{"@60:50 欧阳明华", "技术总监", "E: minghua.ouyang@example.com"}
+        << QStringList{"姓名=欧阳明华", "职务=技术总监", "E_mail=minghua.ouyang@example.com"};
+    QTest::newRow("an unsure name that the e-mail address does not spell")
+        << QStringList{"@60:44 马觅斌", "技术总监", "E: mapengbin@example.com"}
+        << QStringList{"职务=技术总监", "E_mail=mapengbin@example.com"};
+    QTest::newRow("an unsure name beside an e-mail address without a name")
+        << QStringList{"@60:44 马鹏斌", "技术总监", "E: sales@example.com"}
+        << QStringList{"职务=技术总监", "E_mail=sales@example.com"};
+    QTest::newRow("a gap read into an e-mail address behind its label")
+        << QStringList{"E: songchaot ing@hechen.com"}
+        << QStringList{"E_mail=songchaoting@hechen.com"};
+    QTest::newRow("a gap read into an unlabelled e-mail address, a label without colon")
+        << QStringList{"huiting yang@ruimenme.com", "E-mail jack.wu@dinglenm.com"}
+        << QStringList{"E_mail=jack.wu@dinglenm.com"};
+    QTest::newRow("a chief executive officer")
+        << QStringList{"@40 李明", "首席执行官"} << QStringList{"姓名=李明", "职务=首席执行官"};
+    QTest::newRow("technical support as a title")
+        << QStringList{"@40 李明", "技术支持"} << QStringList{"姓名=李明", "职务=技术支持"};
+    QTest::newRow("a department that ends in 部 with a title word in it")
+        << QStringList{"@40 李明", "技术支持部", "工程师"}
+        << QStringList{"姓名=李明", "部门=技术支持部", "职务=工程师"};
+    QTest::newRow("host names in small letters, a space after the last dot")
+        << QStringList{"@40 李静", "www.Zhitong-trade .com", "Email: lij42@Zhitong-Trade. com"}
+        << QStringList{"姓名=李静", "网址=www.zhitong-trade.com", "E_mail=lij42@zhitong-trade.com"};
+    QTest::newRow("the last dot of a host name read as a comma")
+        << QStringList{"网址 : changyuan-media,net"} << QStringList{"网址=changyuan-media.net"};
+    QTest::newRow("a slash of http:// lost")
+        << QStringList{"Web: http:/www.ruihe.com"} << QStringList{"网址=http://www.ruihe.com"};
+    QTest::newRow("unsure addresses that share their domain")
+        << QStringList{"@20:65 E-mail: sales@qingrui.com Web: www.qingrui.com"}
+        << QStringList{"网址=www.qingrui.com", "E_mail=sales@qingrui.com"};
+    QTest::newRow("an unsure address that another domain does not confirm")
+        << QStringList{"@40 王伟", "@20:65 E-mail: sales@qingrui.com", "@20:90 www.ruihe.net",
+                       "@20:50 W: www.qingrui.com"}
+        << QStringList{"姓名=王伟", "网址=www.ruihe.net"};
+    QTest::newRow("an at sign misread before the web address's domain")
+        << QStringList{"网址：changyuan-media.net", "邮箱：hur530changyuan-media.net"}
+        << QStringList{"网址=changyuan-media.net", "E_mail=hur53@changyuan-media.net"};
+    QTest::newRow("an at sign read as .c, a web address is no e-mail address")
+        << QStringList{"@20:69 zhangh33.c lekang.com", "@20:80 www. lekang.com"}
+        << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an at sign lost behind an e-mail label only")
+        << QStringList{"info zhijin.cn", "W: www.zhijin.cn", "E: liuqiangzhijin.cn"}
+        << QStringList{"网址=www.zhijin.cn", "E_mail=liuqiang@zhijin.cn"};
     QTest::newRow("Latin card") << QStringList{"@50 David Wang",
                                                "Sales Manager",
                                                "Bluefield Trading Co., Ltd.",
