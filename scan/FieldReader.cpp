@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
 #include <phonenumbers/phonenumber.pb.h>
@@ -342,6 +343,10 @@ QString plainLine(const QString &text)
     // A slash of http:// is lost at times.
     static const QRegularExpression oneSlash(QStringLiteral("\\b(https?):/(?=[A-Za-z0-9])"));
     out.replace(oneSlash, QStringLiteral("\\1://"));
+    // The dot after www is lost at times.
+    static const QRegularExpression wwwDot(
+        QStringLiteral("\\b([Ww]{3})(?=[A-Za-z0-9-]+\\.(?:com|cn|net|org)\\b)"));
+    out.replace(wwwDot, QStringLiteral("\\1."));
     // "Www" is how recognition reads the "www" of a web address.
     static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
     out.replace(capitalWww, QStringLiteral("www."));
@@ -422,6 +427,25 @@ QString addressCase(const QString &address)
     const qsizetype scheme = address.indexOf(QStringLiteral("://"));
     const qsizetype path = address.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
     return path < 0 ? address.toLower() : address.left(path).toLower() + address.mid(path);
+}
+
+// How many characters must change to make one text the other.
+int editDistance(const QString &a, const QString &b)
+{
+    std::vector<int> row(std::size_t(b.size() + 1));
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[std::size_t(j)] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
+                                            diagonal + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[std::size_t(b.size())];
 }
 
 // The host of a web address without its www: the domain its e-mail
@@ -986,10 +1010,12 @@ private:
     {
         if (address.isEmpty())
             return;
-        if (fairlySure(segment))
+        if (fairlySure(segment)) {
+            if (value(f).isEmpty())
+                m_addressConfidence[std::size_t(f)] = m_confidences[std::size_t(segment.line)];
             put(f, addressCase(address));
-        else if (m_confidences[std::size_t(segment.line)] >= minAgreedConfidence &&
-                 m_unsure[std::size_t(f)].isEmpty())
+        } else if (m_confidences[std::size_t(segment.line)] >= minAgreedConfidence &&
+                   m_unsure[std::size_t(f)].isEmpty())
             m_unsure[std::size_t(f)] = addressCase(address);
     }
 
@@ -1008,6 +1034,7 @@ private:
             put(field::E_Mail, email);
             put(field::WWW, web);
         }
+        dropNearDomain();
         if (!value(field::E_Mail).isEmpty() || host.isEmpty() || web != value(field::WWW))
             return;
         // A letter or digit for the at sign stands right between the two
@@ -1022,12 +1049,34 @@ private:
                 m_confidences[std::size_t(segment.line)] < minAgreedConfidence)
                 continue;
             const QRegularExpressionMatch match = lostAt.match(segment.read);
-            if (match.hasMatch() && (segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
-                                     match.capturedLength(3) > 0)) {
+            if (!match.hasMatch())
+                continue;
+            // A word before the address may be a part of it that recognition
+            // set apart: the address is unsure.
+            static const QRegularExpression wordBefore(QStringLiteral("[A-Za-z0-9._-]\\s+$"));
+            const QString before = segment.read.left(match.capturedStart());
+            if (segment.kind == Kind::Email ? !before.trimmed().isEmpty()
+                                            : wordBefore.match(before).hasMatch())
+                continue;
+            if (segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
+                match.capturedLength(3) > 0) {
                 put(field::E_Mail, match.captured(1) + QLatin1Char('@') + host);
                 return;
             }
         }
+    }
+
+    // An e-mail domain that differs from the web address's host in a letter
+    // or two is one of them misread: the one from the less sure line goes.
+    void dropNearDomain()
+    {
+        const QString domain = value(field::E_Mail).section(QLatin1Char('@'), 1);
+        const QString host = hostOf(value(field::WWW));
+        if (domain.isEmpty() || host.isEmpty() || domain == host || editDistance(domain, host) > 2)
+            return;
+        const bool webSurer = m_addressConfidence[std::size_t(field::WWW)] >
+                              m_addressConfidence[std::size_t(field::E_Mail)];
+        value(webSurer ? field::E_Mail : field::WWW).clear();
     }
 
     void takeLabelled()
@@ -1343,6 +1392,8 @@ private:
     std::vector<int> m_heights;
     std::vector<int> m_confidences;
     CardValues m_unsure; // e-mail and web addresses from unsure lines
+    // The confidence of the lines the e-mail and web addresses came from.
+    std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;
     bool m_chinese = false;
     QStringList m_companyLines;

@@ -210,6 +210,21 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"网址 : changyuan-media,net"} << QStringList{"网址=changyuan-media.net"};
     QTest::newRow("a slash of http:// lost")
         << QStringList{"Web: http:/www.ruihe.com"} << QStringList{"网址=http://www.ruihe.com"};
+    QTest::newRow("the dot after www lost")
+        << QStringList{"wwwchuangle-yq.com"} << QStringList{"网址=www.chuangle-yq.com"};
+    QTest::newRow("domains a letter apart: the surer line's address stays")
+        << QStringList{"@20:80 E: fang.chen@kangding-vq.com", "@20:90 W: www.kangding-yq.com"}
+        << QStringList{"网址=www.kangding-yq.com"};
+    QTest::newRow("domains a letter apart, the e-mail address surer")
+        << QStringList{"@20:90 E: li@ruihe.com", "@20:80 W: www.ruibe.com"}
+        << QStringList{"E_mail=li@ruihe.com"};
+    QTest::newRow("domains that differ more are no misreading")
+        << QStringList{"E: fang.chen@163.com", "W: www.kangding-yq.com"}
+        << QStringList{"网址=www.kangding-yq.com", "E_mail=fang.chen@163.com"};
+    QTest::newRow("no at sign restored behind a word that may belong to the address")
+        << QStringList{"E-mail: huiting. yangOruimenme.com", "Web: www.ruimenme .com",
+                       "huiting yang0ruimenme.com"}
+        << QStringList{"网址=www.ruimenme.com"};
     QTest::newRow("unsure addresses that share their domain")
         << QStringList{"@20:65 E-mail: sales@qingrui.com Web: www.qingrui.com"}
         << QStringList{"网址=www.qingrui.com", "E_mail=sales@qingrui.com"};
