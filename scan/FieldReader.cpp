@@ -475,6 +475,16 @@ QString emailIn(const QString &text, bool labelled)
         return QString();
     static const QRegularExpression wordBefore(QStringLiteral("(?:^|\\s)([A-Za-z0-9._-]+)\\s+$"));
     const QString before = text.left(match.capturedStart());
+    // A capital letter beside a digit in its first part (lij1S@, liuyS8@) is
+    // a misread digit.
+    static const QRegularExpression capitalByDigit(
+        QStringLiteral("[A-Z](?=[A-Za-z0-9._-]*@)(?<=\\d[A-Z])|[A-Z](?=\\d[A-Za-z0-9._-]*@)"));
+    if (capitalByDigit.match(match.captured()).hasMatch())
+        return QString();
+    // A sign right before it (zhangh]2@) is a misread part of it.
+    static const QRegularExpression signBefore(QStringLiteral("[^\\s:：;；,，|(（<]$"));
+    if (signBefore.match(before).hasMatch())
+        return QString();
     const QRegularExpressionMatch word = wordBefore.match(before);
     if (!word.hasMatch() || isLabelOnly(word.captured(1)))
         return match.captured();
@@ -1266,9 +1276,12 @@ private:
 
     bool isCompany(const QString &text) const
     {
+        // A company name that begins with its legal form (责任公司) is the
+        // end of one cut apart.
+        static const QRegularExpression legalFormFirst(QStringLiteral("^(?:有限|责任|股份|公司)"));
         if (m_chinese)
             return hasAny(text, companyWords()) && hanCount(text) >= 4 &&
-                   !text.endsWith(QStringLiteral("部"));
+                   !text.endsWith(QStringLiteral("部")) && !legalFormFirst.match(text).hasMatch();
         return latinCompanyPattern().match(text).hasMatch();
     }
 
@@ -1410,8 +1423,11 @@ CardValues fieldsFromLines(const std::vector<TextLine> &lines)
 
 bool isLabelOnly(const QString &text)
 {
+    // 公司, 单位, 姓名 or 职务 alone is more often the end of a name or title
+    // cut apart than a label.
     const Kind kind = labelFinder().labelOnly(plainLine(text));
-    return kind != Kind::None && kind != Kind::Ignore;
+    return isPhoneKind(kind) || kind == Kind::Email || kind == Kind::Web || kind == Kind::Address ||
+           kind == Kind::HomeAddress || kind == Kind::Scope;
 }
 
 QString phoneText(const QString &text)

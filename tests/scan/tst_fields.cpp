@@ -15,6 +15,8 @@ private slots:
     void fieldsFromLines();
     void phoneText_data();
     void phoneText();
+    void isLabelOnly_data();
+    void isLabelOnly();
 };
 
 namespace {
@@ -210,6 +212,16 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"网址 : changyuan-media,net"} << QStringList{"网址=changyuan-media.net"};
     QTest::newRow("a slash of http:// lost")
         << QStringList{"Web: http:/www.ruihe.com"} << QStringList{"网址=http://www.ruihe.com"};
+    QTest::newRow("digits read as capitals in an e-mail address")
+        << QStringList{"E: lij1S@changle-print.net", "E: liuyS8@leheng.com.cn",
+                       "E: Wang.Li2@leheng.com.cn"}
+        << QStringList{"E_mail=Wang.Li2@leheng.com.cn"};
+    QTest::newRow("a sign read into an e-mail address")
+        << QStringList{"E-mail: zhangh]2@ningsheng.com", "Web: ningsheng.com"}
+        << QStringList{"网址=ningsheng.com"};
+    QTest::newRow("the end of a company name cut apart is none")
+        << QStringList{"@40 李明", "@50 责任公司", "技术总监"}
+        << QStringList{"姓名=李明", "职务=技术总监"};
     QTest::newRow("the dot after www lost")
         << QStringList{"wwwchuangle-yq.com"} << QStringList{"网址=www.chuangle-yq.com"};
     QTest::newRow("domains a letter apart: the surer line's address stays")
@@ -312,6 +324,29 @@ void TestFields::phoneText()
     QFETCH(QString, text);
     QFETCH(QString, number);
     QCOMPARE(scan::phoneText(text), number);
+}
+
+void TestFields::isLabelOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("label");
+
+    QTest::newRow("phone label") << "手机" << true;
+    QTest::newRow("with colon") << "邮箱：" << true;
+    QTest::newRow("Latin word") << "E-mail:" << true;
+    QTest::newRow("Latin letter") << "M" << true;
+    QTest::newRow("address") << "Add." << true;
+    QTest::newRow("the end of a company name") << "公司" << false;
+    QTest::newRow("a title label") << "职务：" << false;
+    QTest::newRow("a label with its value") << "手机：13901012345" << false;
+    QTest::newRow("no label") << "经理" << false;
+}
+
+void TestFields::isLabelOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, label);
+    QCOMPARE(scan::isLabelOnly(text), label);
 }
 
 QTEST_GUILESS_MAIN(TestFields)
