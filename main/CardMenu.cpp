@@ -21,6 +21,7 @@ std::vector<CardMenuRow> cardMenuRows()
     return {
         {},
         {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
+        {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},
         {},
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
