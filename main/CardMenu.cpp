@@ -23,6 +23,7 @@ std::vector<CardMenuRow> cardMenuRows()
         {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
         {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},
         {},
+        {QStringLiteral("检查名片文件…"), {}, false, false, checkCardFileCommand},
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},
