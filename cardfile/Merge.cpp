@@ -6,6 +6,8 @@
 #include "Statement.h"
 #include "Transaction.h"
 
+#include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace cardfile {
@@ -24,44 +26,76 @@ std::vector<KeyedCard> readCards(const QString &path, const std::vector<long lon
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
     return usingCardFile(path, [&] {
+        // One read transaction takes the file's shared lock once, not for
+        // every card; reading in key order walks the table's pages once.
+        std::vector<std::size_t> order(ids.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&ids](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
         dataset::Statement select(
             connection.handle(),
             QStringLiteral("select %1 from Dept where ID = ?").arg(selectColumns()).toUtf8());
-        std::vector<KeyedCard> cards;
-        for (const long long id : ids) {
-            select.bind(1, id);
+        dataset::Transaction reading(connection.handle());
+        std::vector<std::optional<KeyedCard>> found(ids.size());
+        for (const std::size_t i : order) {
+            select.bind(1, ids[i]);
             if (select.step()) {
-                KeyedCard keyed{id, Card(column::Count)};
+                KeyedCard keyed{ids[i], Card(column::Count)};
                 for (int c = 0; c < column::Count; ++c)
                     if (sqlite3_column_type(select, c) != SQLITE_NULL)
                         keyed.card[std::size_t(c)] = select.text(c);
-                cards.push_back(std::move(keyed));
+                found[i] = std::move(keyed);
             }
             select.reset();
         }
+        std::vector<KeyedCard> cards;
+        cards.reserve(ids.size());
+        for (std::optional<KeyedCard> &card : found)
+            if (card)
+                cards.push_back(std::move(*card));
         return cards;
     });
 }
 
 bool filled(const CardValue &value)
 {
-    return value && !value->trimmed().isEmpty();
+    return value && std::any_of(value->begin(), value->end(), [](QChar c) { return c != u' '; });
 }
 
-std::size_t defaultKeptCard(const std::vector<KeyedCard> &cards)
+std::vector<int> filledFieldCounts(const QString &path, const std::vector<long long> &ids)
+{
+    dataset::Connection connection;
+    openCardFile(connection, path, Access::ReadOnly);
+    return usingCardFile(path, [&] {
+        // The same rule as filled(): a value other than NULL with something
+        // other than spaces.
+        QStringList terms;
+        for (int c = 0; c < column::Count; ++c)
+            if (c != column::Del)
+                terms.append(QStringLiteral("coalesce(trim(%1) <> '', 0)").arg(columnName(c)));
+        dataset::Statement select(connection.handle(),
+                                  QStringLiteral("select %1 from Dept where ID = ?")
+                                      .arg(terms.join(QStringLiteral(" + ")))
+                                      .toUtf8());
+        dataset::Transaction reading(connection.handle());
+        std::vector<int> counts(ids.size(), 0);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            select.bind(1, ids[i]);
+            if (select.step())
+                counts[i] = int(select.integer(0));
+            select.reset();
+        }
+        return counts;
+    });
+}
+
+std::size_t defaultKeptCard(const std::vector<long long> &ids, const std::vector<int> &filled)
 {
     std::size_t best = 0;
-    int bestFilled = -1;
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        int count = 0;
-        for (int c = 0; c < column::Count; ++c)
-            if (c != column::Del && filled(cards[i].card[std::size_t(c)]))
-                ++count;
-        if (count > bestFilled || (count == bestFilled && cards[i].id < cards[best].id)) {
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        if (filled[i] > filled[best] || (filled[i] == filled[best] && ids[i] < ids[best]))
             best = i;
-            bestFilled = count;
-        }
-    }
     return best;
 }
 

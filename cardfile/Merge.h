@@ -20,13 +20,18 @@ struct KeyedCard
 // cardfile::Error CannotUse when it cannot be read.
 std::vector<KeyedCard> readCards(const QString &path, const std::vector<long long> &ids);
 
-// Whether a value counts as filled: it holds text other than white space.
+// Whether a value counts as filled: it holds something other than spaces.
 bool filled(const CardValue &value);
 
-// The card of a group kept by default: the one with the most filled fields
-// (the deletion mark not counted), on a tie the one with the lowest key.
-// cards must not be empty.
-std::size_t defaultKeptCard(const std::vector<KeyedCard> &cards);
+// How many of their fields the cards with those keys have filled (the
+// deletion mark not counted), in the order given; 0 for a key that no card
+// has. Reads only the counts, for many cards at once. Throws as readCards.
+std::vector<int> filledFieldCounts(const QString &path, const std::vector<long long> &ids);
+
+// The card of a group kept by default, from the cards' keys and filled field
+// counts: the one with the most filled fields, on a tie the one with the
+// lowest key. Returns its position; ids must not be empty.
+std::size_t defaultKeptCard(const std::vector<long long> &ids, const std::vector<int> &filled);
 
 struct MergeResult
 {

@@ -32,8 +32,10 @@ QString keyList(const std::vector<long long> &keys)
 
 } // namespace
 
-DeletedCardsWindow::DeletedCardsWindow(const QString &cardFilePath, QWidget *parent)
-    : QDialog(parent), m_cardFilePath(cardFilePath), m_model(new CardRowsModel(headers(), this))
+DeletedCardsWindow::DeletedCardsWindow(const QString &cardFilePath, CardFileWording wording,
+                                       QWidget *parent)
+    : QDialog(parent), m_cardFilePath(cardFilePath), m_wording(wording),
+      m_model(new CardRowsModel(headers(), this))
 {
     setupUi(this);
     setWindowModality(Qt::ApplicationModal);
@@ -63,7 +65,8 @@ DeletedCardsWindow::DeletedCardsWindow(const QString &cardFilePath, QWidget *par
 
 void DeletedCardsWindow::ReloadDeletedCards()
 {
-    m_model->setRows(cardfile::deletedCards(m_cardFilePath));
+    m_model->setRows(worded(m_wording, QStringLiteral("没有读出已删除的名片"),
+                            [this] { return cardfile::deletedCards(m_cardFilePath); }));
     const int count = m_model->rowCount();
     countLabel->setText(QStringLiteral("已删除的名片：%1 张").arg(count));
     restoreButton->setEnabled(count > 0);
@@ -92,7 +95,9 @@ void DeletedCardsWindow::RestoreClick()
     const std::set<long long> keys = selectedKeys(QStringLiteral("恢复"));
     if (keys.empty())
         return;
-    const cardfile::RestoreResult result = cardfile::restoreCards(m_cardFilePath, keys);
+    const cardfile::RestoreResult result = worded(m_wording, QStringLiteral("没有恢复名片"), [&] {
+        return cardfile::restoreCards(m_cardFilePath, keys);
+    });
     if (!result.problems.empty()) {
         std::vector<long long> gone;
         for (const cardfile::RestoreProblem &problem : result.problems)
@@ -112,7 +117,9 @@ void DeletedCardsWindow::RestoreClick()
 
 void DeletedCardsWindow::RestoreAllClick()
 {
-    if (cardfile::restoreAllCards(m_cardFilePath) == 0 && m_model->rowCount() > 0) {
+    const int restored = worded(m_wording, QStringLiteral("没有恢复名片"),
+                                [this] { return cardfile::restoreAllCards(m_cardFilePath); });
+    if (restored == 0 && m_model->rowCount() > 0) {
         Application::instance().MessageBox(
             {QStringLiteral("全部恢复"),
              QStringLiteral("没有标记为“%1”的名片。删除标记为空或其他内容的名片，"
@@ -139,7 +146,9 @@ void DeletedCardsWindow::PurgeClick()
          QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;
-    const cardfile::PurgeResult result = cardfile::purgeCards(m_cardFilePath, keys);
+    const cardfile::PurgeResult result = worded(m_wording, QStringLiteral("没有删除名片"), [&] {
+        return cardfile::purgeCards(m_cardFilePath, keys);
+    });
     ReloadDeletedCards();
     if (!result.refused.empty()) {
         Application::instance().MessageBox(

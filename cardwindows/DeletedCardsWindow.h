@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardFileWording.h"
 #include "ui_DeletedCardsWindow.h"
 
 #include <QDialog>
@@ -18,7 +19,8 @@ class DeletedCardsWindow : public QDialog, public Ui::DeletedCardsWindow
 {
     Q_OBJECT
 public:
-    explicit DeletedCardsWindow(const QString &cardFilePath, QWidget *parent = nullptr);
+    DeletedCardsWindow(const QString &cardFilePath, CardFileWording wording,
+                       QWidget *parent = nullptr);
 
     CardRowsModel *model() const { return m_model; }
 
@@ -38,5 +40,6 @@ private:
     std::set<long long> selectedKeys(const QString &caption);
 
     QString m_cardFilePath;
+    CardFileWording m_wording;
     CardRowsModel *m_model;
 };

@@ -1,18 +1,13 @@
 #include "DuplicatesModel.h"
 
 #include "CardRowsModel.h"
-#include "DataSetError.h"
 
 #include <algorithm>
 
 DuplicateFindings findDuplicateCards(const QString &path, const cardfile::Progress &progress)
 {
     DuplicateFindings findings{cardfile::findDuplicates(path, progress), {}};
-    findings.cards = cardfile::readCards(path, findings.groups.ids);
-    if (findings.cards.size() != findings.groups.ids.size())
-        throw dataset::DataSetError(QStringLiteral("查找期间另一个程序删除了名片文件 '%1' "
-                                                   "中的名片，请再查找一次")
-                                        .arg(path));
+    findings.filled = cardfile::filledFieldCounts(path, findings.groups.ids);
     return findings;
 }
 
@@ -22,9 +17,15 @@ DuplicatesModel::DuplicatesModel(DuplicateFindings findings, QObject *parent)
     const std::size_t groups = m_findings.groups.groupEnds.size();
     m_merged.assign(groups, false);
     m_groupsLeft = int(groups);
-    for (std::size_t group = 0; group < groups; ++group)
-        m_kept.push_back(groupBegin(int(group)) +
-                         cardfile::defaultKeptCard(groupCards(int(group))));
+    for (std::size_t group = 0; group < groups; ++group) {
+        const std::size_t begin = groupBegin(int(group));
+        const std::size_t end = groupEnd(int(group));
+        const auto filled = m_findings.filled.begin();
+        m_kept.push_back(begin +
+                         cardfile::defaultKeptCard(groupIds(int(group)),
+                                                   std::vector<int>(filled + std::ptrdiff_t(begin),
+                                                                    filled + std::ptrdiff_t(end))));
+    }
     listRows();
 }
 
@@ -33,10 +34,10 @@ std::size_t DuplicatesModel::groupBegin(int group) const
     return group == 0 ? 0 : m_findings.groups.groupEnds[std::size_t(group) - 1];
 }
 
-std::vector<cardfile::KeyedCard> DuplicatesModel::groupCards(int group) const
+std::vector<long long> DuplicatesModel::groupIds(int group) const
 {
-    return {m_findings.cards.begin() + std::ptrdiff_t(groupBegin(group)),
-            m_findings.cards.begin() + std::ptrdiff_t(groupEnd(group))};
+    const auto ids = m_findings.groups.ids.begin();
+    return {ids + std::ptrdiff_t(groupBegin(group)), ids + std::ptrdiff_t(groupEnd(group))};
 }
 
 std::size_t DuplicatesModel::keptCard(int group) const

@@ -5,17 +5,20 @@
 
 #include <QAbstractTableModel>
 
-// The probable duplicates of a card file with everything the window needs to
-// merge them: the groups as found, and every card of them whole.
+// The probable duplicates of a card file with what the window needs to pick
+// the card each group keeps: the groups as found, and how many fields each
+// of their cards has filled. The cards themselves are read whole only for
+// the group being merged.
 struct DuplicateFindings
 {
     cardfile::DuplicateGroups groups;
-    // The cards of groups.cards, row for row.
-    std::vector<cardfile::KeyedCard> cards;
+    // The filled fields of the cards of groups.cards, row for row.
+    std::vector<int> filled;
 };
 
-// Finds the duplicates of the card file at path and reads their cards; for
-// work off the UI thread (the Progress counts the cards read through).
+// Finds the duplicates of the card file at path and counts their filled
+// fields; for work off the UI thread (the Progress counts the cards read
+// through).
 DuplicateFindings findDuplicateCards(const QString &path, const cardfile::Progress &progress);
 
 // The groups of duplicates as one table, a row per card, group after group:
@@ -37,8 +40,9 @@ public:
 
     // The group a row belongs to, numbered from 0 as found.
     int groupOf(int row) const { return m_rowGroup[std::size_t(row)]; }
-    // The cards of a group in key order, and the position of the kept one.
-    std::vector<cardfile::KeyedCard> groupCards(int group) const;
+    // The keys of a group's cards in key order, and the position of the
+    // kept one.
+    std::vector<long long> groupIds(int group) const;
     std::size_t keptCard(int group) const;
     // Makes the row's card the one its group keeps.
     void keep(int row);
@@ -63,7 +67,7 @@ private:
     void listRows();
 
     DuplicateFindings m_findings;
-    // The card (row of m_findings.cards) each group keeps.
+    // The card (row of m_findings.groups.cards) each group keeps.
     std::vector<std::size_t> m_kept;
     std::vector<bool> m_merged;
     int m_groupsLeft = 0;

@@ -9,8 +9,8 @@
 using widgets::Application;
 
 DuplicatesWindow::DuplicatesWindow(const QString &cardFilePath, DuplicateFindings findings,
-                                   QWidget *parent)
-    : QDialog(parent), m_cardFilePath(cardFilePath),
+                                   CardFileWording wording, QWidget *parent)
+    : QDialog(parent), m_cardFilePath(cardFilePath), m_wording(wording),
       m_model(new DuplicatesModel(std::move(findings), this))
 {
     setupUi(this);
@@ -55,8 +55,20 @@ void DuplicatesWindow::MergeClick()
     if (!current.isValid())
         return;
     const int group = m_model->groupOf(current.row());
-    auto *merge = new MergeWindow(m_cardFilePath, group + 1, m_model->groupCards(group),
-                                  m_model->keptCard(group), this);
+    const std::vector<long long> ids = m_model->groupIds(group);
+    std::vector<cardfile::KeyedCard> cards =
+        worded(m_wording, QStringLiteral("没有读出要合并的名片"),
+               [&] { return cardfile::readCards(m_cardFilePath, ids); });
+    if (cards.size() != ids.size()) {
+        Application::instance().MessageBox(
+            {QStringLiteral("合并名片"),
+             QStringLiteral("这一组中有名片已经不在名片文件中（可能另一个程序改了名片文件），"
+                            "没有合并。请关闭窗口后再查找一次重复名片。"),
+             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    auto *merge = new MergeWindow(m_cardFilePath, group + 1, std::move(cards),
+                                  m_model->keptCard(group), m_wording, this);
     connect(merge, &MergeWindow::merged, this, [this, group] {
         m_model->removeGroup(group);
         showSummary();

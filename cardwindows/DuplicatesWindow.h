@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardFileWording.h"
 #include "ui_DuplicatesWindow.h"
 
 #include <QDialog>
@@ -16,7 +17,7 @@ class DuplicatesWindow : public QDialog, public Ui::DuplicatesWindow
     Q_OBJECT
 public:
     DuplicatesWindow(const QString &cardFilePath, DuplicateFindings findings,
-                     QWidget *parent = nullptr);
+                     CardFileWording wording, QWidget *parent = nullptr);
 
     DuplicatesModel *model() const { return m_model; }
 
@@ -30,5 +31,6 @@ private:
     void showSummary();
 
     QString m_cardFilePath;
+    CardFileWording m_wording;
     DuplicatesModel *m_model;
 };

@@ -9,8 +9,10 @@
 using widgets::Application;
 
 MergeWindow::MergeWindow(const QString &cardFilePath, int groupNumber,
-                         std::vector<cardfile::KeyedCard> cards, std::size_t kept, QWidget *parent)
-    : QDialog(parent), m_cardFilePath(cardFilePath), m_cards(std::move(cards)), m_kept(kept)
+                         std::vector<cardfile::KeyedCard> cards, std::size_t kept,
+                         CardFileWording wording, QWidget *parent)
+    : QDialog(parent), m_cardFilePath(cardFilePath), m_cards(std::move(cards)), m_kept(kept),
+      m_wording(wording)
 {
     setupUi(this);
     setWindowModality(Qt::ApplicationModal);
@@ -85,8 +87,9 @@ void MergeWindow::MergeClick()
     for (std::size_t card = 0; card < m_cards.size(); ++card)
         if (card != m_kept)
             others.push_back(m_cards[card].id);
-    const std::vector<long long> gone =
-        cardfile::writeMerge(m_cardFilePath, m_cards[m_kept].id, merge.card, others);
+    const std::vector<long long> gone = worded(m_wording, QStringLiteral("没有合并名片"), [&] {
+        return cardfile::writeMerge(m_cardFilePath, m_cards[m_kept].id, merge.card, others);
+    });
     if (!gone.empty()) {
         QStringList keys;
         for (const long long key : gone)

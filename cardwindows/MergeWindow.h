@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardFileWording.h"
 #include "Merge.h"
 #include "ui_MergeWindow.h"
 
@@ -18,7 +19,7 @@ class MergeWindow : public QDialog, public Ui::MergeWindow
     Q_OBJECT
 public:
     MergeWindow(const QString &cardFilePath, int groupNumber,
-                std::vector<cardfile::KeyedCard> cards, std::size_t kept,
+                std::vector<cardfile::KeyedCard> cards, std::size_t kept, CardFileWording wording,
                 QWidget *parent = nullptr);
 
     // The box of a field where the cards differ, or none.
@@ -36,5 +37,6 @@ private:
     QString m_cardFilePath;
     std::vector<cardfile::KeyedCard> m_cards;
     std::size_t m_kept;
+    CardFileWording m_wording;
     std::map<int, QComboBox *> m_boxes;
 };

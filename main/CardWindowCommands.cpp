@@ -41,11 +41,7 @@ template <typename Window> void reloadOnChange(TfrmMain &window, Window *dialog)
 // Runs a card-file operation and words its failure as the windows do.
 template <typename Operation> auto wordingFailures(const QString &failed, Operation operation)
 {
-    try {
-        return operation();
-    } catch (const cardfile::Error &error) {
-        throw dataset::DataSetError(failed + QStringLiteral("：") + cardFileErrorText(error));
-    }
+    return worded(cardFileErrorText, failed, operation);
 }
 
 // 恢复到新文件…: asks for a new file, copies the readable cards of the checked
@@ -99,7 +95,7 @@ void recoverToNewFile(TfrmMain &window, CheckWindow &check)
 
 void deletedCardsCommand(TfrmMain &window)
 {
-    auto *dialog = new DeletedCardsWindow(window.CardFilePath(), &window);
+    auto *dialog = new DeletedCardsWindow(window.CardFilePath(), cardFileErrorText, &window);
     reloadOnChange(window, dialog);
     dialog->show();
 }
@@ -107,18 +103,20 @@ void deletedCardsCommand(TfrmMain &window)
 void duplicatesCommand(TfrmMain &window)
 {
     const QString path = window.CardFilePath();
-    DuplicateFindings findings = widgets::runInBackground(
-        QStringLiteral("查找重复名片"), QStringLiteral("正在查找重复名片…"),
-        [path](widgets::WorkProgress &progress) {
-            return findDuplicateCards(path, progress.callback());
-        });
+    DuplicateFindings findings = wordingFailures(QStringLiteral("没有查找重复名片"), [&path] {
+        return widgets::runInBackground(QStringLiteral("查找重复名片"),
+                                        QStringLiteral("正在查找重复名片…"),
+                                        [&path](widgets::WorkProgress &progress) {
+                                            return findDuplicateCards(path, progress.callback());
+                                        });
+    });
     if (findings.groups.groupEnds.empty()) {
         Application::instance().MessageBox(
             {QStringLiteral("查找重复名片"), QStringLiteral("没有找到可能重复的名片。"),
              QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
-    auto *dialog = new DuplicatesWindow(path, std::move(findings), &window);
+    auto *dialog = new DuplicatesWindow(path, std::move(findings), cardFileErrorText, &window);
     reloadOnChange(window, dialog);
     dialog->show();
 }

@@ -1,4 +1,5 @@
-// cardfile::mergeCards, defaultKeptCard, writeMerge and purgeCards.
+// cardfile::mergeCards, filledFieldCounts with defaultKeptCard, writeMerge and
+// purgeCards.
 
 #include "Deleted.h"
 #include "Merge.h"
@@ -38,11 +39,11 @@ QString shortText(const cardfile::Card &card)
     return values.join(u'|');
 }
 
-std::vector<KeyedCard> group(const QStringList &cards, const QList<long long> &ids)
+std::vector<KeyedCard> group(const QStringList &cards)
 {
     std::vector<KeyedCard> result;
     for (qsizetype i = 0; i < cards.size(); ++i)
-        result.push_back({ids.value(i, i + 1), shortCard(cards[i])});
+        result.push_back({i + 1, shortCard(cards[i])});
     return result;
 }
 
@@ -76,24 +77,32 @@ private slots:
 
 void TestMerge::defaultKept_data()
 {
-    QTest::addColumn<QStringList>("cards");
-    QTest::addColumn<QList<long long>>("ids");
-    QTest::addColumn<int>("kept");
+    QTest::addColumn<QStringList>("cards");    // keys 1, 2, ...
+    QTest::addColumn<QList<long long>>("ids"); // the group's keys in the order given
+    QTest::addColumn<long long>("kept");
 
     QTest::newRow("most filled") << QStringList{"张三|-|1|-|-", "张三|甲|1|2|-", "张三|甲|-|-|-"}
-                                 << QList<long long>{1, 2, 3} << 1;
+                                 << QList<long long>{1, 2, 3} << 2LL;
     QTest::newRow("tie: lowest key, not first")
-        << QStringList{"张三|甲|-|-|-", "张三|-|1|-|-"} << QList<long long>{9, 4} << 1;
-    QTest::newRow("white space is not filled")
-        << QStringList{"张三| |  |-|-", "张三|甲|-|-|-"} << QList<long long>{1, 2} << 1;
+        << QStringList{"张三|甲|-|-|-", "张三|-|1|-|-"} << QList<long long>{2, 1} << 1LL;
+    QTest::newRow("spaces are not filled")
+        << QStringList{"张三| |  |-|-", "张三|甲|-|-|-"} << QList<long long>{1, 2} << 2LL;
+    QTest::newRow("a key no card has counts nothing")
+        << QStringList{"张三|-|-|-|-"} << QList<long long>{7, 1} << 1LL;
 }
 
 void TestMerge::defaultKept()
 {
     QFETCH(QStringList, cards);
     QFETCH(QList<long long>, ids);
-    QFETCH(int, kept);
-    QCOMPARE(int(cardfile::defaultKeptCard(group(cards, ids))), kept);
+    QFETCH(long long, kept);
+    std::vector<cardfile::Card> fileCards;
+    for (const QString &text : cards)
+        fileCards.push_back(shortCard(text));
+    testsupport::TempCardFile file(fileCards);
+    const std::vector<long long> keys(ids.begin(), ids.end());
+    const std::vector<int> filled = cardfile::filledFieldCounts(file.path(), keys);
+    QCOMPARE(keys[cardfile::defaultKeptCard(keys, filled)], kept);
 }
 
 void TestMerge::merge_data()
@@ -133,7 +142,7 @@ void TestMerge::merge()
     QFETCH(QList<int>, differing);
 
     const cardfile::MergeResult result =
-        cardfile::mergeCards(group(cards, {}), std::size_t(keep), choices);
+        cardfile::mergeCards(group(cards), std::size_t(keep), choices);
     QCOMPARE(shortText(result.card), merged);
     QCOMPARE(QList<int>(result.differing.begin(), result.differing.end()), differing);
 }
