@@ -63,7 +63,8 @@ bool filled(const CardValue &value)
     return value && std::any_of(value->begin(), value->end(), [](QChar c) { return c != u' '; });
 }
 
-std::vector<int> filledFieldCounts(const QString &path, const std::vector<long long> &ids)
+std::vector<int> filledFieldCounts(const QString &path, const std::vector<long long> &ids,
+                                   const Progress &progress)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
@@ -80,7 +81,9 @@ std::vector<int> filledFieldCounts(const QString &path, const std::vector<long l
                                       .toUtf8());
         dataset::Transaction reading(connection.handle());
         std::vector<int> counts(ids.size(), 0);
+        ProgressMeter meter(progress, qint64(ids.size()));
         for (std::size_t i = 0; i < ids.size(); ++i) {
+            meter.set(qint64(i));
             select.bind(1, ids[i]);
             if (select.step())
                 counts[i] = int(select.integer(0));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Card.h"
+#include "Progress.h"
 
 #include <QString>
 #include <map>
@@ -25,8 +26,10 @@ bool filled(const CardValue &value);
 
 // How many of their fields the cards with those keys have filled (the
 // deletion mark not counted), in the order given; 0 for a key that no card
-// has. Reads only the counts, for many cards at once. Throws as readCards.
-std::vector<int> filledFieldCounts(const QString &path, const std::vector<long long> &ids);
+// has. Reads only the counts, for many cards at once; the Progress counts the
+// cards. Throws as readCards, and Cancelled when cancelled.
+std::vector<int> filledFieldCounts(const QString &path, const std::vector<long long> &ids,
+                                   const Progress &progress = Progress());
 
 // The card of a group kept by default, from the cards' keys and filled field
 // counts: the one with the most filled fields, on a tie the one with the

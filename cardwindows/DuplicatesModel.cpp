@@ -6,8 +6,17 @@
 
 DuplicateFindings findDuplicateCards(const QString &path, const cardfile::Progress &progress)
 {
-    DuplicateFindings findings{cardfile::findDuplicates(path, progress), {}};
-    findings.filled = cardfile::filledFieldCounts(path, findings.groups.ids);
+    // The search takes most of the time: the bar gives it nine tenths, the
+    // count of the filled fields the rest.
+    const auto part = [&progress](qint64 from, qint64 share) -> cardfile::Progress {
+        if (!progress)
+            return {};
+        return [&progress, from, share](qint64 done, qint64 total) {
+            return progress(total > 0 ? from + done * share / total : 0, total > 0 ? 100 : 0);
+        };
+    };
+    DuplicateFindings findings{cardfile::findDuplicates(path, part(0, 90)), {}};
+    findings.filled = cardfile::filledFieldCounts(path, findings.groups.ids, part(90, 10));
     return findings;
 }
 

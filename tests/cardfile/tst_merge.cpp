@@ -67,6 +67,7 @@ class TestMerge : public QObject
 private slots:
     void defaultKept_data();
     void defaultKept();
+    void countsCancel();
     void merge_data();
     void merge();
     void writeMarksTheOthersDeleted();
@@ -103,6 +104,14 @@ void TestMerge::defaultKept()
     const std::vector<long long> keys(ids.begin(), ids.end());
     const std::vector<int> filled = cardfile::filledFieldCounts(file.path(), keys);
     QCOMPARE(keys[cardfile::defaultKeptCard(keys, filled)], kept);
+}
+
+void TestMerge::countsCancel()
+{
+    testsupport::TempCardFile file({shortCard("张三|-|-|-|-"), shortCard("李四|-|-|-|-")});
+    QVERIFY_THROWS_EXCEPTION(
+        cardfile::Cancelled,
+        cardfile::filledFieldCounts(file.path(), {1, 2}, [](qint64, qint64) { return false; }));
 }
 
 void TestMerge::merge_data()
