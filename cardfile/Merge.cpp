@@ -75,19 +75,33 @@ std::vector<int> filledFieldCounts(const QString &path, const std::vector<long l
         for (int c = 0; c < column::Count; ++c)
             if (c != column::Del)
                 terms.append(QStringLiteral("coalesce(trim(%1) <> '', 0)").arg(columnName(c)));
-        dataset::Statement select(connection.handle(),
-                                  QStringLiteral("select %1 from Dept where ID = ?")
-                                      .arg(terms.join(QStringLiteral(" + ")))
-                                      .toUtf8());
-        dataset::Transaction reading(connection.handle());
         std::vector<int> counts(ids.size(), 0);
+        if (ids.empty())
+            return counts;
+        // Many keys are read as one walk over the table between the least
+        // and the greatest of them, in key order, rather than a search of
+        // the table per key.
+        std::vector<std::size_t> order(ids.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&ids](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+        dataset::Statement select(
+            connection.handle(),
+            QStringLiteral("select ID, %1 from Dept where ID between ? and ? order by ID")
+                .arg(terms.join(QStringLiteral(" + ")))
+                .toUtf8());
+        select.bind(1, ids[order.front()]);
+        select.bind(2, ids[order.back()]);
         ProgressMeter meter(progress, qint64(ids.size()));
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            meter.set(qint64(i));
-            select.bind(1, ids[i]);
-            if (select.step())
-                counts[i] = int(select.integer(0));
-            select.reset();
+        std::size_t next = 0;
+        while (next < order.size() && select.step()) {
+            const long long id = select.integer(0);
+            while (next < order.size() && ids[order[next]] < id)
+                ++next;
+            while (next < order.size() && ids[order[next]] == id)
+                counts[order[next++]] = int(select.integer(1));
+            meter.set(qint64(next));
         }
         return counts;
     });
