@@ -7,6 +7,7 @@
 #include "BenchCards.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
+#include "DuplicatesWindowBench.h"
 #include "ScanBench.h"
 
 #include "CardStore.h"
@@ -57,6 +58,9 @@ void usage()
                  "       namecards-bench duplicates --cards N\n"
                  "  Times the duplicate report of bench-N.mdb (made if missing), as a table\n"
                  "  and as CSV, against one read of its live cards with SQLite alone.\n"
+                 "       namecards-bench duplicates-window --cards N\n"
+                 "  Times 查找重复名片… up to its window over bench-N.mdb (made if missing)\n"
+                 "  against the report of namecards-db duplicates, in the same run.\n"
                  "       namecards-bench actions --cards N\n"
                  "  Makes bench-N.mdb if it is missing, then times start-up, a search,\n"
                  "  all cards, saves, a deletion and a scroll through the program's\n"
@@ -267,7 +271,7 @@ int main(int argc, char **argv)
     const QStringList commands{QStringLiteral("load"),       QStringLiteral("load-peak"),
                                QStringLiteral("duplicates"), QStringLiteral("actions"),
                                QStringLiteral("import"),     QStringLiteral("export"),
-                               QStringLiteral("scan")};
+                               QStringLiteral("scan"),       QStringLiteral("duplicates-window")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -306,6 +310,8 @@ int main(int argc, char **argv)
             return duplicates(int(count), path);
         if (command == QLatin1String("actions"))
             return bench::actions(int(count), path);
+        if (command == QLatin1String("duplicates-window"))
+            return bench::duplicatesWindowBench(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CardFileCommands.h"
 #include "CardStore.h"
+#include "CardWindowCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "TfrmMain.h"
@@ -18,6 +19,11 @@ std::vector<CardMenuRow> cardMenuRows()
     // text, shortcut, writes, while editing, handler; no text: a separator,
     // which the menu does not show at its top or bottom
     return {
+        {},
+        {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
+        {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},
+        {},
+        {QStringLiteral("检查名片文件…"), {}, false, false, checkCardFileCommand},
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},

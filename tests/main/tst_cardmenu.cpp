@@ -115,8 +115,10 @@ void TestCardMenu::rows()
     QStringList rows;
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{QStringLiteral("-"), QStringLiteral("打开名片文件…"),
-                                QStringLiteral("新建名片文件…")}));
+    QCOMPARE(rows, (QStringList{QStringLiteral("-"), QStringLiteral("已删除的名片…"),
+                                QStringLiteral("查找重复名片…"), QStringLiteral("-"),
+                                QStringLiteral("检查名片文件…"), QStringLiteral("-"),
+                                QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…")}));
     // Every row is also an action of the window, for its shortcut.
     for (QAction *action : menu->actions())
         QVERIFY(action->isSeparator() || w.actions().contains(action));
