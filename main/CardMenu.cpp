@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CardFileCommands.h"
 #include "CardStore.h"
+#include "CardTransferCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "TfrmMain.h"
@@ -18,6 +19,10 @@ std::vector<CardMenuRow> cardMenuRows()
     // text, shortcut, writes, while editing, handler; no text: a separator,
     // which the menu does not show at its top or bottom
     return {
+        {QStringLiteral("导入名片…"), QKeySequence(Qt::CTRL | Qt::Key_I), true, false,
+         importCardsCommand},
+        {QStringLiteral("导出名片…"), QKeySequence(Qt::CTRL | Qt::Key_E), false, true,
+         exportCardsCommand},
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},
