@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -74,6 +75,17 @@ template <typename Window> void whenShown(std::function<void(Window &)> act)
     poll->start(1);
 }
 
+// The floor of the stalls: the longest gap of the event loop while it waits
+// for a second with nothing to do, as busy as the machine is.
+double idleStall(StallWatch &watch)
+{
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    watch.start();
+    loop.exec();
+    return watch.stop();
+}
+
 void checkBoxes()
 {
     const QStringList failures = widgets::Application::instance().takeBoxFailures();
@@ -106,7 +118,8 @@ private:
 };
 
 void printRuns(const char *what, const std::vector<ChildRun> &tool,
-               const std::vector<WindowRun> &window, const std::vector<double> &reloadMs)
+               const std::vector<WindowRun> &window, const std::vector<double> &reloadMs,
+               double idleMs)
 {
     std::vector<double> toolMs;
     std::vector<double> windowMs;
@@ -126,7 +139,8 @@ void printRuns(const char *what, const std::vector<ChildRun> &tool,
     std::printf("window %s median: %.1f ms\n", what, median(windowMs));
     if (!reloadMs.empty())
         std::printf("list reload median: %.1f ms\n", median(reloadMs));
-    std::printf("longest event-loop stall: %.1f ms\n", stall);
+    std::printf("longest event-loop stall: %.1f ms (idle loop, same run: %.1f ms)\n", stall,
+                idleMs);
     std::printf("window %s ratio: %.2f\n", what, median(windowMs) / median(toolMs));
 }
 
@@ -140,6 +154,7 @@ int importWindowBench(int count, const QString &cardFile)
     OffscreenApplication application;
     widgets::Application &app = widgets::Application::instance();
     StallWatch watch;
+    const double idleMs = idleStall(watch);
     std::vector<ChildRun> toolRuns;
     std::vector<WindowRun> windowRuns;
     std::vector<double> reloadMs;
@@ -152,6 +167,10 @@ int importWindowBench(int count, const QString &cardFile)
             throw std::runtime_error("cannot make the window's card file");
         TfrmMain window(windowTarget);
         window.show();
+        // As the user sees it before choosing the item: painted once.
+        window.repaint();
+        // As the user sees it before choosing the item: painted once.
+        window.repaint();
         app.expectBox({QStringLiteral("导入名片"),
                        QStringLiteral("导入了 %1 张名片，拒绝了 0 张。").arg(count),
                        QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},
@@ -182,7 +201,7 @@ int importWindowBench(int count, const QString &cardFile)
     QFile::remove(folder + QStringLiteral("/bench-import-target.mdb"));
     std::printf("cards: %d (CSV of %.1f MiB)\n", count,
                 double(QFileInfo(csv).size()) / (1024.0 * 1024.0));
-    printRuns("import", toolRuns, windowRuns, reloadMs);
+    printRuns("import", toolRuns, windowRuns, reloadMs, idleMs);
     return 0;
 }
 
@@ -195,8 +214,11 @@ int exportWindowBench(int count, const QString &cardFile)
     widgets::Application &app = widgets::Application::instance();
     TfrmMain window(cardFile);
     window.show();
+    window.repaint();
+    window.repaint();
     const int listed = window.ADOQuery1->RecordCount();
     StallWatch watch;
+    const double idleMs = idleStall(watch);
     std::vector<ChildRun> toolRuns;
     std::vector<WindowRun> windowRuns;
     for (int run = 0; run < transferRuns; ++run) {
@@ -231,7 +253,7 @@ int exportWindowBench(int count, const QString &cardFile)
     QFile::remove(toolOut);
     QFile::remove(windowOut);
     std::printf("cards: %d (%d listed)\n", count, listed);
-    printRuns("export", toolRuns, windowRuns, {});
+    printRuns("export", toolRuns, windowRuns, {}, idleMs);
     return 0;
 }
 

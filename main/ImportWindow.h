@@ -21,7 +21,7 @@ public:
     ImportWindow(const QString &cardFile, const QStringList &sources, QWidget *parent = nullptr);
 
     // How many cards of each file the preview reads, and shows at most.
-    static constexpr int previewCards = 200;
+    static constexpr int previewCards = 50;
     // How many problems the list shows one by one; a last line counts the rest.
     static constexpr int listedProblems = 1000;
 
