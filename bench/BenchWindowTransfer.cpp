@@ -16,10 +16,12 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace bench {
 
@@ -76,14 +78,24 @@ template <typename Window> void whenShown(std::function<void(Window &)> act)
 }
 
 // The floor of the stalls: the longest gap of the event loop while it waits
-// for a second with nothing to do, as busy as the machine is.
+// for a second with nothing to do, as busy as the machine is, beside a
+// thread that keeps a core busy as the work of an import or export does.
 double idleStall(StallWatch &watch)
 {
+    std::atomic<bool> done{false};
+    std::thread busy([&done] {
+        volatile unsigned long spins = 0;
+        while (!done.load())
+            spins = spins + 1;
+    });
     QEventLoop loop;
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     watch.start();
     loop.exec();
-    return watch.stop();
+    const double longest = watch.stop();
+    done.store(true);
+    busy.join();
+    return longest;
 }
 
 void checkBoxes()
@@ -139,8 +151,9 @@ void printRuns(const char *what, const std::vector<ChildRun> &tool,
     std::printf("window %s median: %.1f ms\n", what, median(windowMs));
     if (!reloadMs.empty())
         std::printf("list reload median: %.1f ms\n", median(reloadMs));
-    std::printf("longest event-loop stall: %.1f ms (idle loop, same run: %.1f ms)\n", stall,
-                idleMs);
+    std::printf("longest event-loop stall: %.1f ms (idle loop beside a busy thread, same run: "
+                "%.1f ms)\n",
+                stall, idleMs);
     std::printf("window %s ratio: %.2f\n", what, median(windowMs) / median(toolMs));
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <algorithm>
 
 using cardfile::ImportResult;
 using cardfile::SourceColumn;
@@ -142,9 +143,15 @@ void ImportWindow::Preview()
             });
         ShowResult(result);
         ButImport->setEnabled(true);
+        const cardfile::TextEncoding first = result.sources.front().encoding.encoding;
+        const bool same = std::all_of(
+            result.sources.begin(), result.sources.end(),
+            [first](const SourceResult &source) { return source.encoding.encoding == first; });
+        m_foundEncoding = same ? std::optional(first) : std::nullopt;
     } catch (const cardfile::Error &error) {
         // The window stays, so that another encoding or mapping may read the
         // files; nothing can be imported as they read now.
+        m_foundEncoding.reset();
         ImportResult failed;
         failed.sources = std::move(opened);
         ShowResult(failed);
@@ -156,7 +163,9 @@ void ImportWindow::Preview()
 
 void ImportWindow::ButImportClick()
 {
-    const cardfile::ImportOptions import = options();
+    cardfile::ImportOptions import = options();
+    if (!import.encoding)
+        import.encoding = m_foundEncoding;
     const QString cardFile = m_cardFile;
     const QStringList sources = m_sources;
     std::optional<ImportResult> result;

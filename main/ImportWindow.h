@@ -47,6 +47,9 @@ private:
     // The user's choices for the CSV columns, by their place in the record: a
     // card column, or -1 for 不导入.
     std::map<int, int> m_mapping;
+    // The encoding the last preview found for every file, when it found one
+    // for all of them: the import need not look through the files again.
+    std::optional<cardfile::TextEncoding> m_foundEncoding;
     std::optional<cardfile::ImportResult> m_imported;
 };
 
