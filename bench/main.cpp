@@ -7,6 +7,7 @@
 #include "BenchCards.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
+#include "BenchWindowTransfer.h"
 #include "DuplicatesWindowBench.h"
 #include "ScanBench.h"
 
@@ -55,6 +56,13 @@ void usage()
                  "       namecards-bench export --cards N\n"
                  "  Times namecards-db export of bench-N.mdb to CSV against the sqlite3\n"
                  "  shell writing the same rows as CSV.\n"
+                 "       namecards-bench import-window --cards N\n"
+                 "  Imports bench-N.csv into an empty card file through the import window\n"
+                 "  (offscreen) against namecards-db import of the same file, with the\n"
+                 "  longest stall of the window's event loop.\n"
+                 "       namecards-bench export-window --cards N\n"
+                 "  Exports bench-N.mdb to CSV through the export window against\n"
+                 "  namecards-db export, with the longest stall of the event loop.\n"
                  "       namecards-bench duplicates --cards N\n"
                  "  Times the duplicate report of bench-N.mdb (made if missing), as a table\n"
                  "  and as CSV, against one read of its live cards with SQLite alone.\n"
@@ -268,10 +276,11 @@ int main(int argc, char **argv)
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every card's differences."));
     parser.addOptions({seedOption, keepOption, verboseOption});
-    const QStringList commands{QStringLiteral("load"),       QStringLiteral("load-peak"),
-                               QStringLiteral("duplicates"), QStringLiteral("actions"),
-                               QStringLiteral("import"),     QStringLiteral("export"),
-                               QStringLiteral("scan"),       QStringLiteral("duplicates-window")};
+    const QStringList commands{QStringLiteral("load"),          QStringLiteral("load-peak"),
+                               QStringLiteral("duplicates"),    QStringLiteral("actions"),
+                               QStringLiteral("import"),        QStringLiteral("export"),
+                               QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
+                               QStringLiteral("import-window"), QStringLiteral("export-window")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -279,7 +288,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString command = parser.positionalArguments().constFirst();
-    const bool transfer = command == QLatin1String("import") || command == QLatin1String("export");
+    const bool transfer = command == QLatin1String("import") ||
+                          command == QLatin1String("export") ||
+                          command.endsWith(QLatin1String("-window"));
     bool number = false;
     const long count = parser.value(cardsOption).toLong(&number);
     if (!number || count <= 0 || count > 100000000) {
@@ -306,6 +317,10 @@ int main(int argc, char **argv)
             return bench::importBench(int(count), path);
         if (command == QLatin1String("export"))
             return bench::exportBench(int(count), path);
+        if (command == QLatin1String("import-window"))
+            return bench::importWindowBench(int(count), path);
+        if (command == QLatin1String("export-window"))
+            return bench::exportWindowBench(int(count), path);
         if (command == QLatin1String("duplicates"))
             return duplicates(int(count), path);
         if (command == QLatin1String("actions"))

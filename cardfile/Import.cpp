@@ -20,6 +20,11 @@ namespace cardfile {
 
 namespace {
 
+// Ends the reading of a source once readLimit cards are read.
+struct EnoughCards
+{
+};
+
 // Adds the cards it is given to table Dept through one statement, once the
 // import is known to write.
 class CardWriter
@@ -66,6 +71,8 @@ public:
 
     void add(int number, Card card) override
     {
+        if (m_options.dryRun && m_options.readLimit > 0 && m_result.read >= m_options.readLimit)
+            throw EnoughCards();
         ++m_result.read;
         const bool first = int(m_result.firstCards.size()) < m_options.firstCards;
         if (first)
@@ -186,12 +193,16 @@ void readSource(TextInput &input, SourceResult &result, const ImportOptions &opt
         meter.set(done + input.position());
         return more;
     };
-    if (result.format == SourceFormat::VCard)
-        readVCards([&](QByteArray &chunk) { return counted(input.readBytes(chunk)); },
-                   input.encoding(), cards);
-    else
-        readCsvCards([&](QByteArray &chunk) { return counted(input.read(chunk)); }, options.mapping,
-                     cards);
+    try {
+        if (result.format == SourceFormat::VCard)
+            readVCards([&](QByteArray &chunk) { return counted(input.readBytes(chunk)); },
+                       input.encoding(), cards);
+        else
+            readCsvCards([&](QByteArray &chunk) { return counted(input.read(chunk)); },
+                         options.mapping, cards);
+    } catch (const EnoughCards &) {
+        result.complete = false;
+    }
     if (input.hadDecodingErrors()) {
         ImportNote note{ImportNote::Kind::NotDecodable};
         note.text = encodingName(input.encoding());

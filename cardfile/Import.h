@@ -51,6 +51,9 @@ struct ImportOptions
     bool dryRun = false;
     // How many of each source's first cards the result keeps.
     int firstCards = 0;
+    // On a dry run: read no more than this many cards of each source (0: all
+    // of them), for a quick look at a file before it is imported.
+    int readLimit = 0;
     // Called as each source's format and encoding become known, before its
     // cards are read.
     std::function<void(const SourceResult &source)> sourceOpened;
@@ -89,6 +92,9 @@ struct SourceResult
     std::vector<ValueProblem> cuts;
     std::vector<FirstCard> firstCards;
     int read = 0;
+    // Whether every card of the source was read (not so when readLimit
+    // stopped the reading first).
+    bool complete = true;
     // Cards that fit their columns (after any cut): saved when the import is.
     int accepted = 0;
     // Cards without values, or with a value too long.

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CardMenu.h"
+#include "CardTransferCommands.h"
 #include "DBEdit.h"
 #include "TfrmMain.h"
 
@@ -15,7 +16,13 @@
 std::vector<CardDropRoute> cardDropRoutes()
 {
     // suffixes, caption, writes, while editing, handler
-    return {};
+    return {
+        {{QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("vcf")},
+         QStringLiteral("导入名片"),
+         true,
+         false,
+         importFilesCommand},
+    };
 }
 
 namespace {

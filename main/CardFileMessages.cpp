@@ -11,6 +11,8 @@ QString because(const QString &reason)
     return reason.isEmpty() ? QString() : QStringLiteral("：") + reason;
 }
 
+} // namespace
+
 QString tooLongText(const cardfile::TooLong &excess)
 {
     const dataset::FieldDef &field = store::cardColumns()[std::size_t(excess.column)];
@@ -24,8 +26,6 @@ QString tooLongText(const cardfile::TooLong &excess)
                                                         .arg(excess.size)
                                                         .arg(excess.limit);
 }
-
-} // namespace
 
 QString cardFileErrorText(const cardfile::Error &error)
 {

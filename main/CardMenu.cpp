@@ -4,6 +4,7 @@
 #include "CardFileCommands.h"
 #include "CardStore.h"
 #include "CardWindowCommands.h"
+#include "CardTransferCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "TfrmMain.h"
@@ -19,6 +20,10 @@ std::vector<CardMenuRow> cardMenuRows()
     // text, shortcut, writes, while editing, handler; no text: a separator,
     // which the menu does not show at its top or bottom
     return {
+        {QStringLiteral("导入名片…"), QKeySequence(Qt::CTRL | Qt::Key_I), true, false,
+         importCardsCommand},
+        {QStringLiteral("导出名片…"), QKeySequence(Qt::CTRL | Qt::Key_E), false, true,
+         exportCardsCommand},
         {},
         {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
         {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},

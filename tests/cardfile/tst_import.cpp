@@ -286,6 +286,18 @@ void TestImport::previewAsTheWindowShowsIt()
     QCOMPARE(result.sources.front().encoding.how, cardfile::EncodingChoice::How::Given);
     QVERIFY(result.sources.front().columns.front().source != QStringLiteral("客户"));
     QCOMPARE(fileDigest(file.path()), before);
+
+    // A quick look reads only the first cards, and says it did not read all.
+    preview.encoding.reset();
+    preview.readLimit = 1;
+    result = cardfile::importCards(file.path(), {source}, preview);
+    QCOMPARE(result.sources.front().read, 1);
+    QVERIFY(!result.sources.front().complete);
+    QCOMPARE(result.sources.front().columns.size(), std::size_t(3));
+    preview.readLimit = 3;
+    result = cardfile::importCards(file.path(), {source}, preview);
+    QCOMPARE(result.sources.front().read, 3);
+    QVERIFY(result.sources.front().complete);
 }
 
 // Several files go in one transaction: all of them, or none when any of them

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -115,7 +116,8 @@ void TestCardMenu::rows()
     QStringList rows;
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{QStringLiteral("-"), QStringLiteral("已删除的名片…"),
+    QCOMPARE(rows, (QStringList{QStringLiteral("导入名片…"), QStringLiteral("导出名片…"),
+                                QStringLiteral("-"), QStringLiteral("已删除的名片…"),
                                 QStringLiteral("查找重复名片…"), QStringLiteral("-"),
                                 QStringLiteral("检查名片文件…"), QStringLiteral("-"),
                                 QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…")}));
@@ -178,10 +180,25 @@ void TestCardMenu::opensOn()
     QMenu *menu = openMenu();
     QVERIFY(menu);
     QCOMPARE(menu == w.cardMenu()->menu(), cardMenu);
+    // A menu that would run off the screen's right edge is moved left to end
+    // there; it still opens at the point's height.
+    const int screenRight = menu->screen()->geometry().right();
+    const auto placedAt = [menu, screenRight](const QPoint &point) {
+        return menu->pos().y() == point.y() &&
+               (menu->pos().x() == point.x() ||
+                (menu->geometry().right() == screenRight && menu->pos().x() < point.x()));
+    };
     if (!expected.isNull())
-        QCOMPARE(menu->pos(), expected);
+        QVERIFY2(placedAt(expected), qPrintable(QStringLiteral("menu at %1,%2, point %3,%4")
+                                                    .arg(menu->pos().x())
+                                                    .arg(menu->pos().y())
+                                                    .arg(expected.x())
+                                                    .arg(expected.y())));
     else
-        QVERIFY(target->rect().contains(target->mapFromGlobal(menu->pos())));
+        QVERIFY(target->rect().contains(target->mapFromGlobal(menu->pos())) ||
+                (menu->geometry().right() == screenRight &&
+                 target->rect().contains(target->mapFromGlobal(
+                     QPoint(target->mapToGlobal(QPoint()).x(), menu->pos().y())))));
     closeMenus();
     if (editing)
         w.ButCanClick(w.ButCan);
