@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CardMenu.h"
 #include "DBEdit.h"
+#include "ScanCommands.h"
 #include "TfrmMain.h"
 
 #include <QDropEvent>
@@ -15,7 +16,9 @@
 std::vector<CardDropRoute> cardDropRoutes()
 {
     // suffixes, caption, writes, while editing, handler
-    return {};
+    return {
+        {cardPictureSuffixes(), QStringLiteral("扫描名片"), true, false, scanCardFiles},
+    };
 }
 
 namespace {

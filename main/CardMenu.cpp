@@ -5,6 +5,7 @@
 #include "CardStore.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "ScanCommands.h"
 #include "TfrmMain.h"
 
 #include <QAction>
@@ -18,6 +19,10 @@ std::vector<CardMenuRow> cardMenuRows()
     // text, shortcut, writes, while editing, handler; no text: a separator,
     // which the menu does not show at its top or bottom
     return {
+        {QStringLiteral("扫描名片…"), {}, true, false, scanCardsCommand},
+        {},
+        {QStringLiteral("查看名片图像"), {}, false, false, viewCardImageCommand},
+        {QStringLiteral("二维码名片…"), {}, false, false, cardQrCodeCommand},
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},

@@ -115,7 +115,9 @@ void TestCardMenu::rows()
     QStringList rows;
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{QStringLiteral("-"), QStringLiteral("打开名片文件…"),
+    QCOMPARE(rows, (QStringList{QStringLiteral("扫描名片…"), QStringLiteral("-"),
+                                QStringLiteral("查看名片图像"), QStringLiteral("二维码名片…"),
+                                QStringLiteral("-"), QStringLiteral("打开名片文件…"),
                                 QStringLiteral("新建名片文件…")}));
     // Every row is also an action of the window, for its shortcut.
     for (QAction *action : menu->actions())
