@@ -1,8 +1,10 @@
 #include "CardImage.h"
 
+#include "Connection.h"
 #include "DataSetError.h"
 #include "DatabaseFile.h"
 #include "Error.h"
+#include "OpenCardFile.h"
 #include "Statement.h"
 #include "Transaction.h"
 
@@ -99,6 +101,58 @@ std::optional<CardImage> loadCardImage(const QString &path, qint64 card)
     } catch (const dataset::DataSetError &error) {
         throw Error(Error::Kind::CannotRead, displayName(file), error.message());
     }
+}
+
+std::vector<qint64> addPicturedCards(const QString &path, const std::vector<PicturedCard> &cards)
+{
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const PicturedCard &card = cards[i];
+        for (int c = 0; c < column::Count; ++c) {
+            if (const CardValue &value = card.card.at(std::size_t(c)); value) {
+                if (std::optional<TooLong> excess = tooLong(c, *value)) {
+                    Error error(Error::Kind::CardTooLong, path);
+                    error.number = qint64(i) + 1;
+                    error.count = qint64(cards.size());
+                    error.tooLong = std::move(excess);
+                    throw error;
+                }
+            }
+        }
+        if (!looksLikeJpeg(card.jpeg) || card.jpeg.size() > maxCardImageBytes)
+            throw Error(Error::Kind::CannotWrite, path,
+                        QStringLiteral("名片图像不是 JPEG 图像，或大于 %1 KB")
+                            .arg(maxCardImageBytes / 1024));
+    }
+
+    dataset::Connection connection;
+    openCardTable(connection, path, Access::ReadWrite);
+    sqlite3 *db = connection.handle();
+    std::vector<qint64> keys;
+    try {
+        dataset::Transaction transaction(db, dataset::Transaction::Lock::Immediate);
+        dataset::Statement insert(db, insertStatement(cardColumnNames()));
+        for (const PicturedCard &card : cards) {
+            std::vector<QByteArray> texts(column::Count);
+            for (int c = 0; c < column::Count; ++c) {
+                const CardValue &value = card.card.at(std::size_t(c));
+                if (!value) {
+                    insert.bindNull(c + 1);
+                    continue;
+                }
+                texts[std::size_t(c)] = value->toUtf8();
+                insert.bindText(c + 1, texts[std::size_t(c)].constData(),
+                                int(texts[std::size_t(c)].size()));
+            }
+            insert.step();
+            insert.reset();
+            keys.push_back(sqlite3_last_insert_rowid(db));
+            putCardImage(db, {keys.back(), card.jpeg, QDateTime::currentDateTimeUtc()});
+        }
+        transaction.commit();
+    } catch (const dataset::DataSetError &error) {
+        throw Error(Error::Kind::CannotWrite, path, error.message());
+    }
+    return keys;
 }
 
 } // namespace cardfile

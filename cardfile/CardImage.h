@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <optional>
+#include <vector>
+
+#include "Card.h"
 
 struct sqlite3;
 
@@ -43,5 +46,20 @@ void storeCardImage(const QString &path, const CardImage &image);
 // nothing when the card has none (or the file has no table CardImage).
 // Throws cardfile::Error when the file cannot be read.
 std::optional<CardImage> loadCardImage(const QString &path, qint64 card);
+
+// A new card and the picture it was read from.
+struct PicturedCard
+{
+    Card card;
+    QByteArray jpeg;
+};
+
+// Adds the cards to the card file at path in one transaction, all or none,
+// each with its picture in table CardImage (made when missing), and returns
+// their keys in order. Every value must fit its column (else CardTooLong,
+// numbered from 1) and every picture must be a JPEG file of at most
+// maxCardImageBytes (else CannotWrite). Throws dataset::DataSetError when the
+// file does not open, cardfile::Error otherwise (NotACardFile, CannotWrite).
+std::vector<qint64> addPicturedCards(const QString &path, const std::vector<PicturedCard> &cards);
 
 } // namespace cardfile
