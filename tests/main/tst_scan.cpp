@@ -53,7 +53,7 @@ scan::CardValues values(const QStringList &captionValues)
 const scan::CardValues cardA =
     values({"姓名=欧阳明远", "单位名称=杭州青岚丝绸有限公司", "部门=国际贸易部", "职务=销售总监",
             "办公电话=0571-87654321", "单位地址=杭州市西湖区文三路 398 号", "城市=杭州",
-            "电子邮件=mingyuan@qinglan.com", "移动电话=13957112345"});
+            "E_mail=mingyuan@qinglan.com", "移动电话=13957112345"});
 const scan::CardValues cardB =
     values({"姓名=李静", "单位名称=北京澄岚软件技术有限公司", "办公电话=010-62751234", "城市=北京",
             "单位地址=北京市海淀区中关村大街 27 号"});
