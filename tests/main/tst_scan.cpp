@@ -9,6 +9,7 @@
 #include "CardQrCode.h"
 #include "CardScanner.h"
 #include "GuiSupport.h"
+#include "ProgressWindow.h"
 #include "QrReader.h"
 #include "ScanCommands.h"
 #include "TestSupport.h"
@@ -27,6 +28,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -174,6 +176,7 @@ protected:
 private slots:
     void checksScannedCardsOneAfterAnother();
     void dropsImagesOnTheWindow();
+    void cancelWritesNothing();
     void badPicturesSaveNothing_data();
     void badPicturesSaveNothing();
     void showsTheKeptPicture();
@@ -266,6 +269,37 @@ void TestScan::dropsImagesOnTheWindow()
                                  "JOIN CardImage i ON i.ID = d.ID")),
              (QList<QStringList>{
                  {QStringLiteral("李静"), QStringLiteral("北京市海淀区"), QStringLiteral("1")}}));
+}
+
+// 取消 in the progress window drops every picture: no card to check, nothing
+// written.
+void TestScan::cancelWritesNothing()
+{
+    TfrmMain &w = *m_fixture->window;
+    const QStringList files{picture(QStringLiteral("1.png"), cardA),
+                            picture(QStringLiteral("2.png"), cardB),
+                            picture(QStringLiteral("3.png"), cardA)};
+    const QByteArray before = testsupport::fileDigest(m_fixture->path());
+    Application::instance().expectFileDialog(scanDialog(), files);
+    QString caption;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *progress = qobject_cast<widgets::ProgressWindow *>(QApplication::activeModalWidget());
+        if (!progress || !progress->isVisible())
+            return;
+        watch.stop();
+        caption = progress->windowTitle();
+        progress->cancelButton->click();
+    });
+    watch.start(5);
+
+    runItem(w, QStringLiteral("扫描名片…"));
+
+    QTRY_COMPARE(caption, QStringLiteral("扫描名片"));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!w.CardBeingEdited());
+    QVERIFY(!imageWindow());
+    QCOMPARE(testsupport::fileDigest(m_fixture->path()), before);
 }
 
 void TestScan::badPicturesSaveNothing_data()
