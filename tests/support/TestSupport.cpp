@@ -95,6 +95,19 @@ std::vector<Card> threeLiveCards()
                   {"Del", "否"}})};
 }
 
+std::vector<Card> cardsNotShown()
+{
+    return {card({{"Name", "张三"}, {"Del", "否"}}),
+            card({{"Name", "李四"},
+                  {"Dept", "华信, \"东方\"\n北京"},
+                  {"JPhone", "010-6275 1234"},
+                  {"Moblio", "13800138000"},
+                  {"Fax", "010-1"},
+                  {"Del", "是"}}),
+            card({{"Name", "王五"}, {"Del", ""}}), card({{"Name", "赵六"}}),
+            card({{"Name", "钱七"}, {"Del", "x"}})};
+}
+
 TempCardFile::TempCardFile(const std::vector<Card> &cards)
 {
     if (!m_folder.isValid())

@@ -31,6 +31,12 @@ Card card(std::initializer_list<std::pair<QString, CardValue>> values);
 // 张三 (北京), 李四 (广州), 王五 (北京).
 std::vector<Card> threeLiveCards();
 
+// Five cards of which only the first, 张三, is shown; the others are not, each
+// for another reason: 李四 is marked deleted (its Dept holds a comma, quotes
+// and a line break; it has phones and a fax), 王五's mark is empty, 赵六's is
+// NULL and 钱七's is "x".
+std::vector<Card> cardsNotShown();
+
 // A card file in a new temporary folder, at <folder>/Date/crm.mdb, made by
 // cardfile::createCardFile with the given cards (so the cards must fit their
 // columns; use exec() for fixtures beyond that). Removed with the object.

@@ -117,17 +117,7 @@ private slots:
 
 void TestCardReports::deletedListsEveryHiddenCard()
 {
-    testsupport::TempCardFile file({
-        card({{"Name", "张三"}, {"Del", "否"}}),
-        card({{"Name", "李四"},
-              {"Dept", "华信, \"东方\"\n北京"},
-              {"JPhone", "010-6275 1234"},
-              {"Moblio", "13800138000"},
-              {"Del", "是"}}),
-        card({{"Name", "王五"}, {"Del", ""}}),
-        card({{"Name", "赵六"}}),
-        card({{"Name", "钱七"}, {"Del", "x"}}),
-    });
+    testsupport::TempCardFile file(testsupport::cardsNotShown());
     const QByteArray before = fileDigest(file.path());
 
     const Run csv = runTool({"deleted", file.path(), "--format", "csv"});
