@@ -1,5 +1,6 @@
 #include "CardCheck.h"
 
+#include "CardImage.h"
 #include "CardTable.h"
 #include "DataSetError.h"
 #include "DatabaseFile.h"
@@ -193,6 +194,38 @@ void checkCards(const DatabaseFile &db, ProgressMeter &meter, CheckResult &resul
         result.problems.push_back(problem(Kind::ReadStopped, db.error()));
 }
 
+void checkImages(const DatabaseFile &db, std::vector<CheckProblem> &problems)
+{
+    dataset::Statement table(
+        db.handle(),
+        QByteArrayLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'CardImage'"));
+    if (!table.step())
+        return;
+    dataset::Statement images(
+        db.handle(), QByteArrayLiteral("SELECT i.ID, i.Picture, d.ID IS NULL FROM CardImage i "
+                                       "LEFT JOIN Dept d ON d.ID = i.ID ORDER BY i.ID"));
+    int rc;
+    while ((rc = sqlite3_step(images)) == SQLITE_ROW) {
+        const long long key = sqlite3_column_int64(images, 0);
+        const QByteArray picture(static_cast<const char *>(sqlite3_column_blob(images, 1)),
+                                 sqlite3_column_bytes(images, 1));
+        std::optional<CheckProblem> found;
+        if (sqlite3_column_int(images, 2) != 0)
+            found = problem(Kind::ImageWithoutCard);
+        else if (!looksLikeJpeg(picture))
+            found = problem(Kind::ImageNotJpeg);
+        else if (picture.size() > maxCardImageBytes)
+            found = problem(Kind::ImageTooLarge, QString::number(picture.size()));
+        if (found) {
+            found->key = key;
+            problems.push_back(std::move(*found));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        problems.push_back(problem(Kind::ImagesUnreadable, db.error()));
+}
+
 // A save cut short leaves a journal that only a writer can roll back; until
 // then SQLite reads nothing from the file.
 bool hasHotJournal(const DatabaseFile &db)
@@ -222,6 +255,11 @@ CheckResult checkCardFile(const QByteArray &path, const Progress &progress)
         checkCards(db, meter, result);
     } catch (const dataset::DataSetError &error) {
         result.problems.push_back(problem(Kind::ReadFailed, error.message()));
+    }
+    try {
+        checkImages(db, result.problems);
+    } catch (const dataset::DataSetError &error) {
+        result.problems.push_back(problem(Kind::ImagesUnreadable, error.message()));
     }
     return result;
 }

@@ -40,6 +40,16 @@ struct CheckProblem
         ReadStopped,
         // text: why the cards could not be read at all.
         ReadFailed,
+        // Table CardImage holds a picture (key) for a card that table Dept
+        // does not have.
+        ImageWithoutCard,
+        // The card's picture is not a JPEG file.
+        ImageNotJpeg,
+        // The card's picture is larger than maxCardImageBytes; text: its
+        // size in bytes.
+        ImageTooLarge,
+        // text: why reading table CardImage failed.
+        ImagesUnreadable,
     };
     enum class Storage
     {
@@ -70,7 +80,8 @@ struct CheckResult
 // integrity_check reports, a missing table Dept or missing card columns, and
 // for each card a value that is not text or NULL, text that is not valid
 // UTF-8, text over its column's size as dataset::textSize counts it, and a
-// Del flag other than the live and the deleted one. Reports the integrity
+// Del flag other than the live and the deleted one, and the pictures of table
+// CardImage that belong to no card, are not JPEG files or are too large. Reports the integrity
 // check with no total, then the cards by key. Throws cardfile::Error when the
 // file cannot be opened at all (NotRegularFile, CannotOpen), Cancelled when
 // cancelled.

@@ -1,6 +1,7 @@
 #include "CardRecovery.h"
 
 #include "CardFile.h"
+#include "CardImage.h"
 #include "CardTable.h"
 #include "DataSetError.h"
 #include "DatabaseFile.h"
@@ -426,6 +427,33 @@ void insertRows(sqlite3 *db, const Layout &layout, const std::map<qint64, Row> &
     }
 }
 
+// The card pictures SQLite still reads from table CardImage of the copy, up to
+// the first damaged page; none when the file has no such table.
+std::vector<CardImage> readImages(const QByteArray &copy)
+{
+    std::vector<CardImage> images;
+    try {
+        const DatabaseFile db(copy, SQLITE_OPEN_READONLY);
+        dataset::Statement read(db.handle(),
+                                QByteArrayLiteral("SELECT ID, Picture, Stored FROM "
+                                                  "CardImage ORDER BY ID"),
+                                dataset::Statement::NoThrow());
+        if (read.prepareResult() != SQLITE_OK)
+            return images;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            CardImage image;
+            image.card = sqlite3_column_int64(read, 0);
+            image.jpeg = QByteArray(static_cast<const char *>(sqlite3_column_blob(read, 1)),
+                                    sqlite3_column_bytes(read, 1));
+            image.stored = QDateTime::fromString(read.text(2), Qt::ISODate);
+            images.push_back(std::move(image));
+        }
+    } catch (const Error &) {
+        // A copy SQLite cannot open has no pictures to give.
+    }
+    return images;
+}
+
 } // namespace
 
 int recoverCardFile(const QByteArray &source, const QByteArray &target, const Progress &progress)
@@ -460,7 +488,14 @@ int recoverCardFile(const QByteArray &source, const QByteArray &target, const Pr
         },
         [&steps](qint64 page, qint64 pages) { steps.set(RecoverySteps::Scan, page, pages); });
 
-    buildCardFile(target, [&](sqlite3 *db) { insertRows(db, layout, rows, steps); });
+    const std::vector<CardImage> images = readImages(copy);
+    buildCardFile(target, [&](sqlite3 *db) {
+        insertRows(db, layout, rows, steps);
+        for (const CardImage &image : images) {
+            if (rows.count(image.card))
+                putCardImage(db, image);
+        }
+    });
     return int(rows.size());
 }
 

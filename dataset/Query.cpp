@@ -114,6 +114,9 @@ void Query::load()
     }
     const std::vector<ResultColumn> columns = resultColumns(*stmt);
     bindFields(columns);
+    m_columnNames.clear();
+    for (const ResultColumn &column : columns)
+        m_columnNames.append(column.name);
     m_writer.describe(*stmt);
     emit aboutToReset();
     try {
@@ -394,6 +397,17 @@ QString Query::cellText(int row, const Field *field) const
     // A value that another program stored longer than the field is never
     // handed on whole.
     return cutToSize(field->Kind(), text, field->Size());
+}
+
+QString Query::columnText(const QString &columnName) const
+{
+    if (!Active() || m_current < 0 || m_current >= m_rows.rowCount())
+        return QString();
+    for (int c = 0; c < m_columnNames.size(); ++c) {
+        if (m_columnNames.at(c).compare(columnName, Qt::CaseInsensitive) == 0)
+            return decode(m_rows.value(m_current, c));
+    }
+    return QString();
 }
 
 bool Query::cellIsNull(int row, const Field *field) const

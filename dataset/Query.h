@@ -92,6 +92,10 @@ public:
     // values being edited.
     QString cellText(int row, const Field *field) const;
     bool cellIsNull(int row, const Field *field) const;
+    // The current row's value of a result column by name, without regard to
+    // case, for a column that no field shows (the table's key); empty when
+    // there is no current row or the result has no such column.
+    QString columnText(const QString &columnName) const;
     // Bytes of text held by the fetched rows.
     std::size_t loadedTextBytes() const { return m_rows.textBytes(); }
 
@@ -156,6 +160,7 @@ private:
     State m_state = State::Inactive;
     RowStore m_rows;
     std::vector<int> m_fieldColumn; // per field: its result column
+    QStringList m_columnNames;      // of the result, in order
     // Where a posted row is written.
     SqliteRowWriter m_writer;
     // The layout of the result that the last Close dropped, for restoreClosed().

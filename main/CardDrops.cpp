@@ -4,6 +4,7 @@
 #include "CardMenu.h"
 #include "CardTransferCommands.h"
 #include "DBEdit.h"
+#include "ScanCommands.h"
 #include "TfrmMain.h"
 
 #include <QDropEvent>
@@ -22,6 +23,7 @@ std::vector<CardDropRoute> cardDropRoutes()
          true,
          false,
          importFilesCommand},
+        {cardPictureSuffixes(), QStringLiteral("扫描名片"), true, false, scanCardFiles},
     };
 }
 

@@ -3,10 +3,11 @@
 #include "Application.h"
 #include "CardFileCommands.h"
 #include "CardStore.h"
-#include "CardWindowCommands.h"
 #include "CardTransferCommands.h"
+#include "CardWindowCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "ScanCommands.h"
 #include "TfrmMain.h"
 
 #include <QAction>
@@ -22,8 +23,12 @@ std::vector<CardMenuRow> cardMenuRows()
     return {
         {QStringLiteral("导入名片…"), QKeySequence(Qt::CTRL | Qt::Key_I), true, false,
          importCardsCommand},
+        {QStringLiteral("扫描名片…"), {}, true, false, scanCardsCommand},
         {QStringLiteral("导出名片…"), QKeySequence(Qt::CTRL | Qt::Key_E), false, true,
          exportCardsCommand},
+        {},
+        {QStringLiteral("查看名片图像"), {}, false, false, viewCardImageCommand},
+        {QStringLiteral("二维码名片…"), {}, false, false, cardQrCodeCommand},
         {},
         {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
         {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},

@@ -1,6 +1,7 @@
 // namecards-db check FILE
 
 #include "CardCheck.h"
+#include "CardImage.h"
 #include "CardTable.h"
 #include "Commands.h"
 #include "Error.h"
@@ -59,6 +60,16 @@ QString problemText(const cardfile::CheckProblem &problem, const QString &keyCol
         return QStringLiteral("reading table Dept stopped: %1").arg(problem.text);
     case Kind::ReadFailed:
         return QStringLiteral("reading table Dept failed: %1").arg(problem.text);
+    case Kind::ImageWithoutCard:
+        return card + QStringLiteral("table CardImage holds a picture, but there is no such card");
+    case Kind::ImageNotJpeg:
+        return card + QStringLiteral("the picture in table CardImage is not a JPEG image");
+    case Kind::ImageTooLarge:
+        return card + QStringLiteral("the picture in table CardImage has %1 bytes, more than %2")
+                          .arg(problem.text)
+                          .arg(cardfile::maxCardImageBytes);
+    case Kind::ImagesUnreadable:
+        return QStringLiteral("reading table CardImage failed: %1").arg(problem.text);
     }
     return problem.text;
 }

@@ -16,5 +16,6 @@ int runExport(const Arguments &arguments);
 int runDeleted(const Arguments &arguments);
 int runRestore(const Arguments &arguments);
 int runDuplicates(const Arguments &arguments);
+int runScan(const Arguments &arguments);
 
 } // namespace tools

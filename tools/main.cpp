@@ -9,6 +9,7 @@
 //   namecards-db deleted FILE [--format table|csv]
 //   namecards-db restore FILE ID... | restore FILE --all
 //   namecards-db duplicates FILE [--format table|csv]
+//   namecards-db scan IMAGE... [--format csv|vcard] [--into FILE]
 //   namecards-db --help | --version
 //
 // create, check and recover take file names as the bytes the system passes,
@@ -39,6 +40,7 @@ const tools::Command commands[] = {
     {"deleted", "deleted FILE [--format table|csv]", tools::runDeleted},
     {"restore", "restore FILE ID... | restore FILE --all", tools::runRestore},
     {"duplicates", "duplicates FILE [--format table|csv]", tools::runDuplicates},
+    {"scan", "scan IMAGE... [--format csv|vcard] [--into FILE]", tools::runScan},
 };
 
 } // namespace

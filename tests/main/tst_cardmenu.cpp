@@ -116,7 +116,9 @@ void TestCardMenu::rows()
     QStringList rows;
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{QStringLiteral("导入名片…"), QStringLiteral("导出名片…"),
+    QCOMPARE(rows, (QStringList{QStringLiteral("导入名片…"), QStringLiteral("扫描名片…"),
+                                QStringLiteral("导出名片…"), QStringLiteral("-"),
+                                QStringLiteral("查看名片图像"), QStringLiteral("二维码名片…"),
                                 QStringLiteral("-"), QStringLiteral("已删除的名片…"),
                                 QStringLiteral("查找重复名片…"), QStringLiteral("-"),
                                 QStringLiteral("检查名片文件…"), QStringLiteral("-"),
