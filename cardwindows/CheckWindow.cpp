@@ -1,5 +1,6 @@
 #include "CheckWindow.h"
 
+#include "CardImage.h"
 #include "CardRowsModel.h"
 #include "CardTable.h"
 
@@ -66,6 +67,16 @@ QString checkProblemText(const cardfile::CheckProblem &problem, const QString &k
         return QStringLiteral("读取名片表时中途停止：%1").arg(problem.text);
     case Kind::ReadFailed:
         return QStringLiteral("无法读取名片表：%1").arg(problem.text);
+    case Kind::ImageWithoutCard:
+        return card + QStringLiteral("表 CardImage 中有这张名片的图像，但没有这张名片");
+    case Kind::ImageNotJpeg:
+        return card + QStringLiteral("表 CardImage 中的名片图像不是 JPEG 图像");
+    case Kind::ImageTooLarge:
+        return card + QStringLiteral("表 CardImage 中的名片图像有 %1 字节，超过 %2 字节")
+                          .arg(problem.text)
+                          .arg(cardfile::maxCardImageBytes);
+    case Kind::ImagesUnreadable:
+        return QStringLiteral("无法读取表 CardImage：%1").arg(problem.text);
     }
     return problem.text;
 }

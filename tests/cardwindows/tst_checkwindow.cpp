@@ -105,6 +105,17 @@ void TestCheckWindow::problems_data()
                        "名片 ID 1：删除标记为空，既不是“否”也不是“是”",
                        "名片 ID 2：删除标记是“x”，既不是“否”也不是“是”",
                        "名片 ID 3：城市中存放的是二进制数据，不是文字"};
+    QTest::newRow("card pictures")
+        << "create table CardImage (ID integer primary key, Picture blob not null, "
+           "Stored text not null);"
+           "insert into CardImage values (1, x'89504e47', '2026-12-13T00:00:00Z');"
+           "insert into CardImage values (2, x'ffd8ff' || zeroblob(204800), "
+           "'2026-12-13T00:00:00Z');"
+           "insert into CardImage values (99, x'ffd8ffe0', '2026-12-13T00:00:00Z')"
+        << "名片文件 '%1' 有 3 个问题。"
+        << QStringList{"名片 ID 1：表 CardImage 中的名片图像不是 JPEG 图像",
+                       "名片 ID 2：表 CardImage 中的名片图像有 204803 字节，超过 204800 字节",
+                       "名片 ID 99：表 CardImage 中有这张名片的图像，但没有这张名片"};
 }
 
 void TestCheckWindow::problems()
