@@ -182,25 +182,28 @@ void TestCardMenu::opensOn()
     QMenu *menu = openMenu();
     QVERIFY(menu);
     QCOMPARE(menu == w.cardMenu()->menu(), cardMenu);
-    // A menu that would run off the screen's right edge is moved left to end
-    // there; it still opens at the point's height.
-    const int screenRight = menu->screen()->geometry().right();
-    const auto placedAt = [menu, screenRight](const QPoint &point) {
-        return menu->pos().y() == point.y() &&
-               (menu->pos().x() == point.x() ||
-                (menu->geometry().right() == screenRight && menu->pos().x() < point.x()));
+    // The menu opens at the point (a key opens it on the control); on an
+    // axis where it would run off the screen there, Qt moves it back just
+    // far enough, to end at the screen's edge or at the point.
+    const QRect screen = menu->screen()->geometry();
+    const QRect box = menu->geometry();
+    const auto opensIn = [](int start, int size, int low, int high, int screenEnd) {
+        return (start >= low && start <= high) ||
+               (start < low && start + size - 1 <= screenEnd && low + size - 1 > screenEnd);
     };
-    if (!expected.isNull())
-        QVERIFY2(placedAt(expected), qPrintable(QStringLiteral("menu at %1,%2, point %3,%4")
-                                                    .arg(menu->pos().x())
-                                                    .arg(menu->pos().y())
-                                                    .arg(expected.x())
-                                                    .arg(expected.y())));
-    else
-        QVERIFY(target->rect().contains(target->mapFromGlobal(menu->pos())) ||
-                (menu->geometry().right() == screenRight &&
-                 target->rect().contains(target->mapFromGlobal(
-                     QPoint(target->mapToGlobal(QPoint()).x(), menu->pos().y())))));
+    const QRect anchor = expected.isNull() ? QRect(target->mapToGlobal(QPoint()), target->size())
+                                           : QRect(expected, QSize(1, 1));
+    QVERIFY2(opensIn(box.x(), box.width(), anchor.left(), anchor.right(), screen.right()) &&
+                 opensIn(box.y(), box.height(), anchor.top(), anchor.bottom(), screen.bottom()),
+             qPrintable(QStringLiteral("menu at %1,%2 (%3×%4), anchor at %5,%6 (%7×%8)")
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(anchor.x())
+                            .arg(anchor.y())
+                            .arg(anchor.width())
+                            .arg(anchor.height())));
     closeMenus();
     if (editing)
         w.ButCanClick(w.ButCan);

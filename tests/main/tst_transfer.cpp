@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "BackgroundWork.h"
 #include "CardMenu.h"
 #include "CardTransferCommands.h"
 #include "ExportWindow.h"
@@ -15,6 +16,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -276,6 +278,11 @@ void TestTransfer::cancelHalfWayWritesNothing()
         csv += "name" + QByteArray::number(i) + ",company,12345678,road\n";
     const QString source = writeSource(QStringLiteral("many.csv"), csv);
     const QByteArray before = testsupport::fileDigest(m_fixture->path());
+    // The window shows at once, so that it is there before the work ends
+    // however fast this machine reads the file.
+    const int delay = widgets::progressWindowDelayMs();
+    widgets::setProgressWindowDelayMs(0);
+    const auto restoreDelay = qScopeGuard([delay] { widgets::setProgressWindowDelayMs(delay); });
     int cancelledAt = -1;
     bool stillOpen = false;
     whenShown<ImportWindow>([&](ImportWindow &import) {
