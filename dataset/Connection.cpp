@@ -2,6 +2,7 @@
 
 #include "DataSetError.h"
 #include "PgConnection.h"
+#include "PgError.h"
 #include "SqliteConnection.h"
 
 #include <QRegularExpression>
@@ -148,8 +149,22 @@ void Connection::listen(const QString &channel)
 {
     if (!isServer())
         return;
-    Open();
-    m_pg->listen(channel);
+    readWithReconnect([&] {
+        Open();
+        m_pg->listen(channel);
+    });
+}
+
+void Connection::readWithReconnect(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const PgError &error) {
+        if (!isServer() || !m_pg || !error.connectionGone())
+            throw;
+        m_pg->reconnect();
+        step();
+    }
 }
 
 int Connection::backendPid() const

@@ -107,6 +107,11 @@ public:
     // 0 on a file or before connecting.
     int backendPid() const;
 
+    // Runs a reading step on the server; when the connection turns out to be
+    // gone (the server restarted, the network dropped), connects again once
+    // and runs it again. A second failure passes on.
+    void readWithReconnect(const std::function<void()> &step);
+
 signals:
     void notified(const QString &channel, const QString &payload, int senderPid);
     // The server connection was made again; notices sent meanwhile are lost.

@@ -147,7 +147,7 @@ void Query::load()
 {
     m_connection->Open();
     if (m_connection->isServer()) {
-        loadFromServer();
+        m_connection->readWithReconnect([this] { loadFromServer(); });
         return;
     }
     std::unique_ptr<Statement> stmt;

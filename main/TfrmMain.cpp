@@ -13,6 +13,7 @@
 #include "KeyPress.h"
 #include "Query.h"
 #include "RowConflictError.h"
+#include "ServerWait.h"
 #include "TfrmQuery.h"
 
 #include <QAction>
@@ -65,6 +66,9 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         QTimer::singleShot(0, [] { QGuiApplication::restoreOverrideCursor(); });
     };
+
+    // A statement that keeps waiting for a server can be cancelled.
+    new widgets::ServerWait(*ADOConnection1, this);
 
     setupUi(this);
     m_detailEdits = {DBEName, DBEDept, DBEPart,  DBEJob,    DBEJPhone, DBEFax,      DBEJAddress,

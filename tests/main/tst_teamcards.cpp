@@ -12,15 +12,19 @@
 #include "PgConnection.h"
 #include "PgError.h"
 #include "PgTestServer.h"
+#include "ProgressWindow.h"
 #include "Query.h"
 #include "RowConflictError.h"
+#include "ServerWait.h"
 #include "StatusBar.h"
 #include "TeamCardTable.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 #include "TfrmQuery.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -118,6 +122,15 @@ std::unique_ptr<TfrmMain> openWindow(const QString &cardFile)
     return window;
 }
 
+// Lists every card again through the query window's 全部.
+void searchAll(TfrmMain &window)
+{
+    window.ButQ->click();
+    auto *query = window.findChildren<TfrmQuery *>().constLast();
+    query->ComboBox1->setCurrentText(QStringLiteral("全部"));
+    query->Button1->click();
+}
+
 QString conflictText(const QString &what, bool offer)
 {
     return QStringLiteral("在您开始修改之后，%1。").arg(what) +
@@ -145,6 +158,8 @@ private slots:
     void readOnlyRole();
     void wrongPassword();
     void serverStoppedDuringSave();
+    void browseReconnects();
+    void cancelWaitingSearch();
 };
 
 void TestTeamCards::editing_data()
@@ -452,6 +467,66 @@ void TestTeamCards::serverStoppedDuringSave()
     query.Post();
     QCOMPARE(database.exec(QStringLiteral("select Name, City from Dept")),
              (QList<QStringList>{{QStringLiteral("张三丰"), QStringLiteral("北京")}}));
+}
+
+// After the server restarted, listing the cards connects again by itself.
+void TestTeamCards::browseReconnects()
+{
+    pgtest::PrivateServer server;
+    pgtest::TempDatabase database(server.folder());
+    {
+        dataset::PgConnection pg;
+        pg.ConnectionString = database.conninfo();
+        store::createTeamCardTable(pg);
+        pg.exec(QStringLiteral("insert into Dept (Name, Del) values ('张三', '否')"));
+    }
+    const auto mine = openWindow(database.conninfo());
+    server.stop();
+    server.start();
+    database.exec(QStringLiteral("insert into Dept (Name, Del) values ('李四', '否')"));
+    searchAll(*mine);
+    QCOMPARE(listedNames(*mine->ADOQuery1),
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    QCOMPARE(countPanel(*mine), QStringLiteral("2"));
+}
+
+// A search held up on the server shows a busy window after two seconds,
+// whose 取消 stops it; the list keeps the cards it showed.
+void TestTeamCards::cancelWaitingSearch()
+{
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    const auto mine = openWindow(cards.cardFile());
+    dataset::PgConnection colleague;
+    colleague.ConnectionString = cards.cardFile();
+    colleague.exec(QStringLiteral("BEGIN"));
+    colleague.exec(QStringLiteral("LOCK TABLE Dept IN ACCESS EXCLUSIVE MODE"));
+
+    QElapsedTimer clock;
+    QList<qint64> shownAfter;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *busy = qobject_cast<widgets::ProgressWindow *>(QApplication::activeModalWidget());
+        if (busy && busy->cancelButton->isEnabled()) {
+            shownAfter.append(clock.restart());
+            busy->cancelButton->click();
+        }
+    });
+    watch.start(20);
+    Application::instance().expectBox(
+        guisupport::errorBox(
+            QStringLiteral("操作已取消，没有完成。服务器：'%1'，数据库：'%2'")
+                .arg(mine->ADOConnection1->server()->serverName(), cards.database().name())),
+        QMessageBox::Ok);
+    clock.start();
+    searchAll(*mine);
+    watch.stop();
+    // The search, and the list's own statement run again after it failed.
+    QCOMPARE(shownAfter.size(), 2);
+    QVERIFY2(shownAfter.first() >= widgets::ServerWait::serverWaitWindowDelayMs &&
+                 shownAfter.first() < 4000,
+             qPrintable(QString::number(shownAfter.first())));
+    QCOMPARE(listedNames(*mine->ADOQuery1).size(), 3);
+    QCOMPARE(countPanel(*mine), QStringLiteral("3"));
 }
 
 QTEST_MAIN(TestTeamCards)
