@@ -81,7 +81,11 @@ bool Connection::Connected() const
 
 sqlite3 *Connection::handle() const
 {
-    return !isServer() && m_sqlite ? m_sqlite->handle() : nullptr;
+    // Whatever runs SQLite statements of its own works on a file only.
+    if (isServer())
+        throw DataSetError(QStringLiteral("这个操作只能用于名片文件，"
+                                          "还不能用于数据库服务器上的团队名片库。"));
+    return m_sqlite ? m_sqlite->handle() : nullptr;
 }
 
 QString Connection::databasePath() const

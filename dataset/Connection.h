@@ -66,7 +66,8 @@ public:
     bool Connected() const;
     // True when the connection string names a server.
     bool isServer() const { return isServerString(ConnectionString); }
-    // The SQLite handle of an open file; nullptr on a server.
+    // The SQLite handle of an open file (nullptr before it opens); on a
+    // server, a DataSetError saying the operation works on files only.
     sqlite3 *handle() const;
     // The server connection; nullptr when the store is a file.
     PgConnection *server() const { return isServer() ? m_pg.get() : nullptr; }
