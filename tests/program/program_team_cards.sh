@@ -16,7 +16,10 @@ server="host=$NAMECARDS_PG_SERVER port=5432 user=postgres"
 cards="$server dbname=$database"
 second=
 finish() {
-    [[ -z $second ]] || { kill "$second" 2>/dev/null; wait "$second" 2>/dev/null; }
+    if [[ -n $second ]]; then
+        kill "$second" 2>/dev/null || true
+        wait "$second" 2>/dev/null || true
+    fi
     psql -q "$server dbname=postgres" -c "drop database if exists $database with (force)" \
         >/dev/null 2>&1 || true
     _pt_cleanup
@@ -83,3 +86,10 @@ pt_focus "$first"
 pt_key alt+x
 pt_wait_exit
 pt_expect_eq 0 "$PT_STATUS" "exit status of the first window"
+
+pt_focus "$other"
+pt_key alt+x
+status=0
+wait "$second" || status=$?
+second=
+pt_expect_eq 0 "$status" "exit status of the other window"
