@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Field.h"
+#include "PgRowWriter.h"
 #include "RowStore.h"
 #include "SqliteRowWriter.h"
 
@@ -50,6 +51,9 @@ public:
 
     QString Name() const { return objectName(); }
     const std::unique_ptr<StringList> SQL;
+    // The values of the statement's parameters $1, $2, ..., as text: a value
+    // reaches the store apart from the statement, never inside it.
+    QStringList Parameters;
 
     Field *AddField(const FieldDef &def);
     const std::vector<std::unique_ptr<Field>> &Fields() const { return m_fields; }
@@ -108,6 +112,15 @@ public:
     // The threads that read the rows at the last Open: 1 or 2.
     int loadThreads() const { return m_loadThreads; }
 
+    // Whether refreshRow can read single rows again: the store announces
+    // others' changes and the result carries the table's one-column key.
+    bool canRefreshRows() const;
+    // Someone else may have added, changed or removed the row with this key:
+    // reads it again through the statement and adds, replaces or drops it in
+    // the list, keeping the current row current (when it is gone, the row now
+    // at its place becomes current). Only in browse mode.
+    void refreshRow(const QString &key);
+
     // Called right after Append has made the new row; values assigned in it are
     // written with the row but do not count as a change of their own.
     std::function<void()> OnNewRecord;
@@ -146,6 +159,7 @@ private:
     void load();
     void bindFields(const std::vector<ResultColumn> &columns);
     void fetch(const Statement &stmt, int columns);
+    void loadFromServer();
     // Ends a pending change before a move: takes the controls' pending text,
     // cancels an untouched row and posts a changed one; when BeforeMovePost
     // refuses the post, nothing changes and Abort ends the move.
@@ -163,11 +177,13 @@ private:
     QStringList m_columnNames;      // of the result, in order
     // Where a posted row is written.
     SqliteRowWriter m_writer;
+    PgRowWriter m_serverWriter;
     // The layout of the result that the last Close dropped, for restoreClosed().
     struct Layout
     {
         std::vector<int> fieldColumn;
         SqliteRowWriter writer;
+        PgRowWriter serverWriter;
     } m_closedLayout;
     int m_current = -1;
     int m_rowBeforeInsert = -1;

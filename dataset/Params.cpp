@@ -1,4 +1,4 @@
-#include "PgParams.h"
+#include "Params.h"
 
 #include "DataSetError.h"
 
@@ -15,19 +15,19 @@ void refuseNul(std::string_view utf8)
 
 } // namespace
 
-PgParams::PgParams(std::initializer_list<QString> texts)
+Params::Params(std::initializer_list<QString> texts)
 {
     for (const QString &text : texts)
         add(text);
 }
 
-PgParams &PgParams::add(const QString &text)
+Params &Params::add(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     return add(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-PgParams &PgParams::add(std::string_view utf8)
+Params &Params::add(std::string_view utf8)
 {
     refuseNul(utf8);
     // QByteArray keeps a terminating NUL after its bytes, which libpq's text
@@ -37,21 +37,21 @@ PgParams &PgParams::add(std::string_view utf8)
     return *this;
 }
 
-PgParams &PgParams::add(long long number)
+Params &Params::add(long long number)
 {
     m_values.push_back(QByteArray::number(number));
     m_isNull.push_back(false);
     return *this;
 }
 
-PgParams &PgParams::addNull()
+Params &Params::addNull()
 {
     m_values.emplace_back();
     m_isNull.push_back(true);
     return *this;
 }
 
-const char *const *PgParams::values() const
+const char *const *Params::values() const
 {
     m_pointers.resize(m_values.size());
     for (std::size_t i = 0; i < m_values.size(); ++i)

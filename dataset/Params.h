@@ -11,19 +11,19 @@ namespace dataset {
 // The values of a statement's parameters $1, $2, ..., in order: each UTF-8
 // text or NULL. They travel to the server apart from the statement text, so no
 // value can ever be read as part of a statement.
-class PgParams
+class Params
 {
 public:
-    PgParams() = default;
-    PgParams(std::initializer_list<QString> texts);
+    Params() = default;
+    Params(std::initializer_list<QString> texts);
 
     // Text, never NULL (an empty or null QString is the empty text). Throws
     // DataSetError for text holding a NUL character, which PostgreSQL's text
     // cannot hold and which would otherwise silently end the value.
-    PgParams &add(const QString &text);
-    PgParams &add(std::string_view utf8);
-    PgParams &add(long long number);
-    PgParams &addNull();
+    Params &add(const QString &text);
+    Params &add(std::string_view utf8);
+    Params &add(long long number);
+    Params &addNull();
 
     int count() const { return int(m_values.size()); }
     // libpq's array of values: NULL pointers for NULLs. Valid while the
