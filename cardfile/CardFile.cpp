@@ -72,25 +72,28 @@ void createCardFile(const QByteArray &path, const std::vector<Card> &cards)
     buildCardFile(path, [&cards](sqlite3 *db) { insertCards(db, cards); });
 }
 
+void writeCardTable(const QByteArray &path, const std::function<void(sqlite3 *)> &fill)
+{
+    DatabaseFile db(path, SQLITE_OPEN_READWRITE);
+    try {
+        dataset::Transaction transaction(db.handle());
+        execute(db.handle(), store::createTableStatement());
+        if (fill)
+            fill(db.handle());
+        transaction.commit();
+    } catch (const dataset::DataSetError &error) {
+        throw Error(Error::Kind::CannotWrite, displayName(path), error.message());
+    }
+    const int rc = db.close();
+    if (rc != SQLITE_OK)
+        throw Error(Error::Kind::CannotClose, displayName(path),
+                    QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
 void buildCardFile(const QByteArray &path, const std::function<void(sqlite3 *)> &fill)
 {
     NewFile file(path, NewFile::Replace::Never, NewFile::Folders::Make);
-    {
-        DatabaseFile db(file.temporaryPath(), SQLITE_OPEN_READWRITE);
-        try {
-            dataset::Transaction transaction(db.handle());
-            execute(db.handle(), store::createTableStatement());
-            fill(db.handle());
-            transaction.commit();
-        } catch (const dataset::DataSetError &error) {
-            throw Error(Error::Kind::CannotWrite, displayName(file.temporaryPath()),
-                        error.message());
-        }
-        const int rc = db.close();
-        if (rc != SQLITE_OK)
-            throw Error(Error::Kind::CannotClose, displayName(file.temporaryPath()),
-                        QString::fromUtf8(sqlite3_errstr(rc)));
-    }
+    writeCardTable(file.temporaryPath(), fill);
     file.commit();
 }
 

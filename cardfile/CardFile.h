@@ -26,6 +26,10 @@ namespace cardfile {
 void createCardFile(const QByteArray &path, const std::vector<Card> &cards);
 void createCardFile(const QString &path, const std::vector<Card> &cards);
 
+// Makes table Dept in the empty SQLite file at path, with fill, when given,
+// adding rows in the same transaction, and closes the file.
+void writeCardTable(const QByteArray &path, const std::function<void(sqlite3 *)> &fill = {});
+
 // Builds a new card file at path as createCardFile does, with fill adding the
 // rows: it runs inside the transaction that made table Dept, on the new
 // file's connection, and throws to give up (nothing is left; a

@@ -1,17 +1,13 @@
 #include "Convert.h"
 
-#include "CardTable.h"
-#include "DataSetError.h"
-#include "DatabaseFile.h"
+#include "CardFile.h"
 #include "Error.h"
 #include "NewFile.h"
-#include "Statement.h"
 
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,20 +20,7 @@ namespace {
 ImportResult fill(NewFile &file, const QByteArray &source, const ConvertOptions &options,
                   const Progress &progress)
 {
-    {
-        DatabaseFile db(file.temporaryPath(), SQLITE_OPEN_READWRITE);
-        try {
-            dataset::Statement create(db.handle(), store::createTableStatement().toUtf8());
-            create.step();
-        } catch (const dataset::DataSetError &error) {
-            throw Error(Error::Kind::CannotWrite, displayName(file.temporaryPath()),
-                        error.message());
-        }
-        const int rc = db.close();
-        if (rc != SQLITE_OK)
-            throw Error(Error::Kind::CannotClose, displayName(file.temporaryPath()),
-                        QString::fromUtf8(sqlite3_errstr(rc)));
-    }
+    writeCardTable(file.temporaryPath());
     ImportOptions import;
     import.format = SourceFormat::Access;
     import.table = options.table;
