@@ -41,22 +41,6 @@ const FileDialogContent newDialog{FileDialogContent::Kind::Save,
 const QStringList firstNames{QStringLiteral("张三"), QStringLiteral("李四"),
                              QStringLiteral("王五")};
 
-// Runs an item of the card menu as the user does: a right click, then a click
-// on the item.
-void runItem(TfrmMain &window, const QString &text)
-{
-    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},
-                      window.GroupBox1->mapTo(&window, QPoint(4, 4)));
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!menu)
-        QFAIL("the card menu did not open");
-    for (QAction *action : menu->actions())
-        if (action->text() == text)
-            return QTest::mouseClick(menu, Qt::LeftButton, {},
-                                     menu->actionGeometry(action).center());
-    QFAIL(qPrintable(QStringLiteral("no item %1").arg(text)));
-}
-
 QStringList namesIn(const QString &path)
 {
     QStringList names;
@@ -145,7 +129,7 @@ void TestCardFiles::openAnotherFile()
                                            card({{"Name", "已删"}, {"Del", "是"}})});
     Application::instance().expectFileDialog(openDialog, {other.path()});
 
-    runItem(w, QStringLiteral("打开名片文件…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("打开名片文件…"));
 
     QCOMPARE(w.CardFilePath(), other.path());
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"赵六", "孙七"}));
@@ -198,7 +182,7 @@ void TestCardFiles::openFailureKeepsTheFile()
                                  .arg(m_fixture->path())),
         QMessageBox::Ok);
 
-    runItem(w, QStringLiteral("打开名片文件…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("打开名片文件…"));
 
     STOP_ON_FAILURE(checkFirstFileShown());
     renameCurrentCard(w, QStringLiteral("周八"));
@@ -214,7 +198,7 @@ void TestCardFiles::openDamagedFile()
     Application::instance().expectFileDialog(openDialog, {other.path()});
     Application::instance().expectBox(damagedFileBox(other.path()), QMessageBox::Ok);
 
-    runItem(w, QStringLiteral("打开名片文件…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("打开名片文件…"));
 
     QCOMPARE(w.CardFilePath(), other.path());
     QVERIFY(w.ADOConnection1->Damaged());
@@ -235,7 +219,7 @@ void TestCardFiles::cancelledDialogsChangeNothing()
     QFETCH(FileDialogContent, dialog);
     Application::instance().expectFileDialog(dialog, {});
 
-    runItem(*m_fixture->window, item);
+    guisupport::runCardMenuItem(*m_fixture->window, item);
 
     STOP_ON_FAILURE(checkFirstFileShown());
     QCOMPARE(QDir(QFileInfo(m_fixture->path()).path()).entryList(QDir::Files),
@@ -250,7 +234,7 @@ void TestCardFiles::newFile()
     const QString path = m_folder->filePath(QStringLiteral("新的名片.mdb"));
     Application::instance().expectFileDialog(newDialog, {path});
 
-    runItem(w, QStringLiteral("新建名片文件…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("新建名片文件…"));
 
     QCOMPARE(w.CardFilePath(), path);
     QCOMPARE(namesIn(path), QStringList());
@@ -287,7 +271,7 @@ void TestCardFiles::newFileNeverReplacesOne()
          QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
         QMessageBox::Ok);
 
-    runItem(*m_fixture->window, QStringLiteral("新建名片文件…"));
+    guisupport::runCardMenuItem(*m_fixture->window, QStringLiteral("新建名片文件…"));
 
     STOP_ON_FAILURE(checkFirstFileShown());
     QFile file(path);
@@ -311,7 +295,7 @@ void TestCardFiles::newFileThatCannotBeMade()
             QStringLiteral("没有新建名片文件 '%1'：无法建立文件夹 '%2'").arg(path, notAFolder)),
         QMessageBox::Ok);
 
-    runItem(*m_fixture->window, QStringLiteral("新建名片文件…"));
+    guisupport::runCardMenuItem(*m_fixture->window, QStringLiteral("新建名片文件…"));
 
     STOP_ON_FAILURE(checkFirstFileShown());
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

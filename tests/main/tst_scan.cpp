@@ -117,21 +117,6 @@ TfrmQrCode *qrWindow()
     return nullptr;
 }
 
-// Runs an item of the card menu: a right click, then a click on the item.
-void runItem(TfrmMain &window, const QString &text)
-{
-    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},
-                      window.GroupBox1->mapTo(&window, QPoint(4, 4)));
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!menu)
-        QFAIL("the card menu did not open");
-    for (QAction *action : menu->actions())
-        if (action->text() == text)
-            return QTest::mouseClick(menu, Qt::LeftButton, {},
-                                     menu->actionGeometry(action).center());
-    QFAIL(qPrintable(QStringLiteral("no item %1").arg(text)));
-}
-
 FileDialogContent scanDialog()
 {
     QStringList patterns;
@@ -202,7 +187,7 @@ void TestScan::checksScannedCardsOneAfterAnother()
                             picture(QStringLiteral("乙.png"), cardB)};
     Application::instance().expectFileDialog(scanDialog(), files);
 
-    runItem(w, QStringLiteral("扫描名片…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("扫描名片…"));
 
     QTRY_VERIFY(imageWindow());
     TfrmCardImage *image = imageWindow();
@@ -293,7 +278,7 @@ void TestScan::cancelWritesNothing()
     });
     watch.start(5);
 
-    runItem(w, QStringLiteral("扫描名片…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("扫描名片…"));
 
     QTRY_COMPARE(caption, QStringLiteral("扫描名片"));
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -349,7 +334,7 @@ void TestScan::badPicturesSaveNothing()
          QMessageBox::Ok, QMessageBox::Ok},
         QMessageBox::Ok);
 
-    runItem(w, QStringLiteral("扫描名片…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("扫描名片…"));
 
     QTRY_VERIFY(Application::instance().shownBoxes().size() == 1);
     QVERIFY(!w.CardBeingEdited());
@@ -374,11 +359,11 @@ void TestScan::showsTheKeptPicture()
                                        QStringLiteral("这张名片没有名片图像。"),
                                        QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},
                                       QMessageBox::Ok);
-    runItem(w, QStringLiteral("查看名片图像"));
+    guisupport::runCardMenuItem(w, QStringLiteral("查看名片图像"));
     QVERIFY(!imageWindow());
 
     w.ADOQuery1->Next();
-    runItem(w, QStringLiteral("查看名片图像"));
+    guisupport::runCardMenuItem(w, QStringLiteral("查看名片图像"));
     QTRY_VERIFY(imageWindow());
     QCOMPARE(imageWindow()->picture().size(), QSize(600, 350));
     QVERIFY(imageWindow()->LabPosition->text().startsWith(
@@ -396,7 +381,7 @@ void TestScan::showsTheCardAsQrCode()
     w.ADOQuery1->FieldByName(QStringLiteral("Des"))->SetAsString(longScope);
     w.ButSaveEditClick(w.ButSaveEdit);
 
-    runItem(w, QStringLiteral("二维码名片…"));
+    guisupport::runCardMenuItem(w, QStringLiteral("二维码名片…"));
 
     QTRY_VERIFY(qrWindow());
     TfrmQrCode *code = qrWindow();

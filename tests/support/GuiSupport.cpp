@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QtTest>
 
 namespace guisupport {
@@ -85,6 +86,20 @@ void WindowTest::cleanup()
     widgets::Application::instance().requireAnswers(true);
     const QStringList failures = widgets::Application::instance().takeBoxFailures();
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+void runCardMenuItem(TfrmMain &window, const QString &text)
+{
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {},
+                      window.GroupBox1->mapTo(&window, QPoint(4, 4)));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        QFAIL("the card menu did not open");
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return QTest::mouseClick(menu, Qt::LeftButton, {},
+                                     menu->actionGeometry(action).center());
+    QFAIL(qPrintable(QStringLiteral("no item %1").arg(text)));
 }
 
 } // namespace guisupport

@@ -35,6 +35,10 @@ bool showActive(QWidget *window);
 // The box the application shows for a failure with the given message.
 widgets::MessageBoxContent errorBox(const QString &message);
 
+// Runs an item of the card menu as the user does: a right click on the
+// window's free area, then a click on the item.
+void runCardMenuItem(TfrmMain &window, const QString &text);
+
 // The Name of every row the query holds, in row order; empty when it is closed.
 QStringList listedNames(const dataset::Query &query);
 
