@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# screenshot.sh: saves a picture of the main window.
+# screenshot.sh: saves a picture of the main window, or with --card-menu of
+# the main window with its card menu open on the grid.
 #
-#   docs/screenshot.sh [BUILD_FOLDER [OUTPUT [CARD_FILE]]]
+#   docs/screenshot.sh [--card-menu] [BUILD_FOLDER [OUTPUT [CARD_FILE]]]
 #
-# Defaults: build, docs/main-window.png, and a fresh file of demo cards. It
+# Defaults: build, docs/main-window.png (docs/card-menu.png with --card-menu),
+# and a fresh file of demo cards. It
 # builds nothing: BUILD_FOLDER/bin must hold namecards and namecards-db. The
 # program runs from a temporary folder over a copy of the card file, on a
 # virtual screen of its own (xvfb-run), and is ended once the picture is taken;
@@ -13,13 +15,20 @@ docs=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$docs")
 
 if [[ ${1:-} != --on-screen ]]; then
+    menu=
+    if [[ ${1:-} == --card-menu ]]; then
+        menu=1
+        shift
+    fi
     build=$(cd "${1:-$root/build}" 2>/dev/null && pwd) || {
         echo "screenshot.sh: no build folder '${1:-$root/build}'" >&2
         exit 1
     }
-    output=$(realpath -m "${2:-$docs/main-window.png}")
+    default_output=$docs/main-window.png
+    [[ -z $menu ]] || default_output=$docs/card-menu.png
+    output=$(realpath -m "${2:-$default_output}")
     card_file=${3:+$(realpath "$3")}
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --on-screen "$build" "$output" "$card_file"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --on-screen "$build" "$output" "$card_file" "$menu"
 fi
 
 # shellcheck source=scripts/program-lib.sh
@@ -33,5 +42,19 @@ else
 fi
 pt_start "$PT_DIR/namecards"
 pt_wait_window "澄岚名片管理系统"
-pt_settled_screenshot "$3"
+if [[ -z ${5:-} ]]; then
+    pt_settled_screenshot "$3"
+else
+    # The menu is a window of its own: the picture is of the screen, taken
+    # once the menu has changed it and settled, cut to what is not background.
+    pt_settled_screenshot "$PT_DIR/before.png" root
+    xdotool mousemove --window "$PT_WINDOW" 200 40 click 3
+    menu_shown() {
+        pt_screenshot "$PT_DIR/now.png" root
+        ! cmp -s <(convert "$PT_DIR/before.png" rgb:-) <(convert "$PT_DIR/now.png" rgb:-)
+    }
+    pt_wait_until "$PT_TIMEOUT" menu_shown
+    pt_settled_screenshot "$PT_DIR/screen.png" root
+    convert "$PT_DIR/screen.png" -trim +repage "$3"
+fi
 echo "saved $3"
