@@ -44,6 +44,8 @@
 #                             same while keys are sent (xdotool's own remapping
 #                             per character loses characters in Qt programs).
 #   pt_key KEY...             Press keys, xdotool names: Return, Tab, alt+n, ...
+#   pt_menu_choose TEXT       Choose the item TEXT of the open card menu with
+#                             Down and Return.
 #   pt_sql SQL                Run SQL on the card file with sqlite3 and print
 #                             the result: columns separated by "|", NULL as <NULL>.
 #   pt_holds_open FILE        Succeed if the started program has FILE open (the
