@@ -17,18 +17,19 @@ constexpr int endedAfterMs = 400;
 } // namespace
 
 ServerWait::ServerWait(dataset::Connection &connection, QWidget *owner)
-    : QObject(owner), m_connection(connection), m_owner(owner),
+    : QObject(owner), m_connection(&connection), m_owner(owner),
       m_progress(std::make_unique<WorkProgress>())
 {
     m_ended.setSingleShot(true);
     m_ended.setInterval(endedAfterMs);
     connect(&m_ended, &QTimer::timeout, this, &ServerWait::end);
-    m_connection.OnServerWait = [this](int waitedMs) { waited(waitedMs); };
+    m_connection->OnServerWait = [this](int waitedMs) { waited(waitedMs); };
 }
 
 ServerWait::~ServerWait()
 {
-    m_connection.OnServerWait = nullptr;
+    if (m_connection)
+        m_connection->OnServerWait = nullptr;
     delete m_window;
 }
 
@@ -52,7 +53,7 @@ void ServerWait::waited(int waitedMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (m_progress->cancelled() && !m_cancelAsked) {
         m_cancelAsked = true;
-        m_connection.cancel();
+        m_connection->cancel();
     }
 }
 

@@ -36,7 +36,9 @@ private:
     void waited(int waitedMs);
     void end();
 
-    dataset::Connection &m_connection;
+    // The connection may go first when the window closes: its owner is
+    // released before this.
+    QPointer<dataset::Connection> m_connection;
     QPointer<QWidget> m_owner;
     std::unique_ptr<WorkProgress> m_progress;
     ProgressWindow *m_window = nullptr;
