@@ -1,0 +1,486 @@
+#include "CardSort.h"
+
+#include "PinyinCollation.h"
+#include "RowStore.h"
+#include "Surnames.h"
+#include "TwoThreads.h"
+#include "Utf8.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace cardfind {
+
+namespace {
+
+constexpr std::uint32_t noValue = std::numeric_limits<std::uint32_t>::max();
+
+// The distinct values of a field, while they repeat enough to be worth
+// sorting once each: nearly all distinct (phone numbers, addresses) or more
+// than one in four rows gives up.
+class Distinct
+{
+public:
+    explicit Distinct(std::size_t limit) : m_limit(limit), m_slots(1024, 0) {}
+
+    // The value's index, or noValue once giving up.
+    std::uint32_t add(std::string_view value, int rowsSeen)
+    {
+        constexpr int look = 16384;
+        if (rowsSeen % look == 0 && rowsSeen > 0 &&
+            m_values.size() > std::size_t(rowsSeen) / 10 * 9)
+            return noValue;
+        const std::size_t hash = std::hash<std::string_view>()(value);
+        const std::uint64_t tag = hash >> 32 << 32;
+        std::size_t slot = hash & (m_slots.size() - 1);
+        while (m_slots[slot] != 0) {
+            if ((m_slots[slot] >> 32 << 32) == tag) {
+                const std::uint32_t id = std::uint32_t(m_slots[slot]) - 1;
+                if (m_values[id] == value)
+                    return id;
+            }
+            slot = (slot + 1) & (m_slots.size() - 1);
+        }
+        if (m_values.size() >= m_limit)
+            return noValue;
+        m_values.push_back(value);
+        m_slots[slot] = tag | m_values.size();
+        if (m_values.size() * 2 > m_slots.size())
+            grow();
+        return std::uint32_t(m_values.size() - 1);
+    }
+    const std::vector<std::string_view> &values() const { return m_values; }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> slots(m_slots.size() * 2, 0);
+        for (const std::uint64_t entry : m_slots) {
+            if (entry == 0)
+                continue;
+            const std::string_view value = m_values[std::uint32_t(entry) - 1];
+            std::size_t slot = std::hash<std::string_view>()(value) & (slots.size() - 1);
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = entry;
+        }
+        m_slots.swap(slots);
+    }
+
+    std::size_t m_limit;
+    std::vector<std::uint64_t> m_slots; // hash's high half, then index + 1; 0 when free
+    std::vector<std::string_view> m_values;
+};
+
+} // namespace
+
+// One value being sorted, with a cursor over its weights: the weight at the
+// depth the sort has reached (0 past the last), and where the next one is.
+struct CardSort::Item
+{
+    const void *data;  // the value's UTF-8 bytes, or its weights when pooled
+    std::uint32_t row; // the row, or the index of a distinct value
+    std::uint32_t key;
+    std::uint16_t length; // bytes, or weights when pooled
+    std::uint16_t at;     // the unit (or weight) the next weight comes from
+    std::uint8_t sub;     // the next weight's place within that unit
+    bool pooled;
+    bool start; // begins a run of equal values, once sorted
+};
+
+// Multikey quicksort (Bentley and Sedgewick) of the items by their weights,
+// equal ones by row, marking where each run of equal values starts. The
+// large ranges are split on this thread; the ranges they fall into are then
+// sorted on two.
+class CardSort::Sorter
+{
+public:
+    Sorter(const PinyinCollation &collation, std::vector<Item> &items)
+        : m_collation(collation), m_items(items)
+    {
+    }
+
+    std::uint32_t next(Item &item) const
+    {
+        if (item.pooled)
+            return item.at < item.length ? static_cast<const std::uint32_t *>(item.data)[item.at++]
+                                         : 0;
+        const std::string_view text(static_cast<const char *>(item.data), item.length);
+        while (item.at < item.length) {
+            const PinyinCollation::Unit unit = m_collation.unitAt(text, item.at);
+            const std::ptrdiff_t size = unit.end - unit.begin;
+            if (item.sub < size) {
+                const std::uint32_t weight = unit.begin[item.sub++];
+                if (item.sub == size) {
+                    item.at = std::uint16_t(item.at + unit.bytes);
+                    item.sub = 0;
+                }
+                return weight;
+            }
+            item.at = std::uint16_t(item.at + unit.bytes); // a unit of no weight
+            item.sub = 0;
+        }
+        return 0;
+    }
+
+    bool sort(const std::atomic<bool> &stop)
+    {
+        advance(0, m_items.size());
+        const std::size_t large = std::max<std::size_t>(4096, m_items.size() / 32);
+        std::vector<Range> smaller;
+        if (!sortRange({0, m_items.size()}, large, &smaller, stop))
+            return false;
+        std::atomic<bool> stopped{false};
+        onTwoThreads(int(smaller.size()), 1, [&](int first, int end) {
+            for (int r = first; r < end; ++r)
+                if (!sortRange(smaller[std::size_t(r)], 0, nullptr, stop))
+                    stopped = true;
+        });
+        return !stopped;
+    }
+
+private:
+    struct Range
+    {
+        std::size_t first;
+        std::size_t end;
+    };
+
+    // Sorts range; with smaller, any range it falls into that is no larger
+    // than large goes there instead.
+    bool sortRange(Range range, std::size_t large, std::vector<Range> *smaller,
+                   const std::atomic<bool> &stop)
+    {
+        std::vector<Range> ranges{range};
+        const auto keep = [&](Range part) {
+            if (smaller && part.end - part.first <= large)
+                smaller->push_back(part);
+            else
+                ranges.push_back(part);
+        };
+        int rounds = 0;
+        while (!ranges.empty()) {
+            if (++rounds % 256 == 0 && stop)
+                return false;
+            std::size_t first = ranges.back().first;
+            std::size_t end = ranges.back().end;
+            ranges.pop_back();
+            for (;;) {
+                const std::size_t size = end - first;
+                if (size <= 16) {
+                    sortFew(first, end);
+                    break;
+                }
+                if (smaller && size <= large) {
+                    smaller->push_back({first, end});
+                    break;
+                }
+                const std::uint32_t pivot = medianKey(first, first + size / 2, end - 1);
+                std::size_t less = first;
+                std::size_t i = first;
+                std::size_t greater = end;
+                while (i < greater) {
+                    const std::uint32_t key = m_items[i].key;
+                    if (key < pivot)
+                        std::swap(m_items[less++], m_items[i++]);
+                    else if (key > pivot)
+                        std::swap(m_items[i], m_items[--greater]);
+                    else
+                        ++i;
+                }
+                if (less > first)
+                    keep({first, less});
+                if (end > greater)
+                    keep({greater, end});
+                if (pivot == 0) {
+                    // Equal to their ends: one run, in the rows' order.
+                    std::sort(m_items.begin() + std::ptrdiff_t(less),
+                              m_items.begin() + std::ptrdiff_t(greater),
+                              [](const Item &a, const Item &b) { return a.row < b.row; });
+                    m_items[less].start = true;
+                    break;
+                }
+                advance(less, greater);
+                first = less;
+                end = greater;
+            }
+        }
+        return true;
+    }
+
+    // Moves the items of [first, end) to their next weights, many of them
+    // on two threads. Their texts lie all over the rows' memory: fetch a few
+    // items ahead.
+    void advance(std::size_t first, std::size_t end)
+    {
+        const auto run = [this](std::size_t from, std::size_t to) {
+            constexpr std::size_t ahead = 8;
+            for (std::size_t k = from; k < to; ++k) {
+                if (k + ahead < to) {
+                    const Item &later = m_items[k + ahead];
+                    __builtin_prefetch(static_cast<const char *>(later.data) +
+                                       (later.pooled ? later.at * 4 : later.at));
+                }
+                m_items[k].key = next(m_items[k]);
+            }
+        };
+        constexpr std::size_t slice = 16384;
+        if (end - first < 4 * slice) {
+            run(first, end);
+            return;
+        }
+        onTwoThreads(int((end - first + slice - 1) / slice), 1, [&](int from, int to) {
+            run(first + std::size_t(from) * slice, std::min(end, first + std::size_t(to) * slice));
+        });
+    }
+
+    std::uint32_t medianKey(std::size_t a, std::size_t b, std::size_t c) const
+    {
+        const std::uint32_t x = m_items[a].key;
+        const std::uint32_t y = m_items[b].key;
+        const std::uint32_t z = m_items[c].key;
+        return std::max(std::min(x, y), std::min(std::max(x, y), z));
+    }
+
+    // Sorts a few items by the rest of their weights, read once each.
+    void sortFew(std::size_t first, std::size_t end)
+    {
+        const std::size_t count = end - first;
+        if (count == 0)
+            return;
+        thread_local std::vector<std::uint32_t> weights;
+        thread_local std::vector<std::size_t> starts;
+        weights.clear();
+        starts.clear();
+        for (std::size_t i = first; i < end; ++i) {
+            starts.push_back(weights.size());
+            Item item = m_items[i];
+            for (std::uint32_t key = item.key; key != 0; key = next(item))
+                weights.push_back(key);
+        }
+        starts.push_back(weights.size());
+        const auto rest = [&](std::size_t k) {
+            return std::pair(weights.begin() + std::ptrdiff_t(starts[k]),
+                             weights.begin() + std::ptrdiff_t(starts[k + 1]));
+        };
+        const auto compare = [&](std::size_t a, std::size_t b) {
+            const auto [aFirst, aEnd] = rest(a);
+            const auto [bFirst, bEnd] = rest(b);
+            const auto [aAt, bAt] = std::mismatch(aFirst, aEnd, bFirst, bEnd);
+            if (aAt == aEnd)
+                return bAt == bEnd ? 0 : -1;
+            if (bAt == bEnd)
+                return 1;
+            return *aAt < *bAt ? -1 : 1;
+        };
+        std::size_t order[16];
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t j = k;
+            while (j > 0) {
+                const int c = compare(k, order[j - 1]);
+                if (c > 0 || (c == 0 && m_items[first + k].row > m_items[first + order[j - 1]].row))
+                    break;
+                order[j] = order[j - 1];
+                --j;
+            }
+            order[j] = k;
+        }
+        Item sorted[16];
+        for (std::size_t k = 0; k < count; ++k) {
+            sorted[k] = m_items[first + order[k]];
+            sorted[k].start = k == 0 || compare(order[k - 1], order[k]) != 0;
+        }
+        std::copy(sorted, sorted + count, m_items.begin() + std::ptrdiff_t(first));
+    }
+
+    const PinyinCollation &m_collation;
+    std::vector<Item> &m_items;
+};
+
+CardSort::CardSort(const dataset::RowStore &rows, const CardFields &fields)
+    : m_rows(rows), m_fields(fields)
+{
+}
+
+CardSort::~CardSort() = default;
+
+std::shared_ptr<const std::vector<int>> CardSort::order(int field, bool descending,
+                                                        const std::atomic<bool> &stop)
+{
+    if (field != m_field || !m_ascending) {
+        reset();
+        if (!sortAscending(field, stop))
+            return nullptr;
+    }
+    return descending ? this->descending() : m_ascending;
+}
+
+bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
+{
+    if (!m_collation)
+        m_collation = std::make_unique<PinyinCollation>();
+    const PinyinCollation &collation = *m_collation;
+    const int count = m_rows.rowCount();
+    const int column = m_fields.column(field);
+
+    // A name that begins with a surname read otherwise sorts as the surname's
+    // reading says: its weights are worked out here.
+    struct Reading
+    {
+        std::string surname;
+        std::vector<std::uint32_t> weights;
+    };
+    std::vector<Reading> readings;
+    if (field == CardFields::name) {
+        for (const Surname &surname : surnames()) {
+            Reading reading;
+            for (const char32_t c : surname.name)
+                appendUtf8(reading.surname, c);
+            std::string sortsAs;
+            for (const char32_t c : surname.sortsAs)
+                appendUtf8(sortsAs, c);
+            collation.appendWeights(sortsAs, reading.weights);
+            readings.push_back(std::move(reading));
+        }
+        std::sort(readings.begin(), readings.end(), [](const Reading &a, const Reading &b) {
+            return a.surname.size() > b.surname.size();
+        });
+    }
+    std::vector<std::uint32_t> pool;
+    std::vector<std::pair<std::size_t, std::size_t>> pooled; // item, start in pool
+    std::vector<Item> items;
+    const auto addItem = [&](std::string_view value, std::uint32_t id) {
+        const std::string_view text = value.substr(0, 0xFFFF);
+        Item item{text.data(), id, 0, std::uint16_t(text.size()), 0, 0, false, false};
+        for (const Reading &reading : readings) {
+            if (text.substr(0, reading.surname.size()) == reading.surname) {
+                const std::size_t start = pool.size();
+                pool.insert(pool.end(), reading.weights.begin(), reading.weights.end());
+                collation.appendWeights(text.substr(reading.surname.size()), pool);
+                item.pooled = true;
+                item.length = std::uint16_t(std::min<std::size_t>(pool.size() - start, 0xFFFF));
+                pooled.emplace_back(items.size(), start);
+                break;
+            }
+        }
+        items.push_back(item);
+    };
+    const auto valueOf = [&](int row) {
+        const dataset::RawValue value = m_rows.value(row, column);
+        return value.isNull ? std::string_view() : value.text;
+    };
+
+    // Repeating values are sorted once each, and the rows then placed by
+    // them; else each row's value is sorted.
+    Distinct distinct(std::size_t(count) / 4);
+    std::vector<std::uint32_t> ids(static_cast<std::size_t>(count));
+    bool repeating = true;
+    for (int row = 0; row < count && repeating; ++row) {
+        if ((row & 0xFFF) == 0 && stop)
+            return false;
+        const std::string_view value = valueOf(row);
+        ids[std::size_t(row)] = value.empty() ? noValue : distinct.add(value, row);
+        repeating = value.empty() || ids[std::size_t(row)] != noValue;
+    }
+    if (repeating) {
+        items.reserve(distinct.values().size());
+        for (std::size_t id = 0; id < distinct.values().size(); ++id)
+            addItem(distinct.values()[id], std::uint32_t(id));
+    } else {
+        ids = {};
+        items.reserve(std::size_t(count));
+        for (int row = 0; row < count; ++row) {
+            if ((row & 0xFFF) == 0 && stop)
+                return false;
+            const std::string_view value = valueOf(row);
+            if (!value.empty())
+                addItem(value, std::uint32_t(row));
+        }
+    }
+    for (const auto &[index, start] : pooled)
+        items[index].data = pool.data() + start;
+    Sorter sorter(collation, items);
+    if (!sorter.sort(stop))
+        return false;
+
+    auto rows = std::make_shared<std::vector<int>>();
+    rows->reserve(std::size_t(count));
+    std::vector<std::uint64_t> starts;
+    if (repeating) {
+        // Each distinct value's run; the rows by run, in their own order.
+        std::vector<std::uint32_t> run(items.size());
+        std::uint32_t runs = 0;
+        for (const Item &item : items)
+            run[item.row] = item.start ? runs++ : runs - 1;
+        std::vector<std::size_t> place(std::size_t(runs) + 1, 0);
+        for (const std::uint32_t id : ids)
+            if (id != noValue)
+                ++place[run[id] + 1];
+        for (std::size_t r = 1; r <= runs; ++r)
+            place[r] += place[r - 1];
+        const std::size_t valued = place[runs];
+        rows->resize(valued);
+        starts.assign((valued + 63) / 64, 0);
+        for (std::uint32_t r = 0; r < runs; ++r)
+            if (place[r] < valued)
+                starts[place[r] / 64] |= 1ull << (place[r] % 64);
+        for (int row = 0; row < count; ++row) {
+            const std::uint32_t id = ids[std::size_t(row)];
+            if (id != noValue)
+                (*rows)[place[run[id]]++] = row;
+        }
+        for (int row = 0; row < count; ++row)
+            if (ids[std::size_t(row)] == noValue)
+                rows->push_back(row);
+        m_valued = valued;
+    } else {
+        starts.assign((items.size() + 63) / 64, 0);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            rows->push_back(int(items[i].row));
+            if (items[i].start)
+                starts[i / 64] |= 1ull << (i % 64);
+        }
+        for (int row = 0; row < count; ++row)
+            if (valueOf(row).empty())
+                rows->push_back(row);
+        m_valued = items.size();
+    }
+    m_field = field;
+    m_ascending = std::move(rows);
+    m_starts = std::move(starts);
+    return true;
+}
+
+std::shared_ptr<const std::vector<int>> CardSort::descending() const
+{
+    const std::vector<int> &ascending = *m_ascending;
+    auto rows = std::make_shared<std::vector<int>>();
+    rows->reserve(ascending.size());
+    std::size_t end = m_valued;
+    for (std::size_t i = m_valued; i-- > 0;) {
+        if (m_starts[i / 64] >> (i % 64) & 1) {
+            rows->insert(rows->end(), ascending.begin() + std::ptrdiff_t(i),
+                         ascending.begin() + std::ptrdiff_t(end));
+            end = i;
+        }
+    }
+    rows->insert(rows->end(), ascending.begin() + std::ptrdiff_t(m_valued), ascending.end());
+    return rows;
+}
+
+void CardSort::reset()
+{
+    m_field = -1;
+    m_ascending.reset();
+    m_starts = {};
+    m_valued = 0;
+}
+
+std::size_t CardSort::bytes() const
+{
+    return (m_ascending ? m_ascending->capacity() * sizeof(int) : 0) +
+           m_starts.capacity() * sizeof(std::uint64_t);
+}
+
+} // namespace cardfind
