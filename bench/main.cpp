@@ -1,9 +1,11 @@
 // namecards-bench: how long a load of the card list and the user's actions
-// take and how much memory they hold, against SQLite alone doing the same; and
-// how long namecards-db import, export and the duplicate report take.
+// take and how much memory they hold, against SQLite alone doing the same; how
+// long namecards-db import, export and the duplicate report take; and how fast
+// the find as you type and the pinyin sort are.
 
 #include "Actions.h"
 #include "BenchCards.h"
+#include "BenchFind.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
 
@@ -59,7 +61,14 @@ void usage()
                  "       namecards-bench actions --cards N\n"
                  "  Makes bench-N.mdb if it is missing, then times start-up, a search,\n"
                  "  all cards, saves, a deletion and a scroll through the program's\n"
-                 "  windows offscreen (on a copy of the file), each against SQLite alone.\n");
+                 "  windows offscreen (on a copy of the file), each against SQLite alone.\n"
+                 "       namecards-bench find --cards N\n"
+                 "  Times the find as you type over the live cards of bench-N.mdb (made if\n"
+                 "  missing) against SQLite's LIKE over the fourteen fields, the longest\n"
+                 "  stall of an event loop while finds run on a worker, and the memory.\n"
+                 "       namecards-bench sort --cards N\n"
+                 "  Times the pinyin sort of those cards: the first sort by name and later\n"
+                 "  sorts by each field, with the memory of the find index and the sort.\n");
 }
 
 // The card list as the program sets it up, with the base statement.
@@ -251,7 +260,8 @@ int main(int argc, char **argv)
     parser.addOption(cardsOption);
     const QStringList commands{QStringLiteral("load"),       QStringLiteral("load-peak"),
                                QStringLiteral("duplicates"), QStringLiteral("actions"),
-                               QStringLiteral("import"),     QStringLiteral("export")};
+                               QStringLiteral("import"),     QStringLiteral("export"),
+                               QStringLiteral("find"),       QStringLiteral("sort")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -280,6 +290,10 @@ int main(int argc, char **argv)
             return duplicates(int(count), path);
         if (command == QLatin1String("actions"))
             return bench::actions(int(count), path);
+        if (command == QLatin1String("find"))
+            return bench::find(int(count), path);
+        if (command == QLatin1String("sort"))
+            return bench::sort(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

@@ -217,7 +217,7 @@ bool CardFind::narrows(const std::vector<FindTerm> &terms, std::size_t &firstNew
     return true;
 }
 
-bool CardFind::find(const QString &text, std::vector<int> &found, const std::atomic<bool> &cancel,
+bool CardFind::find(const QString &text, Rows &found, const std::atomic<bool> &cancel,
                     const std::atomic<bool> &stop)
 {
     if (!prepare(stop))
@@ -231,12 +231,12 @@ bool CardFind::find(const QString &text, std::vector<int> &found, const std::ato
     std::vector<std::uint64_t> candidates;
     if (narrowing) {
         candidates.assign(std::size_t(count + 63) / 64, 0);
-        for (const int row : m_lastFound)
+        for (const int row : *m_lastFound)
             candidates[std::size_t(row) / 64] |= 1ull << (row % 64);
     }
 
     const Pass pass(m_rows, *m_index, terms.data() + firstNew, terms.data() + terms.size(),
-                    narrowing ? int(m_lastFound.size()) : count);
+                    narrowing ? int(m_lastFound->size()) : count);
     std::vector<std::uint64_t> hits(std::size_t(count + 63) / 64, 0);
     const int columns = m_rows.columnCount();
     onTwoThreads(count, 4096, [&](int first, int end) {
@@ -256,20 +256,21 @@ bool CardFind::find(const QString &text, std::vector<int> &found, const std::ato
         return false;
 
     const auto hit = [&](int row) { return (hits[std::size_t(row) / 64] >> (row % 64)) & 1; };
-    std::vector<int> result;
+    auto result = std::make_shared<std::vector<int>>();
     if (narrowing) {
-        for (const int row : m_lastFound)
+        for (const int row : *m_lastFound)
             if (hit(row))
-                result.push_back(row);
+                result->push_back(row);
     } else if (m_order) {
         for (const int row : *m_order)
             if (hit(row))
-                result.push_back(row);
+                result->push_back(row);
     } else {
         for (int row = 0; row < count; ++row)
             if (hit(row))
-                result.push_back(row);
+                result->push_back(row);
     }
+    result->shrink_to_fit();
     m_lastTerms = std::move(terms);
     m_lastFound = result;
     m_haveLast = true;
@@ -281,7 +282,7 @@ void CardFind::forgetLast()
 {
     m_haveLast = false;
     m_lastTerms.clear();
-    m_lastFound = {};
+    m_lastFound.reset();
 }
 
 void CardFind::reset()
@@ -313,7 +314,8 @@ void CardFind::rowRemoved(int row)
 
 std::size_t CardFind::bytes() const
 {
-    return (m_index ? m_index->bytes() : 0) + m_lastFound.capacity() * sizeof(int);
+    return (m_index ? m_index->bytes() : 0) +
+           (m_lastFound ? m_lastFound->capacity() * sizeof(int) : 0);
 }
 
 } // namespace cardfind

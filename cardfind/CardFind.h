@@ -28,6 +28,9 @@ class FindTerm;
 class CardFind
 {
 public:
+    // Row numbers in the listed order, shared with whoever shows them.
+    using Rows = std::shared_ptr<const std::vector<int>>;
+
     CardFind(const dataset::RowStore &rows, const CardFields &fields);
     ~CardFind();
 
@@ -43,7 +46,7 @@ public:
     // when cancel or stop is set before it is done: cancel when a newer text
     // waits (the index, which that find needs too, is still built to its
     // end), stop when the rows are about to change.
-    bool find(const QString &text, std::vector<int> &found, const std::atomic<bool> &cancel,
+    bool find(const QString &text, Rows &found, const std::atomic<bool> &cancel,
               const std::atomic<bool> &stop);
 
     // The rows were loaded again: the index is dropped and built again at the
@@ -67,7 +70,7 @@ private:
     std::shared_ptr<const std::vector<int>> m_order;
     // The last completed find, for the next one to narrow.
     std::vector<FindTerm> m_lastTerms;
-    std::vector<int> m_lastFound;
+    Rows m_lastFound;
     bool m_haveLast = false;
 };
 

@@ -3,6 +3,7 @@
 #include "PinyinCollation.h"
 #include "RowStore.h"
 #include "Surnames.h"
+#include "TextHash.h"
 #include "TwoThreads.h"
 #include "Utf8.h"
 
@@ -31,7 +32,7 @@ public:
         if (rowsSeen % look == 0 && rowsSeen > 0 &&
             m_values.size() > std::size_t(rowsSeen) / 10 * 9)
             return noValue;
-        const std::size_t hash = std::hash<std::string_view>()(value);
+        const std::size_t hash = hashText(value);
         const std::uint64_t tag = hash >> 32 << 32;
         std::size_t slot = hash & (m_slots.size() - 1);
         while (m_slots[slot] != 0) {
@@ -60,7 +61,7 @@ private:
             if (entry == 0)
                 continue;
             const std::string_view value = m_values[std::uint32_t(entry) - 1];
-            std::size_t slot = std::hash<std::string_view>()(value) & (slots.size() - 1);
+            std::size_t slot = hashText(value) & (slots.size() - 1);
             while (slots[slot] != 0)
                 slot = (slot + 1) & (slots.size() - 1);
             slots[slot] = entry;
@@ -75,53 +76,43 @@ private:
 
 } // namespace
 
-// One value being sorted, with a cursor over its weights: the weight at the
-// depth the sort has reached (0 past the last), and where the next one is.
+// One value being sorted: its next two weights from where the sort has got
+// to (0 past the end), and where the weights after them are. 24 bytes: a
+// value is sorted by its first 2047 bytes (more than any field holds).
 struct CardSort::Item
 {
-    const void *data;  // the value's UTF-8 bytes, or its weights when pooled
-    std::uint32_t row; // the row, or the index of a distinct value
-    std::uint32_t key;
-    std::uint16_t length; // bytes, or weights when pooled
-    std::uint16_t at;     // the unit (or weight) the next weight comes from
-    std::uint8_t sub;     // the next weight's place within that unit
-    bool pooled;
-    bool start; // begins a run of equal values, once sorted
+    static constexpr std::uint16_t most = 0x7FF;
+    enum : std::uint16_t
+    {
+        Pooled = 0x800, // the weights are worked out already (a surname read otherwise)
+        Start = 0x1000, // begins a run of equal values, once sorted
+    };
+
+    std::uint64_t key;    // two weights, the first in the high half
+    const void *data;     // the value's UTF-8 bytes, or its weights when pooled
+    std::uint32_t id;     // the row, or the index of a distinct value
+    std::uint16_t cursor; // the unit (or pooled weight) the next weights come from,
+                          // and above bit 11 the next weight's place within it
+    std::uint16_t bits;   // the length (bytes, or weights when pooled), and the flags
+
+    std::size_t at() const { return cursor & most; }
+    std::size_t sub() const { return cursor >> 11; }
+    void setCursor(std::size_t at, std::size_t sub) { cursor = std::uint16_t(at | sub << 11); }
+    std::size_t length() const { return bits & most; }
+    bool pooled() const { return bits & Pooled; }
+    bool starts() const { return bits & Start; }
 };
 
 // Multikey quicksort (Bentley and Sedgewick) of the items by their weights,
-// equal ones by row, marking where each run of equal values starts. The
-// large ranges are split on this thread; the ranges they fall into are then
-// sorted on two.
+// two at a time, equal ones by id, marking where each run of equal values
+// starts. The large ranges are split on this thread, the rows' values read on
+// two; the ranges they fall into are then sorted on two.
 class CardSort::Sorter
 {
 public:
     Sorter(const PinyinCollation &collation, std::vector<Item> &items)
         : m_collation(collation), m_items(items)
     {
-    }
-
-    std::uint32_t next(Item &item) const
-    {
-        if (item.pooled)
-            return item.at < item.length ? static_cast<const std::uint32_t *>(item.data)[item.at++]
-                                         : 0;
-        const std::string_view text(static_cast<const char *>(item.data), item.length);
-        while (item.at < item.length) {
-            const PinyinCollation::Unit unit = m_collation.unitAt(text, item.at);
-            const std::ptrdiff_t size = unit.end - unit.begin;
-            if (item.sub < size) {
-                const std::uint32_t weight = unit.begin[item.sub++];
-                if (item.sub == size) {
-                    item.at = std::uint16_t(item.at + unit.bytes);
-                    item.sub = 0;
-                }
-                return weight;
-            }
-            item.at = std::uint16_t(item.at + unit.bytes); // a unit of no weight
-            item.sub = 0;
-        }
-        return 0;
     }
 
     bool sort(const std::atomic<bool> &stop)
@@ -146,6 +137,72 @@ private:
         std::size_t first;
         std::size_t end;
     };
+
+    // The next weight of an item; 0 at its end.
+    std::uint32_t next(Item &item) const
+    {
+        std::size_t at = item.at();
+        if (item.pooled()) {
+            if (at >= item.length())
+                return 0;
+            item.setCursor(at + 1, 0);
+            return static_cast<const std::uint32_t *>(item.data)[at];
+        }
+        const std::string_view text(static_cast<const char *>(item.data), item.length());
+        std::size_t sub = item.sub();
+        while (at < text.size()) {
+            const PinyinCollation::Unit unit = m_collation.unitAt(text, at);
+            const std::size_t size = std::size_t(unit.end - unit.begin);
+            if (sub < size) {
+                const std::uint32_t weight = unit.begin[sub++];
+                if (sub == size)
+                    item.setCursor(at + unit.bytes, 0);
+                else
+                    item.setCursor(at, sub);
+                return weight;
+            }
+            at += unit.bytes; // a unit of no weight
+            sub = 0;
+        }
+        item.setCursor(at, 0);
+        return 0;
+    }
+
+    // Moves an item to its next two weights.
+    void refill(Item &item) const
+    {
+        const std::uint32_t first = next(item);
+        const std::uint32_t second = first ? next(item) : 0;
+        item.key = std::uint64_t(first) << 32 | second;
+    }
+
+    static void prefetch(const Item &item)
+    {
+        __builtin_prefetch(static_cast<const char *>(item.data) +
+                           (item.pooled() ? item.at() * 4 : item.at()));
+    }
+
+    // Moves the items of [first, end) on, many of them on two threads. Their
+    // values lie all over the rows' memory: fetch a few items ahead.
+    void advance(std::size_t first, std::size_t end)
+    {
+        const auto run = [this](std::size_t from, std::size_t to) {
+            constexpr std::size_t ahead = 16;
+            for (std::size_t k = from; k < to; ++k) {
+                if (k + ahead < to)
+                    prefetch(m_items[k + ahead]);
+                refill(m_items[k]);
+            }
+        };
+        constexpr std::size_t slice = 16384;
+        if (end - first < 4 * slice) {
+            run(first, end);
+            return;
+        }
+        onTwoThreads(int((end - first + slice - 1) / slice), 1, [&](int from, int to) {
+            run(first + std::size_t(from) * slice, std::min(end, first + std::size_t(to) * slice));
+        });
+    }
 
     // Sorts range; with smaller, any range it falls into that is no larger
     // than large goes there instead.
@@ -176,12 +233,12 @@ private:
                     smaller->push_back({first, end});
                     break;
                 }
-                const std::uint32_t pivot = medianKey(first, first + size / 2, end - 1);
+                const std::uint64_t pivot = medianKey(first, first + size / 2, end - 1);
                 std::size_t less = first;
                 std::size_t i = first;
                 std::size_t greater = end;
                 while (i < greater) {
-                    const std::uint32_t key = m_items[i].key;
+                    const std::uint64_t key = m_items[i].key;
                     if (key < pivot)
                         std::swap(m_items[less++], m_items[i++]);
                     else if (key > pivot)
@@ -193,12 +250,12 @@ private:
                     keep({first, less});
                 if (end > greater)
                     keep({greater, end});
-                if (pivot == 0) {
+                if ((pivot & 0xFFFFFFFF) == 0) {
                     // Equal to their ends: one run, in the rows' order.
                     std::sort(m_items.begin() + std::ptrdiff_t(less),
                               m_items.begin() + std::ptrdiff_t(greater),
-                              [](const Item &a, const Item &b) { return a.row < b.row; });
-                    m_items[less].start = true;
+                              [](const Item &a, const Item &b) { return a.id < b.id; });
+                    m_items[less].bits |= Item::Start;
                     break;
                 }
                 advance(less, greater);
@@ -209,37 +266,11 @@ private:
         return true;
     }
 
-    // Moves the items of [first, end) to their next weights, many of them
-    // on two threads. Their texts lie all over the rows' memory: fetch a few
-    // items ahead.
-    void advance(std::size_t first, std::size_t end)
+    std::uint64_t medianKey(std::size_t a, std::size_t b, std::size_t c) const
     {
-        const auto run = [this](std::size_t from, std::size_t to) {
-            constexpr std::size_t ahead = 8;
-            for (std::size_t k = from; k < to; ++k) {
-                if (k + ahead < to) {
-                    const Item &later = m_items[k + ahead];
-                    __builtin_prefetch(static_cast<const char *>(later.data) +
-                                       (later.pooled ? later.at * 4 : later.at));
-                }
-                m_items[k].key = next(m_items[k]);
-            }
-        };
-        constexpr std::size_t slice = 16384;
-        if (end - first < 4 * slice) {
-            run(first, end);
-            return;
-        }
-        onTwoThreads(int((end - first + slice - 1) / slice), 1, [&](int from, int to) {
-            run(first + std::size_t(from) * slice, std::min(end, first + std::size_t(to) * slice));
-        });
-    }
-
-    std::uint32_t medianKey(std::size_t a, std::size_t b, std::size_t c) const
-    {
-        const std::uint32_t x = m_items[a].key;
-        const std::uint32_t y = m_items[b].key;
-        const std::uint32_t z = m_items[c].key;
+        const std::uint64_t x = m_items[a].key;
+        const std::uint64_t y = m_items[b].key;
+        const std::uint64_t z = m_items[c].key;
         return std::max(std::min(x, y), std::min(std::max(x, y), z));
     }
 
@@ -253,20 +284,27 @@ private:
         thread_local std::vector<std::size_t> starts;
         weights.clear();
         starts.clear();
+        for (std::size_t i = first; i < end; ++i)
+            prefetch(m_items[i]);
         for (std::size_t i = first; i < end; ++i) {
             starts.push_back(weights.size());
             Item item = m_items[i];
-            for (std::uint32_t key = item.key; key != 0; key = next(item))
-                weights.push_back(key);
+            const std::uint32_t head = std::uint32_t(item.key >> 32);
+            const std::uint32_t second = std::uint32_t(item.key);
+            if (head)
+                weights.push_back(head);
+            if (second) {
+                weights.push_back(second);
+                for (std::uint32_t weight = next(item); weight != 0; weight = next(item))
+                    weights.push_back(weight);
+            }
         }
         starts.push_back(weights.size());
-        const auto rest = [&](std::size_t k) {
-            return std::pair(weights.begin() + std::ptrdiff_t(starts[k]),
-                             weights.begin() + std::ptrdiff_t(starts[k + 1]));
-        };
         const auto compare = [&](std::size_t a, std::size_t b) {
-            const auto [aFirst, aEnd] = rest(a);
-            const auto [bFirst, bEnd] = rest(b);
+            const auto aFirst = weights.begin() + std::ptrdiff_t(starts[a]);
+            const auto aEnd = weights.begin() + std::ptrdiff_t(starts[a + 1]);
+            const auto bFirst = weights.begin() + std::ptrdiff_t(starts[b]);
+            const auto bEnd = weights.begin() + std::ptrdiff_t(starts[b + 1]);
             const auto [aAt, bAt] = std::mismatch(aFirst, aEnd, bFirst, bEnd);
             if (aAt == aEnd)
                 return bAt == bEnd ? 0 : -1;
@@ -279,7 +317,7 @@ private:
             std::size_t j = k;
             while (j > 0) {
                 const int c = compare(k, order[j - 1]);
-                if (c > 0 || (c == 0 && m_items[first + k].row > m_items[first + order[j - 1]].row))
+                if (c > 0 || (c == 0 && m_items[first + k].id > m_items[first + order[j - 1]].id))
                     break;
                 order[j] = order[j - 1];
                 --j;
@@ -289,7 +327,8 @@ private:
         Item sorted[16];
         for (std::size_t k = 0; k < count; ++k) {
             sorted[k] = m_items[first + order[k]];
-            sorted[k].start = k == 0 || compare(order[k - 1], order[k]) != 0;
+            if (k == 0 || compare(order[k - 1], order[k]) != 0)
+                sorted[k].bits |= Item::Start;
         }
         std::copy(sorted, sorted + count, m_items.begin() + std::ptrdiff_t(first));
     }
@@ -318,6 +357,7 @@ std::shared_ptr<const std::vector<int>> CardSort::order(int field, bool descendi
 
 bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
 {
+    static_assert(sizeof(Item) == 24, "a million items take 24 MB");
     if (!m_collation)
         m_collation = std::make_unique<PinyinCollation>();
     const PinyinCollation &collation = *m_collation;
@@ -351,15 +391,18 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     std::vector<std::pair<std::size_t, std::size_t>> pooled; // item, start in pool
     std::vector<Item> items;
     const auto addItem = [&](std::string_view value, std::uint32_t id) {
-        const std::string_view text = value.substr(0, 0xFFFF);
-        Item item{text.data(), id, 0, std::uint16_t(text.size()), 0, 0, false, false};
+        std::size_t length = std::min<std::size_t>(value.size(), Item::most);
+        while (length < value.size() && (value[length] & 0xC0) == 0x80)
+            --length; // not within a character
+        const std::string_view text = value.substr(0, length);
+        Item item{0, text.data(), id, 0, std::uint16_t(text.size())};
         for (const Reading &reading : readings) {
             if (text.substr(0, reading.surname.size()) == reading.surname) {
                 const std::size_t start = pool.size();
                 pool.insert(pool.end(), reading.weights.begin(), reading.weights.end());
                 collation.appendWeights(text.substr(reading.surname.size()), pool);
-                item.pooled = true;
-                item.length = std::uint16_t(std::min<std::size_t>(pool.size() - start, 0xFFFF));
+                item.bits = std::uint16_t(std::min<std::size_t>(pool.size() - start, Item::most) |
+                                          Item::Pooled);
                 pooled.emplace_back(items.size(), start);
                 break;
             }
@@ -383,6 +426,7 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         ids[std::size_t(row)] = value.empty() ? noValue : distinct.add(value, row);
         repeating = value.empty() || ids[std::size_t(row)] != noValue;
     }
+    std::vector<int> empty;
     if (repeating) {
         items.reserve(distinct.values().size());
         for (std::size_t id = 0; id < distinct.values().size(); ++id)
@@ -394,7 +438,9 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             if ((row & 0xFFF) == 0 && stop)
                 return false;
             const std::string_view value = valueOf(row);
-            if (!value.empty())
+            if (value.empty())
+                empty.push_back(row);
+            else
                 addItem(value, std::uint32_t(row));
         }
     }
@@ -412,7 +458,7 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         std::vector<std::uint32_t> run(items.size());
         std::uint32_t runs = 0;
         for (const Item &item : items)
-            run[item.row] = item.start ? runs++ : runs - 1;
+            run[item.id] = item.starts() ? runs++ : runs - 1;
         std::vector<std::size_t> place(std::size_t(runs) + 1, 0);
         for (const std::uint32_t id : ids)
             if (id != noValue)
@@ -437,14 +483,13 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     } else {
         starts.assign((items.size() + 63) / 64, 0);
         for (std::size_t i = 0; i < items.size(); ++i) {
-            rows->push_back(int(items[i].row));
-            if (items[i].start)
+            rows->push_back(int(items[i].id));
+            if (items[i].starts())
                 starts[i / 64] |= 1ull << (i % 64);
         }
-        for (int row = 0; row < count; ++row)
-            if (valueOf(row).empty())
-                rows->push_back(row);
         m_valued = items.size();
+        items = {};
+        rows->insert(rows->end(), empty.begin(), empty.end());
     }
     m_field = field;
     m_ascending = std::move(rows);

@@ -1,6 +1,7 @@
 #include "FindIndex.h"
 
 #include "TextFold.h"
+#include "TextHash.h"
 #include "TwoThreads.h"
 #include "Utf8.h"
 
@@ -27,48 +28,76 @@ class Interner
 {
 public:
     Interner(int field, std::size_t limit, int rows)
-        : m_dictionary(field), m_limit(limit), m_slots(1024, 0), m_ids(std::size_t(rows))
+        : m_dictionary(field), m_limit(limit), m_slots(1024, 0)
     {
+        m_dictionary.reserveRows(rows);
     }
 
-    int field() const { return m_dictionary.field(); }
-    // False once there are more values than the limit, or when nearly every
-    // row has a value of its own (a phone number, an address).
+    const FindIndex::Dictionary &dictionary() const { return m_dictionary; }
+
+    // Adds the value of the next row (the row-th this interner sees); false
+    // once there are more values than the limit, or when nearly every row
+    // has a value of its own (a phone number, an address).
     bool add(int row, std::string_view value)
     {
         constexpr int look = 16384;
         if (row > 0 && row % look == 0 && m_dictionary.size() > std::size_t(row) / 10 * 9)
             return false;
-        const std::size_t hash = std::hash<std::string_view>()(value);
-        const std::uint64_t tag = hash >> 32 << 32;
-        std::size_t slot = hash & (m_slots.size() - 1);
-        while (m_slots[slot] != 0) {
-            if ((m_slots[slot] >> 32 << 32) == tag) {
-                const std::uint32_t id = std::uint32_t(m_slots[slot]) - 1;
-                if (m_dictionary.value(id) == value) {
-                    m_ids[std::size_t(row)] = id;
-                    return true;
-                }
-            }
-            slot = (slot + 1) & (m_slots.size() - 1);
-        }
-        if (m_dictionary.size() >= m_limit)
+        const long long id = intern(value);
+        if (id < 0)
             return false;
-        const std::uint32_t id = m_dictionary.add(value);
-        m_slots[slot] = tag | (id + 1);
-        m_ids[std::size_t(row)] = id;
-        if (m_dictionary.size() * 2 > m_slots.size())
-            grow();
+        m_dictionary.appendId(std::uint32_t(id));
+        return true;
+    }
+
+    // Takes the rows of the interner of the rows that follow; false when the
+    // values together are more than the limit.
+    bool append(const Interner &next, int rows)
+    {
+        const FindIndex::Dictionary &other = next.dictionary();
+        std::vector<std::uint32_t> ids(other.size());
+        for (std::uint32_t id = 0; id < other.size(); ++id) {
+            const long long here = intern(other.value(id));
+            if (here < 0)
+                return false;
+            ids[id] = std::uint32_t(here);
+        }
+        for (int row = 0; row < rows; ++row)
+            m_dictionary.appendId(ids[other.id(row)]);
         return true;
     }
 
     FindIndex::Dictionary take()
     {
-        m_dictionary.setIds(m_ids);
+        m_dictionary.shrink();
         return std::move(m_dictionary);
     }
 
 private:
+    // The value's index, added if new; -1 once there are more values than
+    // the limit.
+    long long intern(std::string_view value)
+    {
+        const std::size_t hash = hashText(value);
+        const std::uint64_t tag = hash >> 32 << 32;
+        std::size_t slot = hash & (m_slots.size() - 1);
+        while (m_slots[slot] != 0) {
+            if ((m_slots[slot] >> 32 << 32) == tag) {
+                const std::uint32_t id = std::uint32_t(m_slots[slot]) - 1;
+                if (m_dictionary.value(id) == value)
+                    return id;
+            }
+            slot = (slot + 1) & (m_slots.size() - 1);
+        }
+        if (m_dictionary.size() >= m_limit)
+            return -1;
+        const std::uint32_t id = m_dictionary.add(value);
+        m_slots[slot] = tag | (id + 1);
+        if (m_dictionary.size() * 2 > m_slots.size())
+            grow();
+        return id;
+    }
+
     void grow()
     {
         std::vector<std::uint64_t> slots(m_slots.size() * 2, 0);
@@ -76,8 +105,7 @@ private:
             if (entry == 0)
                 continue;
             const std::uint32_t id = std::uint32_t(entry) - 1;
-            std::size_t slot =
-                std::hash<std::string_view>()(m_dictionary.value(id)) & (slots.size() - 1);
+            std::size_t slot = hashText(m_dictionary.value(id)) & (slots.size() - 1);
             while (slots[slot] != 0)
                 slot = (slot + 1) & (slots.size() - 1);
             slots[slot] = entry;
@@ -88,7 +116,6 @@ private:
     FindIndex::Dictionary m_dictionary;
     std::size_t m_limit;
     std::vector<std::uint64_t> m_slots; // hash's high half, then index + 1; 0 when free
-    std::vector<std::uint32_t> m_ids;
 };
 
 } // namespace
@@ -114,28 +141,46 @@ std::uint32_t FindIndex::Dictionary::add(std::string_view value)
     return std::uint32_t(m_values.size() - 1);
 }
 
-void FindIndex::Dictionary::setIds(const std::vector<std::uint32_t> &ids)
+void FindIndex::Dictionary::reserveRows(int rows)
 {
-    m_width = m_values.size() <= 0x100 ? 1 : m_values.size() <= 0x10000 ? 2 : 3;
-    m_ids.resize(ids.size() * std::size_t(m_width));
-    for (std::size_t row = 0; row < ids.size(); ++row)
-        for (int b = 0; b < m_width; ++b)
-            m_ids[row * std::size_t(m_width) + std::size_t(b)] = std::uint8_t(ids[row] >> (8 * b));
+    m_ids.reserve(std::size_t(rows) * std::size_t(m_width));
+}
+
+void FindIndex::Dictionary::widen(int width)
+{
+    std::vector<std::uint8_t> ids;
+    const std::size_t rows = m_ids.size() / std::size_t(m_width);
+    ids.reserve(m_ids.capacity() / std::size_t(m_width) * std::size_t(width));
+    for (std::size_t row = 0; row < rows; ++row) {
+        const std::uint32_t id = this->id(int(row));
+        for (int b = 0; b < width; ++b)
+            ids.push_back(std::uint8_t(id >> (8 * b)));
+    }
+    m_ids.swap(ids);
+    m_width = width;
+}
+
+void FindIndex::Dictionary::appendId(std::uint32_t id)
+{
+    const int width = id < 0x100 ? 1 : id < 0x10000 ? 2 : 3;
+    if (width > m_width)
+        widen(width);
+    for (int b = 0; b < m_width; ++b)
+        m_ids.push_back(std::uint8_t(id >> (8 * b)));
+}
+
+void FindIndex::Dictionary::shrink()
+{
+    m_ids.shrink_to_fit();
+    m_values.shrink_to_fit();
+    m_kinds.shrink_to_fit();
 }
 
 void FindIndex::Dictionary::setId(int row, std::uint32_t id, bool insert)
 {
     const int width = id < 0x100 ? 1 : id < 0x10000 ? 2 : 3;
-    if (width > m_width) {
-        std::vector<std::uint32_t> ids(m_ids.size() / std::size_t(m_width));
-        for (std::size_t r = 0; r < ids.size(); ++r)
-            ids[r] = this->id(int(r));
-        m_width = width;
-        m_ids.assign(ids.size() * std::size_t(width), 0);
-        for (std::size_t r = 0; r < ids.size(); ++r)
-            for (int b = 0; b < width; ++b)
-                m_ids[r * std::size_t(width) + std::size_t(b)] = std::uint8_t(ids[r] >> (8 * b));
-    }
+    if (width > m_width)
+        widen(width);
     const std::size_t at = std::size_t(row) * std::size_t(m_width);
     if (insert)
         m_ids.insert(m_ids.begin() + std::ptrdiff_t(at), std::size_t(m_width), 0);
@@ -167,36 +212,31 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
         throw std::invalid_argument("the rows lack the fields of a card");
 
     // A dictionary is worth it while a field has at most one distinct value
-    // in eight rows; small lists are read whole. Each thread reads the rows
-    // once for half of the fields.
+    // in sixteen rows; small lists are read whole. Each thread reads half of
+    // the rows for every field, and the halves' dictionaries are then joined.
     constexpr int smallList = 4096;
     std::vector<std::unique_ptr<Dictionary>> dictionaries(CardFields::count);
     if (count >= smallList) {
-        const auto work = [&](int firstField) {
-            std::vector<std::unique_ptr<Interner>> pending;
-            for (int field = firstField; field < CardFields::count; field += 2)
-                pending.push_back(std::make_unique<Interner>(field, std::size_t(count) / 8, count));
+        const int middle = count / 2;
+        const std::size_t limit = std::size_t(count) / 16;
+        std::vector<std::unique_ptr<Interner>> halves[2];
+        const auto work = [&](int half) {
+            const int first = half == 0 ? 0 : middle;
+            const int end = half == 0 ? middle : count;
+            std::vector<std::unique_ptr<Interner>> &interners = halves[half];
+            for (int field = 0; field < CardFields::count; ++field)
+                interners.push_back(std::make_unique<Interner>(field, limit, end - first));
             std::vector<dataset::RawValue> values(static_cast<std::size_t>(columns));
-            std::vector<int> pendingFields;
-            for (const auto &each : pending)
-                pendingFields.push_back(fields.column(each->field()));
-            for (int row = 0; row < count && !pending.empty(); ++row) {
+            for (int row = first; row < end; ++row) {
                 if ((row & 0xFFF) == 0 && stop)
                     return;
                 rows.readRow(row, values.data());
-                for (std::size_t p = 0; p < pending.size();) {
-                    if (pending[p]->add(row, text(values[std::size_t(pendingFields[p])]))) {
-                        ++p;
-                    } else {
-                        pending.erase(pending.begin() + std::ptrdiff_t(p));
-                        pendingFields.erase(pendingFields.begin() + std::ptrdiff_t(p));
-                    }
+                for (int field = 0; field < CardFields::count; ++field) {
+                    std::unique_ptr<Interner> &interner = interners[std::size_t(field)];
+                    if (interner && !interner->add(row - first,
+                                                   text(values[std::size_t(fields.column(field))])))
+                        interner.reset();
                 }
-            }
-            for (const auto &each : pending) {
-                auto dictionary = std::make_unique<Dictionary>(each->take());
-                const int field = dictionary->field();
-                dictionaries[std::size_t(field)] = std::move(dictionary);
             }
         };
         std::thread helper(work, 1);
@@ -204,6 +244,13 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
         helper.join();
         if (stop)
             return nullptr;
+        for (int field = 0; field < CardFields::count; ++field) {
+            std::unique_ptr<Interner> &first = halves[0][std::size_t(field)];
+            const std::unique_ptr<Interner> &second = halves[1][std::size_t(field)];
+            if (first && second && first->append(*second, count - middle))
+                dictionaries[std::size_t(field)] = std::make_unique<Dictionary>(first->take());
+            first.reset();
+        }
     }
     for (int field = 0; field < CardFields::count; ++field) {
         if (dictionaries[std::size_t(field)])
@@ -237,9 +284,16 @@ FindIndex::Summary FindIndex::summarise(const dataset::RawValue *values) const
         const bool phone = m_fields.kind(field) == FieldKind::Phone;
         char previousDigit = 0;
         for (std::size_t i = 0; i < value.size();) {
-            const char32_t c = nextChar(value, i);
-            const char32_t folded = fold.fold(c);
-            kinds |= fold.kind(c);
+            char32_t folded;
+            const unsigned char byte = static_cast<unsigned char>(value[i]);
+            if (byte < 0x80) {
+                folded = byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+                ++i;
+            } else {
+                const char32_t c = nextChar(value, i);
+                folded = fold.fold(c);
+                kinds |= fold.kind(c);
+            }
             if (phone && folded >= '0' && folded <= '9') {
                 summary.phone |= CharBits::phoneDigit(char(folded));
                 if (previousDigit)

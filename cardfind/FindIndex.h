@@ -51,13 +51,18 @@ public:
         // Adds a copy of a value, without looking for it among the others (a
         // value may be there twice, which costs a little time only).
         std::uint32_t add(std::string_view value);
-        // Sets every row's value; the rows' indexes take as few bytes as the
-        // values' count allows.
-        void setIds(const std::vector<std::uint32_t> &ids);
+        // The rows' values, as indexes that take as few bytes as the values'
+        // count allows: the next row's, a row's (or a new row's), one row
+        // dropped.
+        void reserveRows(int rows);
+        void appendId(std::uint32_t id);
         void setId(int row, std::uint32_t id, bool insert);
         void removeRow(int row);
+        void shrink();
 
     private:
+        void widen(int width);
+
         int m_field;
         std::vector<std::string_view> m_values;
         std::vector<std::uint8_t> m_kinds;

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config      # compiler, CMake/CTest
     libcsv-dev libuchardet-dev            # CSV parsing and encoding detection for import
+    libicu-dev libopencc-dev              # the find and sort: case, width, pinyin order; traditional to simplified
+    unicode-data libbz2-dev               # the find's pinyin table, made at build time from Unihan_Readings.txt.bz2
     qt6-base-dev qt6-base-dev-tools       # Qt 6 Core, Gui, Widgets, Test; moc, uic
     qt6-qpa-plugins                       # the xcb and offscreen platforms
     libgl1-mesa-dev                       # OpenGL headers that Qt6Gui's CMake files look for

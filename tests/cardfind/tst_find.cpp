@@ -46,10 +46,10 @@ void addCards(CardRows &cards)
 
 QStringList find(CardFind &engine, const CardRows &cards, const QString &text)
 {
-    std::vector<int> found;
+    CardFind::Rows found;
     if (!engine.find(text, found, never, never))
         return {QStringLiteral("(cancelled)")};
-    return cards.names(found);
+    return cards.names(*found);
 }
 
 } // namespace
@@ -182,11 +182,12 @@ private slots:
         CardRows cards;
         addCards(cards);
         CardFind engine(cards.rows(), CardFields::afterKey());
-        std::vector<int> found{42};
+        const auto before = std::make_shared<const std::vector<int>>(1, 42);
+        CardFind::Rows found = before;
         const std::atomic<bool> set{true};
         QVERIFY(!engine.find(QStringLiteral("wjg"), found, set, never));
         QVERIFY(!engine.find(QStringLiteral("wjg"), found, never, set));
-        QCOMPARE(found, std::vector<int>{42});
+        QCOMPARE(found, before);
         QCOMPARE(find(engine, cards, QStringLiteral("wjg")), QStringList{"王建国"});
     }
 
