@@ -110,8 +110,75 @@ struct CardSort::Item
 class CardSort::Sorter
 {
 public:
-    Sorter(const PinyinCollation &collation, std::vector<Item> &items)
-        : m_collation(collation), m_items(items)
+    // The weights that occur in the values being sorted, numbered in their
+    // order from 1: four such numbers fit in a key, twice as many as weights.
+    // Gathered while the items are made.
+    class Ranks
+    {
+    public:
+        explicit Ranks(const PinyinCollation &collation)
+            : m_collation(collation), m_seen(0x10000, false)
+        {
+        }
+        void gather(std::string_view text)
+        {
+            for (std::size_t at = 0; at < text.size();) {
+                std::size_t next = at;
+                const char32_t c = nextChar(text, next);
+                if (!m_collation.mayStartUnit(c) && m_collation.singleWeight(c)) {
+                    m_seen[c] = true;
+                    at = next;
+                    continue;
+                }
+                const PinyinCollation::Unit unit = m_collation.unitAt(text, at);
+                m_other.insert(m_other.end(), unit.begin, unit.end);
+                at += unit.bytes;
+            }
+        }
+        void gather(const std::uint32_t *begin, const std::uint32_t *end)
+        {
+            m_other.insert(m_other.end(), begin, end);
+        }
+        // Numbers the weights; false when there are too many for 16 bits.
+        bool number()
+        {
+            std::vector<std::uint32_t> weights = std::move(m_other);
+            for (char32_t c = 0; c < 0x10000; ++c)
+                if (m_seen[c])
+                    weights.push_back(m_collation.singleWeight(c));
+            std::sort(weights.begin(), weights.end());
+            weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+            if (weights.size() >= 0xFFFF)
+                return false;
+            m_weights = std::move(weights);
+            m_rankOf.assign(0x10000, 0);
+            for (char32_t c = 0; c < 0x10000; ++c)
+                if (m_seen[c])
+                    m_rankOf[c] = rank(m_collation.singleWeight(c));
+            m_seen = {};
+            return true;
+        }
+        // The rank of a character of one weight that begins no unit of
+        // several (0 for others).
+        std::uint16_t rankOf(char32_t c) const { return c < 0x10000 ? m_rankOf[c] : 0; }
+        std::uint16_t rank(std::uint32_t weight) const
+        {
+            return std::uint16_t(std::lower_bound(m_weights.begin(), m_weights.end(), weight) -
+                                 m_weights.begin() + 1);
+        }
+
+    private:
+        const PinyinCollation &m_collation;
+        std::vector<bool> m_seen;           // BMP characters of one weight met
+        std::vector<std::uint32_t> m_other; // the weights of everything else met
+        std::vector<std::uint32_t> m_weights;
+        std::vector<std::uint16_t> m_rankOf;
+    };
+
+    // Ranks may be null: the keys then hold two weights instead of four ranks.
+    Sorter(const PinyinCollation &collation, const Ranks *ranks, std::vector<Item> &items)
+        : m_collation(collation), m_ranks(ranks), m_items(items),
+          m_endMask(ranks ? 0xFFFF : 0xFFFFFFFF)
     {
     }
 
@@ -168,12 +235,45 @@ private:
         return 0;
     }
 
-    // Moves an item to its next two weights.
+    // The rank of an item's next weight; 0 at its end.
+    std::uint16_t nextRank(Item &item) const
+    {
+        if (!item.pooled() && item.sub() == 0 && item.at() < item.length()) {
+            const std::string_view text(static_cast<const char *>(item.data), item.length());
+            std::size_t after = item.at();
+            const char32_t c = nextChar(text, after);
+            const std::uint16_t rank = m_collation.mayStartUnit(c) ? 0 : m_ranks->rankOf(c);
+            if (rank) {
+                item.setCursor(after, 0);
+                return rank;
+            }
+        }
+        const std::uint32_t weight = next(item);
+        return weight ? m_ranks->rank(weight) : 0;
+    }
+
+    // The next step of an item: four ranks or two weights.
+    std::uint32_t step(Item &item) const { return m_ranks ? nextRank(item) : next(item); }
+
+    // Moves an item to its next key.
     void refill(Item &item) const
     {
-        const std::uint32_t first = next(item);
-        const std::uint32_t second = first ? next(item) : 0;
-        item.key = std::uint64_t(first) << 32 | second;
+        if (!m_ranks) {
+            const std::uint32_t first = next(item);
+            const std::uint32_t second = first ? next(item) : 0;
+            item.key = std::uint64_t(first) << 32 | second;
+            return;
+        }
+        std::uint64_t key = 0;
+        for (int k = 0; k < 4; ++k) {
+            const std::uint16_t rank = nextRank(item);
+            key = key << 16 | rank;
+            if (rank == 0) {
+                key <<= 16 * (3 - k);
+                break;
+            }
+        }
+        item.key = key;
     }
 
     static void prefetch(const Item &item)
@@ -250,7 +350,7 @@ private:
                     keep({first, less});
                 if (end > greater)
                     keep({greater, end});
-                if ((pivot & 0xFFFFFFFF) == 0) {
+                if ((pivot & m_endMask) == 0) {
                     // Equal to their ends: one run, in the rows' order.
                     std::sort(m_items.begin() + std::ptrdiff_t(less),
                               m_items.begin() + std::ptrdiff_t(greater),
@@ -286,18 +386,21 @@ private:
         starts.clear();
         for (std::size_t i = first; i < end; ++i)
             prefetch(m_items[i]);
+        const int parts = m_ranks ? 4 : 2;
+        const int bits = 64 / parts;
         for (std::size_t i = first; i < end; ++i) {
             starts.push_back(weights.size());
             Item item = m_items[i];
-            const std::uint32_t head = std::uint32_t(item.key >> 32);
-            const std::uint32_t second = std::uint32_t(item.key);
-            if (head)
-                weights.push_back(head);
-            if (second) {
-                weights.push_back(second);
-                for (std::uint32_t weight = next(item); weight != 0; weight = next(item))
-                    weights.push_back(weight);
+            bool more = true;
+            for (int k = parts - 1; k >= 0 && more; --k) {
+                const std::uint32_t part = std::uint32_t(item.key >> (bits * k)) & m_endMask;
+                more = part != 0;
+                if (more)
+                    weights.push_back(part);
             }
+            if (more)
+                for (std::uint32_t weight = step(item); weight != 0; weight = step(item))
+                    weights.push_back(weight);
         }
         starts.push_back(weights.size());
         const auto compare = [&](std::size_t a, std::size_t b) {
@@ -334,7 +437,9 @@ private:
     }
 
     const PinyinCollation &m_collation;
+    const Ranks *m_ranks;
     std::vector<Item> &m_items;
+    const std::uint64_t m_endMask; // the last part of a key, 0 once past the end
 };
 
 CardSort::CardSort(const dataset::RowStore &rows, const CardFields &fields)
@@ -390,6 +495,7 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     std::vector<std::uint32_t> pool;
     std::vector<std::pair<std::size_t, std::size_t>> pooled; // item, start in pool
     std::vector<Item> items;
+    Sorter::Ranks ranks(collation);
     const auto addItem = [&](std::string_view value, std::uint32_t id) {
         std::size_t length = std::min<std::size_t>(value.size(), Item::most);
         while (length < value.size() && (value[length] & 0xC0) == 0x80)
@@ -404,9 +510,12 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
                 item.bits = std::uint16_t(std::min<std::size_t>(pool.size() - start, Item::most) |
                                           Item::Pooled);
                 pooled.emplace_back(items.size(), start);
+                ranks.gather(pool.data() + start, pool.data() + pool.size());
                 break;
             }
         }
+        if (!item.pooled())
+            ranks.gather(text);
         items.push_back(item);
     };
     const auto valueOf = [&](int row) {
@@ -446,7 +555,8 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     }
     for (const auto &[index, start] : pooled)
         items[index].data = pool.data() + start;
-    Sorter sorter(collation, items);
+    const bool ranked = ranks.number();
+    Sorter sorter(collation, ranked ? &ranks : nullptr, items);
     if (!sorter.sort(stop))
         return false;
 

@@ -40,6 +40,14 @@ public:
     };
     Unit unitAt(std::string_view text, std::size_t at) const;
 
+    // The weight of a BMP character of one weight; 0 for the others.
+    std::uint32_t singleWeight(char32_t c) const
+    {
+        return c < 0x10000 && (m_flags[c] & Single) ? m_single[c] : 0;
+    }
+    // Whether c may begin a unit of several characters.
+    bool mayStartUnit(char32_t c) const { return c >= 0x10000 || (m_flags[c] & Starts); }
+
     // Appends every weight of text.
     void appendWeights(std::string_view text, std::vector<std::uint32_t> &out) const;
 

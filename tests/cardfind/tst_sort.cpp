@@ -1,7 +1,10 @@
 #include "CardFields.h"
 #include "CardRows.h"
 #include "CardSort.h"
+#include "PinyinCollation.h"
+#include "Utf8.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <atomic>
 
@@ -117,6 +120,52 @@ private slots:
         CardSort sort(cards.rows(), CardFields::afterKey());
         const int index = field == QLatin1String("Name") ? 0 : 1;
         QCOMPARE(values(cards, *sort.order(index, false, never), index + 1), sorted);
+    }
+
+    // Beyond a fixed list: the order of many values is ICU's, with equal
+    // values in the rows' order. The sort packs four weights in a key while
+    // a field holds fewer than 65535 different ones, else two.
+    void orderFollowsIcu_data()
+    {
+        QTest::addColumn<bool>("everyCharacter");
+        QTest::newRow("random texts") << false;
+        QTest::newRow("every Chinese character of planes 0 and 2") << true;
+    }
+    void orderFollowsIcu()
+    {
+        QFETCH(bool, everyCharacter);
+        CardRows cards;
+        QStringList texts;
+        if (everyCharacter) {
+            for (char32_t c = 0x3400; c < 0x4DC0; ++c)
+                texts.append(QString::fromUcs4(&c, 1));
+            for (char32_t c = 0x4E00; c < 0x9FFF; ++c)
+                texts.append(QString::fromUcs4(&c, 1));
+            for (char32_t c = 0x20000; c < 0x2A6E0; ++c)
+                texts.append(QString::fromUcs4(&c, 1));
+        } else {
+            const quint32 seed = QRandomGenerator::global()->generate();
+            qInfo("seed %u", seed);
+            QRandomGenerator random(seed);
+            const QString pool = QStringLiteral("北京市海淀区中关村重庆沈阳单朴Ll·aAbB01.　（");
+            for (int i = 0; i < 5000; ++i) {
+                QString text;
+                for (int n = random.bounded(6); n >= 0; --n)
+                    text += pool[random.bounded(int(pool.size()))];
+                texts.append(text);
+            }
+        }
+        addNames(cards, texts, "Dept");
+        CardSort sort(cards.rows(), CardFields::afterKey());
+        const auto order = sort.order(1, false, never);
+        const QStringList sorted = values(cards, *order, 2);
+        const cardfind::PinyinCollation collation;
+        for (qsizetype i = 1; i < sorted.size(); ++i) {
+            const int icu = collation.compare(sorted[i - 1].toStdString(), sorted[i].toStdString());
+            if (icu > 0 || (icu == 0 && (*order)[std::size_t(i - 1)] > (*order)[std::size_t(i)]))
+                QFAIL(qPrintable(
+                    QStringLiteral("\"%1\" before \"%2\"").arg(sorted[i - 1], sorted[i])));
+        }
     }
 
     void stopped()
