@@ -25,12 +25,11 @@ class Distinct
 public:
     explicit Distinct(std::size_t limit) : m_limit(limit), m_slots(1024, 0) {}
 
-    // The value's index, or noValue once giving up.
-    std::uint32_t add(std::string_view value, int rowsSeen)
+    // The index of a value (not empty), or noValue once giving up.
+    std::uint32_t add(std::string_view value)
     {
-        constexpr int look = 16384;
-        if (rowsSeen % look == 0 && rowsSeen > 0 &&
-            m_values.size() > std::size_t(rowsSeen) / 10 * 9)
+        constexpr std::size_t look = 16384;
+        if (++m_seen % look == 0 && m_values.size() > m_seen / 10 * 9)
             return noValue;
         const std::size_t hash = hashText(value);
         const std::uint64_t tag = hash >> 32 << 32;
@@ -70,6 +69,7 @@ private:
     }
 
     std::size_t m_limit;
+    std::size_t m_seen = 0;
     std::vector<std::uint64_t> m_slots; // hash's high half, then index + 1; 0 when free
     std::vector<std::string_view> m_values;
 };
@@ -131,13 +131,22 @@ public:
                     continue;
                 }
                 const PinyinCollation::Unit unit = m_collation.unitAt(text, at);
-                m_other.insert(m_other.end(), unit.begin, unit.end);
+                if (unit.bytes == next - at && unit.end - unit.begin == 1 &&
+                    m_collation.singleWeight(c))
+                    m_seen[c] = true; // a character that begins units, here alone
+                else
+                    gather(unit.begin, unit.end);
                 at += unit.bytes;
             }
         }
         void gather(const std::uint32_t *begin, const std::uint32_t *end)
         {
             m_other.insert(m_other.end(), begin, end);
+            if (m_other.size() >= m_compact) {
+                std::sort(m_other.begin(), m_other.end());
+                m_other.erase(std::unique(m_other.begin(), m_other.end()), m_other.end());
+                m_compact = std::max<std::size_t>(m_compact, 2 * m_other.size());
+            }
         }
         // Numbers the weights; false when there are too many for 16 bits.
         bool number()
@@ -171,6 +180,7 @@ public:
         const PinyinCollation &m_collation;
         std::vector<bool> m_seen;           // BMP characters of one weight met
         std::vector<std::uint32_t> m_other; // the weights of everything else met
+        std::size_t m_compact = 4096;       // m_other's size that calls for dropping repeats
         std::vector<std::uint32_t> m_weights;
         std::vector<std::uint16_t> m_rankOf;
     };
@@ -526,14 +536,14 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     // Repeating values are sorted once each, and the rows then placed by
     // them; else each row's value is sorted.
     Distinct distinct(std::size_t(count) / 4);
-    std::vector<std::uint32_t> ids(static_cast<std::size_t>(count));
+    std::vector<std::uint32_t> ids;
     bool repeating = true;
     for (int row = 0; row < count && repeating; ++row) {
         if ((row & 0xFFF) == 0 && stop)
             return false;
         const std::string_view value = valueOf(row);
-        ids[std::size_t(row)] = value.empty() ? noValue : distinct.add(value, row);
-        repeating = value.empty() || ids[std::size_t(row)] != noValue;
+        ids.push_back(value.empty() ? noValue : distinct.add(value));
+        repeating = value.empty() || ids.back() != noValue;
     }
     std::vector<int> empty;
     if (repeating) {

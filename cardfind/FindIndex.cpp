@@ -35,13 +35,13 @@ public:
 
     const FindIndex::Dictionary &dictionary() const { return m_dictionary; }
 
-    // Adds the value of the next row (the row-th this interner sees); false
-    // once there are more values than the limit, or when nearly every row
-    // has a value of its own (a phone number, an address).
-    bool add(int row, std::string_view value)
+    // Adds the value of the next row; false once there are more values than
+    // the limit, or when nearly every value is one of its own (a phone
+    // number, an address).
+    bool add(std::string_view value)
     {
-        constexpr int look = 16384;
-        if (row > 0 && row % look == 0 && m_dictionary.size() > std::size_t(row) / 10 * 9)
+        constexpr std::size_t look = 16384;
+        if (!value.empty() && ++m_seen % look == 0 && m_dictionary.size() > m_seen / 10 * 9)
             return false;
         const long long id = intern(value);
         if (id < 0)
@@ -115,6 +115,7 @@ private:
 
     FindIndex::Dictionary m_dictionary;
     std::size_t m_limit;
+    std::size_t m_seen = 0;             // values not empty
     std::vector<std::uint64_t> m_slots; // hash's high half, then index + 1; 0 when free
 };
 
@@ -233,8 +234,7 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
                 rows.readRow(row, values.data());
                 for (int field = 0; field < CardFields::count; ++field) {
                     std::unique_ptr<Interner> &interner = interners[std::size_t(field)];
-                    if (interner && !interner->add(row - first,
-                                                   text(values[std::size_t(fields.column(field))])))
+                    if (interner && !interner->add(text(values[std::size_t(fields.column(field))])))
                         interner.reset();
                 }
             }
