@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace cardfind {
 
@@ -31,6 +32,12 @@ public:
         constexpr std::size_t look = 16384;
         if (++m_seen % look == 0 && m_values.size() > m_seen / 10 * 9)
             return noValue;
+        return intern(value);
+    }
+
+    // The index of a value, or noValue when it would be one too many.
+    std::uint32_t intern(std::string_view value)
+    {
         const std::size_t hash = hashText(value);
         const std::uint64_t tag = hash >> 32 << 32;
         std::size_t slot = hash & (m_slots.size() - 1);
@@ -138,6 +145,14 @@ public:
                     gather(unit.begin, unit.end);
                 at += unit.bytes;
             }
+        }
+        // Takes in what another gathered.
+        void absorb(const Ranks &other)
+        {
+            for (char32_t c = 0; c < 0x10000; ++c)
+                if (other.m_seen[c])
+                    m_seen[c] = true;
+            gather(other.m_other.data(), other.m_other.data() + other.m_other.size());
         }
         void gather(const std::uint32_t *begin, const std::uint32_t *end)
         {
@@ -502,11 +517,10 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             return a.surname.size() > b.surname.size();
         });
     }
-    std::vector<std::uint32_t> pool;
-    std::vector<std::pair<std::size_t, std::size_t>> pooled; // item, start in pool
-    std::vector<Item> items;
-    Sorter::Ranks ranks(collation);
-    const auto addItem = [&](std::string_view value, std::uint32_t id) {
+    // Makes the item of a value; a name with a surname read otherwise gets
+    // its weights in pool at once.
+    const auto makeItem = [&](std::string_view value, std::uint32_t id, Sorter::Ranks &ranks,
+                              std::vector<std::uint32_t> &pool) {
         std::size_t length = std::min<std::size_t>(value.size(), Item::most);
         while (length < value.size() && (value[length] & 0xC0) == 0x80)
             --length; // not within a character
@@ -519,14 +533,18 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
                 collation.appendWeights(text.substr(reading.surname.size()), pool);
                 item.bits = std::uint16_t(std::min<std::size_t>(pool.size() - start, Item::most) |
                                           Item::Pooled);
-                pooled.emplace_back(items.size(), start);
+                item.data = reinterpret_cast<const void *>(start); // placed once pool is done
                 ranks.gather(pool.data() + start, pool.data() + pool.size());
-                break;
+                return item;
             }
         }
-        if (!item.pooled())
-            ranks.gather(text);
-        items.push_back(item);
+        ranks.gather(text);
+        return item;
+    };
+    const auto placePooled = [](Item *first, Item *end, const std::vector<std::uint32_t> &pool) {
+        for (Item *item = first; item != end; ++item)
+            if (item->pooled())
+                item->data = pool.data() + reinterpret_cast<std::size_t>(item->data);
     };
     const auto valueOf = [&](int row) {
         const dataset::RawValue value = m_rows.value(row, column);
@@ -534,37 +552,85 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     };
 
     // Repeating values are sorted once each, and the rows then placed by
-    // them; else each row's value is sorted.
-    Distinct distinct(std::size_t(count) / 4);
-    std::vector<std::uint32_t> ids;
-    bool repeating = true;
-    for (int row = 0; row < count && repeating; ++row) {
-        if ((row & 0xFFF) == 0 && stop)
-            return false;
-        const std::string_view value = valueOf(row);
-        ids.push_back(value.empty() ? noValue : distinct.add(value));
-        repeating = value.empty() || ids.back() != noValue;
-    }
-    std::vector<int> empty;
-    if (repeating) {
-        items.reserve(distinct.values().size());
-        for (std::size_t id = 0; id < distinct.values().size(); ++id)
-            addItem(distinct.values()[id], std::uint32_t(id));
-    } else {
-        ids = {};
-        items.reserve(std::size_t(count));
-        for (int row = 0; row < count; ++row) {
-            if ((row & 0xFFF) == 0 && stop)
-                return false;
+    // them; else each row's value is sorted. Each thread reads half of the
+    // rows for their distinct values; the halves are then joined.
+    const int middle = count / 2;
+    Distinct distinct[2] = {Distinct(std::size_t(count) / 4), Distinct(std::size_t(count) / 4)};
+    std::vector<std::uint32_t> halfIds[2];
+    bool repeats[2] = {true, true};
+    {
+        std::thread helper([&] {
+            for (int row = middle; row < count && repeats[1] && !stop; ++row) {
+                const std::string_view value = valueOf(row);
+                halfIds[1].push_back(value.empty() ? noValue : distinct[1].add(value));
+                repeats[1] = value.empty() || halfIds[1].back() != noValue;
+            }
+        });
+        for (int row = 0; row < middle && repeats[0] && !stop; ++row) {
             const std::string_view value = valueOf(row);
-            if (value.empty())
-                empty.push_back(row);
-            else
-                addItem(value, std::uint32_t(row));
+            halfIds[0].push_back(value.empty() ? noValue : distinct[0].add(value));
+            repeats[0] = value.empty() || halfIds[0].back() != noValue;
         }
+        helper.join();
     }
-    for (const auto &[index, start] : pooled)
-        items[index].data = pool.data() + start;
+    if (stop)
+        return false;
+    bool repeating = repeats[0] && repeats[1];
+    std::vector<std::uint32_t> ids = std::move(halfIds[0]);
+    if (repeating) {
+        std::vector<std::uint32_t> joined(distinct[1].values().size());
+        for (std::size_t id = 0; id < joined.size() && repeating; ++id) {
+            joined[id] = distinct[0].intern(distinct[1].values()[id]);
+            repeating = joined[id] != noValue;
+        }
+        for (const std::uint32_t id : halfIds[1])
+            ids.push_back(id == noValue ? noValue : joined[id]);
+    }
+    halfIds[1] = {};
+
+    std::vector<Item> items;
+    std::vector<int> empty;
+    Sorter::Ranks ranks(collation);
+    std::vector<std::uint32_t> pool;
+    std::vector<std::vector<std::uint32_t>> pools; // of each slice of rows
+    if (repeating) {
+        const std::vector<std::string_view> &values = distinct[0].values();
+        items.reserve(values.size());
+        for (std::size_t id = 0; id < values.size(); ++id)
+            items.push_back(makeItem(values[id], std::uint32_t(id), ranks, pool));
+        placePooled(items.data(), items.data() + items.size(), pool);
+    } else {
+        // On two threads, a slice of rows at a time; the empty values are
+        // taken out after.
+        ids = {};
+        constexpr int slice = 16384;
+        const std::size_t slices = std::size_t(count + slice - 1) / slice;
+        items.resize(std::size_t(count));
+        std::vector<Sorter::Ranks> sliceRanks(slices, Sorter::Ranks(collation));
+        pools.resize(slices);
+        onTwoThreads(count, slice, [&](int first, int end) {
+            const std::size_t at = std::size_t(first / slice);
+            for (int row = first; row < end && !stop; ++row) {
+                const std::string_view value = valueOf(row);
+                items[std::size_t(row)] =
+                    value.empty() ? Item{0, nullptr, std::uint32_t(row), 0, 0}
+                                  : makeItem(value, std::uint32_t(row), sliceRanks[at], pools[at]);
+            }
+            placePooled(items.data() + first, items.data() + end, pools[at]);
+        });
+        if (stop)
+            return false;
+        std::size_t kept = 0;
+        for (const Item &item : items) {
+            if (item.data)
+                items[kept++] = item;
+            else
+                empty.push_back(int(item.id));
+        }
+        items.resize(kept);
+        for (const Sorter::Ranks &each : sliceRanks)
+            ranks.absorb(each);
+    }
     const bool ranked = ranks.number();
     Sorter sorter(collation, ranked ? &ranks : nullptr, items);
     if (!sorter.sort(stop))
