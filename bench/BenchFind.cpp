@@ -290,6 +290,7 @@ int sort(int count, const QString &benchFile)
         std::printf("%s: ascending %.1f ms, then descending %.1f ms\n",
                     captions[field].toUtf8().constData(), median(up), median(down));
     }
+    std::printf("order kept by the sort: %.1f MiB\n", mib(double(sorter.bytes())));
     std::printf("sort first: %.1f ms\n", median(firstMs));
     std::printf("sort later: %.1f ms\n", slowest);
     std::printf("find memory: %.1f MiB\n", memory.peakGrowthMiB());
