@@ -44,7 +44,7 @@ int printRequested(int argc, char *argv[])
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("namecards " NAMECARDS_VERSION "\n", stdout);
+            std::fputs("namecards " NAMECARDS_VERSION "\n" NAMECARDS_LICENSE_NOTICE, stdout);
             return 0;
         }
     }

@@ -1,13 +1,15 @@
 // namecards-bench: how long a load of the card list and the user's actions
 // take and how much memory they hold, against SQLite alone doing the same; how
-// long namecards-db import, export and the duplicate report take; and how fast
-// the find as you type and the pinyin sort are.
+// long namecards-db import, export and the duplicate report take; how fast the
+// find as you type and the pinyin sort are; and how well and how fast cards
+// are recognised from their pictures.
 
 #include "Actions.h"
 #include "BenchCards.h"
 #include "BenchFind.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
+#include "ScanBench.h"
 
 #include "CardStore.h"
 #include "Connection.h"
@@ -68,7 +70,12 @@ void usage()
                  "  stall of an event loop while finds run on a worker, and the memory.\n"
                  "       namecards-bench sort --cards N\n"
                  "  Times the pinyin sort of those cards: the first sort by name and later\n"
-                 "  sorts by each field, with the memory of the find index and the sort.\n");
+                 "  sorts by each field, with the memory of the find index and the sort.\n"
+                 "       namecards-bench scan --cards N [--seed S] [--keep DIR] [--verbose]\n"
+                 "  Draws N test cards with known fields (seed S, 28 by default), recognises\n"
+                 "  each and prints per field the share read exactly and the share read\n"
+                 "  wrong, and the median time per card. --keep keeps the pictures in DIR;\n"
+                 "  --verbose prints every card's differences.\n");
 }
 
 // The card list as the program sets it up, with the base statement.
@@ -258,10 +265,19 @@ int main(int argc, char **argv)
     const QCommandLineOption cardsOption(
         QStringLiteral("cards"), QStringLiteral("The number of cards."), QStringLiteral("N"));
     parser.addOption(cardsOption);
-    const QStringList commands{QStringLiteral("load"),       QStringLiteral("load-peak"),
-                               QStringLiteral("duplicates"), QStringLiteral("actions"),
-                               QStringLiteral("import"),     QStringLiteral("export"),
-                               QStringLiteral("find"),       QStringLiteral("sort")};
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+                                        QStringLiteral("The seed of the test cards."),
+                                        QStringLiteral("S"), QStringLiteral("28"));
+    const QCommandLineOption keepOption(QStringLiteral("keep"),
+                                        QStringLiteral("Keep the card pictures here."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Print every card's differences."));
+    parser.addOptions({seedOption, keepOption, verboseOption});
+    const QStringList commands{
+        QStringLiteral("load"),    QStringLiteral("load-peak"), QStringLiteral("duplicates"),
+        QStringLiteral("actions"), QStringLiteral("import"),    QStringLiteral("export"),
+        QStringLiteral("find"),    QStringLiteral("sort"),      QStringLiteral("scan")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -275,6 +291,16 @@ int main(int argc, char **argv)
     if (!number || count <= 0 || count > 100000000) {
         usage();
         return 2;
+    }
+    if (command == QLatin1String("scan")) {
+        bool seedNumber = false;
+        const unsigned seed = parser.value(seedOption).toUInt(&seedNumber);
+        if (!seedNumber) {
+            usage();
+            return 2;
+        }
+        return bench::scanBench(int(count), seed, parser.value(keepOption),
+                                parser.isSet(verboseOption));
     }
     const QString path = QDir::current().filePath(QStringLiteral("bench-%1.mdb").arg(count));
     try {

@@ -111,6 +111,12 @@ int quickCheck(sqlite3 *db)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? SQLITE_CORRUPT : rc;
 }
 
+QString readOnlyText()
+{
+    return QStringLiteral("数据库文件或它所在的文件夹是只读的，不能写入，"
+                          "这次操作没有完成。请取得写权限后再试。");
+}
+
 } // namespace
 
 Connection::Connection(QObject *parent) : QObject(parent) {}
@@ -127,9 +133,9 @@ QString Connection::databasePath() const
 
 void Connection::Open()
 {
-    if (m_db && !fileHasMoved())
-        return;
     const ParsedConnectionString parsed = parse(ConnectionString);
+    if (m_db && m_path == parsed.path && !fileHasMoved())
+        return;
     if (parsed.provider.compare(providerName(), Qt::CaseInsensitive) != 0)
         throw DataSetError(QStringLiteral("Provider cannot be found: '%1'. Only the provider '%2' "
                                           "opens the database file '%3'")
@@ -137,13 +143,24 @@ void Connection::Open()
     if (!parsed.hasPath || parsed.path.isEmpty())
         throw DataSetError(QStringLiteral("The connection string names no database file"));
     checkPath(parsed.path);
-    // A file that was open and has since been deleted or replaced stays open
-    // until the one now at the path opens.
+    // The file that was open (since deleted or replaced, or another file)
+    // stays open until the one now named opens.
     bool damaged = false;
     sqlite3 *db = openFile(parsed.path, damaged);
     Close();
     m_db = db;
+    m_path = parsed.path;
     m_damaged = damaged;
+}
+
+bool Connection::FileReadOnly() const
+{
+    if (!m_db)
+        return false;
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return true;
+    // SQLite itself asks the same of the folder before it makes a journal.
+    return ::access(encodeFileName(folderOf(m_path)).constData(), W_OK | X_OK) != 0;
 }
 
 sqlite3 *Connection::openFile(const QString &path, bool &damaged)
@@ -230,8 +247,7 @@ DataSetError Connection::errorFor(sqlite3 *db, const QString &path) const
         if (code == SQLITE_READONLY_DBMOVED || (db == m_db && fileHasMoved()))
             return about(QStringLiteral("数据库文件已被删除或被另一个文件替换，这次操作没有完成。"
                                         "请重新查询，程序将打开现在位于原处的文件。"));
-        return about(QStringLiteral("数据库文件或它所在的文件夹是只读的，不能写入，"
-                                    "这次操作没有完成。请取得写权限后再试。"));
+        return about(readOnlyText());
     case SQLITE_FULL:
         return about(QStringLiteral("磁盘已满，这次操作没有完成。请腾出磁盘空间后再试。"));
     case SQLITE_CORRUPT:
@@ -254,11 +270,17 @@ DataSetError Connection::damagedError() const
                         RepairAdvice + QStringLiteral("文件：'%1'").arg(databasePath()));
 }
 
+DataSetError Connection::readOnlyError() const
+{
+    return DataSetError(readOnlyText() + QStringLiteral("文件：'%1'").arg(databasePath()));
+}
+
 void Connection::Close()
 {
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        m_path.clear();
         m_damaged = false;
     }
 }

@@ -14,9 +14,10 @@ class DataSetError;
 // string: "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" followed by the path.
 // The file is opened read-write (or read-only, for readers that must never
 // change it) and shared, never created, on the first Open of a query that uses
-// the connection, and stays open until the connection dies, or until the file
-// it opened is deleted or replaced: the next Open then opens the file that now
-// stands at the path.
+// the connection, and stays open until the connection dies, until the
+// connection string names another file, or until the file it opened is
+// deleted or replaced: the next Open then opens the file that the connection
+// string now names.
 //
 // A file that fails SQLite's quick check is opened read-only: what can be read
 // is read, and every write is refused with a text that says so.
@@ -45,8 +46,9 @@ public:
     std::function<void()> OnBusyWait;
 
     // Opens the file if it is not open yet; throws DataSetError with a clear text
-    // naming the file when it cannot. A failed opening leaves it closed (or, when
-    // the open file had been replaced, on the file it had open).
+    // naming the file when it cannot. A failed opening leaves it closed, or on
+    // the file it had open (one since replaced, or the one an earlier connection
+    // string named).
     void Open();
     void Close();
     bool Connected() const { return m_db != nullptr; }
@@ -55,6 +57,10 @@ public:
     QString databasePath() const;
     // True when the open file failed the quick check and was opened read-only.
     bool Damaged() const { return m_damaged; }
+    // True when the open file cannot be written: SQLite opened it read-only
+    // (the file's mode, a read-only disk, or ReadOnly), or its folder takes no
+    // new file, where a write would put its journal.
+    bool FileReadOnly() const;
     // True when the file that is open has been deleted or replaced since.
     bool fileHasMoved() const;
 
@@ -64,6 +70,8 @@ public:
     DataSetError lastError() const;
     // The error for a write refused because the file is damaged.
     DataSetError damagedError() const;
+    // The error for a write refused because the file or its folder is read-only.
+    DataSetError readOnlyError() const;
 
 private:
     static int busyHandler(void *connection, int attempt);
@@ -71,6 +79,8 @@ private:
     sqlite3 *openFile(const QString &path, bool &damaged);
 
     sqlite3 *m_db = nullptr;
+    // The path m_db was opened with.
+    QString m_path;
     bool m_damaged = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Field.h"
 #include "RowStore.h"
+#include "SqliteRowWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -10,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace dataset {
 
 class Connection;
+class Statement;
+struct ResultColumn;
 
 // The statement text of a query, a list of lines.
 class StringList
@@ -22,7 +23,6 @@ class StringList
 public:
     void Clear() { m_lines.clear(); }
     void Add(const QString &line) { m_lines.append(line); }
-    int Count() const { return int(m_lines.size()); }
     QString Text() const { return m_lines.join(QLatin1Char('\n')); }
 
 private:
@@ -97,9 +97,9 @@ public:
 
     // A statement that scans one table in its stored order, such as
     // "select * from T where ...", is read by two threads, each over its own
-    // connection and half of the table's rowids, when the table spans at least
-    // this many rowids; the rows come in the same order as from one reader.
-    static constexpr int defaultParallelLoadRows = 20000;
+    // connection and ranges of the table's rowids, when the table spans at
+    // least this many rowids (splitMinimumRows unless set); the rows come in
+    // the same order as from one reader.
     void setParallelLoadRows(int rows) { m_parallelLoadRows = rows; }
     // The threads that read the rows at the last Open: 1 or 2.
     int loadThreads() const { return m_loadThreads; }
@@ -140,17 +140,14 @@ private:
     bool fieldIsNull(int fieldIndex) const;
     void setFieldValue(int fieldIndex, const QString &value);
     void load();
-    void bindFields(sqlite3_stmt *stmt);
-    void findRowIdentity(sqlite3_stmt *stmt);
-    void fetch(sqlite3_stmt *stmt);
-    bool fetchInParallel();
-    void settle();
+    void bindFields(const std::vector<ResultColumn> &columns);
+    void fetch(const Statement &stmt, int columns);
+    // Ends a pending change before a move: takes the controls' pending text,
+    // cancels an untouched row and posts a changed one; when BeforeMovePost
+    // refuses the post, nothing changes and Abort ends the move.
+    void postOrCancelPendingChange();
     void moveTo(int row);
     void writeRow();
-    std::vector<int> changedColumns(const std::vector<RawValue> &original) const;
-    void updateRow(const std::vector<RawValue> &original, const std::vector<int> &changed);
-    void insertRow(const std::vector<int> &changed);
-    void reloadRow(long long rowid);
     void dropEdit();
     void setState(State state);
 
@@ -158,22 +155,14 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     State m_state = State::Inactive;
     RowStore m_rows;
-    QStringList m_columns;          // result column names
     std::vector<int> m_fieldColumn; // per field: its result column
-    // Where a posted row is written: the base table, the table column each
-    // result column comes from (empty when none), and the result columns that
-    // find the row again (the primary key, else every column of the table).
-    QString m_table;
-    QStringList m_origins;
-    std::vector<int> m_identity;
+    // Where a posted row is written.
+    SqliteRowWriter m_writer;
     // The layout of the result that the last Close dropped, for restoreClosed().
     struct Layout
     {
-        QStringList columns;
         std::vector<int> fieldColumn;
-        QString table;
-        QStringList origins;
-        std::vector<int> identity;
+        SqliteRowWriter writer;
     } m_closedLayout;
     int m_current = -1;
     int m_rowBeforeInsert = -1;
@@ -181,7 +170,7 @@ private:
     std::vector<bool> m_assigned;
     bool m_modified = false;
     bool m_inNewRecord = false;
-    int m_parallelLoadRows = defaultParallelLoadRows;
+    int m_parallelLoadRows;
     int m_loadThreads = 1;
 };
 

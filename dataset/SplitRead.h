@@ -26,6 +26,10 @@ struct RowidSplit
     int ranges() const { return int(first.size()) - 1; }
 };
 
+// The fewest rowids a table spans for a read of it to be split: below it, one
+// thread reads the table alone.
+inline constexpr int splitMinimumRows = 20000;
+
 // Splits a statement that reads one table in rowid order (one full scan, every
 // column straight from the table) into range scans over equal parts of the
 // table's rowids, when the table spans at least minimumRows rowids: the span

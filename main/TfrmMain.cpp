@@ -1,19 +1,26 @@
 #include "TfrmMain.h"
 
 #include "Application.h"
+#include "CardDrops.h"
+#include "CardMenu.h"
 #include "CardStore.h"
 #include "CardTable.h"
 #include "Connection.h"
+#include "DataSetError.h"
 #include "DataSource.h"
 #include "KeyPress.h"
 #include "Query.h"
 #include "TfrmQuery.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcutEvent>
 #include <QTimer>
+#include <QWindow>
 
 using widgets::Application;
 
@@ -74,6 +81,20 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     wireKeyPress(DBEHPhone, &TfrmMain::DBEHPhoneKeyPress);
     wireKeyPress(DBEMoblio, &TfrmMain::DBEMoblioKeyPress);
     wireKeyPress(DBGrid1, &TfrmMain::DBGrid1KeyPress);
+
+    m_cardMenu = new CardMenu(this, cardMenuRows());
+    new CardDrops(this, cardDropRoutes());
+    // Shift+F10 opens the context menu of the control with the focus, as the
+    // menu key does: the window passes the same event to that control.
+    auto *menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (QWindow *window = windowHandle()) {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+            QCoreApplication::sendEvent(window, &event);
+        }
+    });
+    addAction(menuKey);
 
     // The count panel follows the list: 0 until a load succeeds, then the
     // number of listed cards whenever the list is back in its browse state
@@ -141,6 +162,7 @@ void TfrmMain::ShowCardCount()
 void TfrmMain::FormCreate(QObject *)
 {
     Cards->setCardFile(m_cardFilePath);
+    ShowCardFile();
     Cards->CurrentSQL = store::baseStatement;
     Cards->ReloadCards();
     ShowCardCount();
@@ -154,6 +176,38 @@ void TfrmMain::FormCreate(QObject *)
     ButCan->setEnabled(false);
     if (ADOConnection1->Damaged())
         Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
+}
+
+void TfrmMain::OpenCardFile(const QString &cardFilePath)
+{
+    const QString previous = m_cardFilePath;
+    Cards->setCardFile(cardFilePath);
+    try {
+        Cards->CurrentSQL = store::baseStatement;
+        Cards->ReloadCards();
+    } catch (const dataset::DataSetError &error) {
+        // The list holds the previous file's cards again; so must the
+        // connection, if the new file did open.
+        Cards->setCardFile(previous);
+        try {
+            ADOConnection1->Open();
+        } catch (const dataset::DataSetError &) {
+            ADOConnection1->Close();
+        }
+        throw dataset::DataSetError(
+            error.message() +
+            QStringLiteral("\n没有打开这个名片文件，仍然打开着原来的名片文件 '%1'").arg(previous));
+    }
+    m_cardFilePath = cardFilePath;
+    ShowCardFile();
+    if (ADOConnection1->Damaged())
+        Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
+}
+
+// The first status panel keeps its declared text; its tip names the file.
+void TfrmMain::ShowCardFile()
+{
+    StatusPanel0->setToolTip(QStringLiteral("名片文件：%1").arg(m_cardFilePath));
 }
 
 // Each edit shows again the column its layout declares.

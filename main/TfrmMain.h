@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <array>
 
+class CardMenu;
+
 namespace widgets {
 class DataSource;
 struct MessageBoxContent;
@@ -34,6 +36,14 @@ public:
 
     // The fourteen detail edits in their fixed order.
     const std::array<widgets::DBEdit *, 14> &detailEdits() const { return m_detailEdits; }
+    CardMenu *cardMenu() const { return m_cardMenu; }
+
+    // The card file the window lists.
+    QString CardFilePath() const { return m_cardFilePath; }
+    // Lists the live cards of another card file instead. A file that cannot be
+    // opened or listed leaves the window on the file it had, with its cards
+    // listed, and the error says so.
+    void OpenCardFile(const QString &cardFilePath);
 
     void ShowCardCount();
     void BindDetailFields();
@@ -65,6 +75,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void ShowCardFile();
     void ShowEditingButtons(QPushButton *save, QPushButton *otherSave);
     void ShowBrowseButtons();
     void wire(QPushButton *button, void (TfrmMain::*handler)(QObject *));
@@ -73,5 +84,6 @@ private:
 
     QString m_cardFilePath;
     std::array<widgets::DBEdit *, 14> m_detailEdits;
+    CardMenu *m_cardMenu;
     bool m_placed = false;
 };

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QWindow>
 #include <stdexcept>
 
 using widgets::Application;
@@ -27,6 +28,9 @@ TfrmQuery::TfrmQuery(QWidget *owner, store::CardList *cards)
       Cards(cards), ADOQuery1(cards->ADOQuery1)
 {
     setupUi(this);
+    // The main window owns the query window and releases it, but closing the
+    // main window ends the program even while query windows are up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     // The field box starts on "all cards", which is not one of its items.
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(allCards);
@@ -74,6 +78,11 @@ QString TfrmQuery::searchStatement(const QString &column, const QString &content
 
 void TfrmQuery::showEvent(QShowEvent *event)
 {
+    // A top-level window of its own beside the main window: Qt makes a window
+    // with a parent a transient window of that parent when it creates it, and
+    // window systems keep a transient window in front of its parent and may
+    // leave the keyboard with it when the parent is activated.
+    windowHandle()->setTransientParent(nullptr);
     // Centred over the owner as it stands now, never off the top or left edge.
     if (const QWidget *owner = parentWidget()) {
         const QRect main = owner->frameGeometry();
@@ -204,9 +213,8 @@ void TfrmQuery::Button1Click(QObject *)
     // A load drops the change of a card being edited: the user saves or
     // cancels it first.
     if (ADOQuery1->editing()) {
-        application.MessageBox(
-            {windowTitle(), QStringLiteral("主窗口中有正在编辑的名片，请先保存或取消，再查询。"),
-             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+        application.MessageBox({windowTitle(), store::cardBeingEditedMessage, QMessageBox::Warning,
+                                QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
     if (text != allCards && ColumnForCaption(text).isEmpty()) {

@@ -18,7 +18,9 @@ class CardList;
 
 // The query window: narrows the card list to the live cards whose chosen field
 // contains a text, ordered by that field, or brings back every live card. It
-// works on its owner's card list and hides itself when closed. The declared
+// works on its owner's card list and hides itself when closed. It is a
+// top-level window of its own, never kept in front of its owner, which
+// releases it. The declared
 // form is a public base, as in the main window: tests drive its controls.
 class TfrmQuery : public QWidget, public Ui::TfrmQuery
 {

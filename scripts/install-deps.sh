@@ -5,18 +5,30 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config      # compiler, CMake/CTest
-    libcsv-dev libuchardet-dev            # CSV parsing and encoding detection for import
+    libuchardet-dev                       # encoding detection for import
     libicu-dev libopencc-dev              # the find and sort: case, width, pinyin order; traditional to simplified
     unicode-data libbz2-dev               # the find's pinyin table, made at build time from Unihan_Readings.txt.bz2
+    mdbtools-dev libmdb3                  # MDB Tools' libmdb: reading Access (Jet) files
+    mdbtools                              # mdb-export, mdb-tables: what the Access reader's tests compare with
     qt6-base-dev qt6-base-dev-tools       # Qt 6 Core, Gui, Widgets, Test; moc, uic
     qt6-qpa-plugins                       # the xcb and offscreen platforms
     libgl1-mesa-dev                       # OpenGL headers that Qt6Gui's CMake files look for
     libsqlite3-dev sqlite3                # the SQLite C library; the sqlite3 shell for program tests
+    libpq-dev                             # libpq, the PostgreSQL client library of the team card store
+    postgresql-15                         # private PostgreSQL servers for tests and benchmarks (pg-server.sh)
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
+    xclip                                 # program tests: reading what a window copied
     imagemagick                           # import: screenshots
     openbox                               # a window manager, for runs that want one
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
+    fonts-wqy-microhei fonts-wqy-zenhei   # more Chinese fonts for the scanning benchmark's cards
+    fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
+    libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
+    tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
+    libzxing-dev libqrencode-dev          # reading and making QR codes of cards
+    libphonenumber-dev libicu-dev         # phone numbers on cards: kinds and area codes' cities
+    qt6-image-formats-plugins             # Qt reads TIFF and WebP pictures of cards
     librsvg2-bin                          # rsvg-convert: the icon's PNGs
     dpkg-dev file                         # cpack -G DEB: dpkg-shlibdeps finds the dependencies
     desktop-file-utils appstream man-db   # checks of the desktop entry, metainfo, manual pages

@@ -69,6 +69,7 @@ export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
 
 PT_TIMEOUT=${PT_TIMEOUT:-30}
+_PT_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PT_NAME=$(basename "${0%.sh}")
 PT_DIR=
 PT_BIN=
@@ -154,21 +155,29 @@ _pt_title_pattern() {
 
 pt_wait_window() {
     local title=$1 seconds=${2:-$PT_TIMEOUT}
-    local found="$PT_DIR/.window-search"
-    timeout "$seconds" xdotool search --sync --onlyvisible --name "$(_pt_title_pattern "$title")" \
-        >"$found" 2>/dev/null &
-    local search=$!
-    while kill -0 "$search" 2>/dev/null; do
-        if [[ -n $PT_PID ]] && ! kill -0 "$PT_PID" 2>/dev/null; then
-            kill "$search" 2>/dev/null || true
-            wait "$search" 2>/dev/null || true
-            pt_fail "the program ended before a window '$title' showed"
+    local found="$PT_DIR/.window-search" deadline=$((SECONDS + seconds))
+    # A search fails at once when a window it is reading goes away under it
+    # (a menu closing, say), so it is started again until the time is up.
+    while :; do
+        local left=$((deadline - SECONDS))
+        ((left > 0)) || left=1
+        timeout "$left" xdotool search --sync --onlyvisible \
+            --name "$(_pt_title_pattern "$title")" >"$found" 2>/dev/null &
+        local search=$!
+        while kill -0 "$search" 2>/dev/null; do
+            if [[ -n $PT_PID ]] && ! kill -0 "$PT_PID" 2>/dev/null; then
+                kill "$search" 2>/dev/null || true
+                wait "$search" 2>/dev/null || true
+                pt_fail "the program ended before a window '$title' showed"
+            fi
+            sleep 0.1
+        done
+        if wait "$search" && PT_WINDOW=$(head -n 1 "$found") && [[ -n $PT_WINDOW ]]; then
+            return 0
         fi
+        ((SECONDS < deadline)) || pt_fail "no window '$title' within ${seconds}s"
         sleep 0.1
     done
-    wait "$search" || pt_fail "no window '$title' within ${seconds}s"
-    PT_WINDOW=$(head -n 1 "$found")
-    [[ -n $PT_WINDOW ]] || pt_fail "no window '$title' within ${seconds}s"
 }
 
 pt_window_title() {
@@ -226,6 +235,23 @@ pt_key() {
     xdotool key --delay 20 -- "$@"
 }
 
+# Chooses an item of the card menu, which is open with no item chosen, by
+# its text: Down as often as the menu's table in main/CardMenu.cpp puts shown
+# items before it (separators are skipped by the keys), then Return. Tests
+# thus keep working when items are added.
+pt_menu_choose() {
+    local table="$_PT_SOURCE/main/CardMenu.cpp" n=0 text found=
+    while IFS= read -r text; do
+        n=$((n + 1))
+        [[ $text == "$1" ]] && { found=1; break; }
+    done < <(sed -n '/^std::vector<CardMenuRow> cardMenuRows()/,/^}/p' "$table" |
+        grep -o 'QStringLiteral("[^"]*")' | sed 's/^QStringLiteral("//; s/")$//')
+    [[ -n $found ]] || pt_fail "no item \"$1\" in the card menu"
+    local keys=()
+    for ((; n > 0; n--)); do keys+=(Down); done
+    xdotool key --delay 20 -- "${keys[@]}" Return
+}
+
 pt_sql() {
     sqlite3 -batch -noheader -nullvalue '<NULL>' -cmd '.timeout 5000' "$(pt_card_file)" "$1"
 }
@@ -255,6 +281,7 @@ pt_wait_until() {
 pt_cpack() {
     command -v cpack >/dev/null || pt_fail "cpack is not installed (scripts/install-deps.sh)"
     PT_VERSION=$("$PT_BIN/namecards" --version) || pt_fail "namecards --version failed"
+    PT_VERSION=${PT_VERSION%%$'\n'*}
     PT_VERSION=${PT_VERSION#namecards }
     cpack -G "$1" -B "$PT_DIR/package" --config "$2/CPackConfig.cmake" >"$PT_DIR/cpack.log" 2>&1 ||
         pt_fail "cpack failed: $(cat "$PT_DIR/cpack.log")"

@@ -13,6 +13,11 @@ namespace store {
 // Lists every live card with all its columns.
 inline const QString baseStatement = QStringLiteral("select * from Dept where del='否'");
 
+// Why a command that reloads or replaces the card list waits while a card is
+// being added or modified: the change would be lost.
+inline const QString cardBeingEditedMessage =
+    QStringLiteral("主窗口中有正在编辑的名片，请先保存或取消，再查询。");
+
 // The running executable's full path, read from the system as bytes (a folder
 // name that is not valid UTF-8 survives, see dataset::decodeFileName); the
 // current folder plays no part.

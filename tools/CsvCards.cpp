@@ -2,8 +2,6 @@
 #include "CardSource.h"
 
 #include <QRegularExpression>
-#include <csv.h>
-#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,57 +59,214 @@ struct PairGroup
     int city = -1;
 };
 
+// Reads CSV text as spreadsheets read it, record by record, and hands each
+// record to the card mapping. Quoted fields follow RFC 4180: a quote in them is
+// written twice, and only a separator or a line end may follow the closing
+// quote. A quote inside a field that does not begin with one is an ordinary
+// character. CR, LF and CRLF end a record outside quotes; blank lines are
+// skipped. Physical lines are counted so that every record and every fault is
+// reported with its line.
 class CsvCards
 {
 public:
-    CsvCards(const QHash<QString, int> &overrides, CardSink &sink)
-        : m_overrides(overrides), m_sink(sink)
+    CsvCards(char separator, const QHash<QString, int> &overrides, CardSink &sink)
+        : m_separator(separator), m_overrides(overrides), m_sink(sink)
     {
     }
 
-    static void onField(void *text, std::size_t size, void *self)
+    void parse(const char *data, std::size_t size)
     {
-        auto *reader = static_cast<CsvCards *>(self);
-        if (reader->m_failure)
-            return;
-        if (reader->m_fieldCount == reader->m_fields.size())
-            reader->m_fields.emplace_back();
-        Field &field = reader->m_fields[reader->m_fieldCount++];
-        field.null = !text;
-        if (text)
-            field.bytes.assign(static_cast<const char *>(text), size);
-    }
-
-    static void onRecord(int, void *self)
-    {
-        auto *reader = static_cast<CsvCards *>(self);
-        if (reader->m_failure)
-            return;
-        try {
-            reader->record();
-        } catch (...) {
-            reader->m_failure = std::current_exception();
+        const char *const end = data + size;
+        const char *p = data;
+        while (p < end) {
+            const char ch = *p;
+            switch (m_state) {
+            case State::RecordStart:
+                if (ch == '\r' || ch == '\n') {
+                    // A blank line, or the LF of a CRLF that ended a record.
+                    lineEnd(ch);
+                    ++p;
+                    continue;
+                }
+                m_recordLine = m_line;
+                m_state = State::FieldStart;
+                continue;
+            case State::FieldStart:
+                ++p;
+                if (ch == '"') {
+                    beginField();
+                    m_quoteLine = m_line;
+                    m_state = State::Quoted;
+                } else if (ch == m_separator) {
+                    nullField();
+                } else if (ch == '\r' || ch == '\n') {
+                    nullField();
+                    endRecord();
+                    lineEnd(ch);
+                } else {
+                    beginField().push_back(ch);
+                    m_afterCr = false;
+                    m_state = State::Unquoted;
+                }
+                continue;
+            case State::Unquoted: {
+                const char *run = p;
+                while (p < end && *p != m_separator && *p != '\r' && *p != '\n')
+                    ++p;
+                m_fields[m_fieldCount - 1].bytes.append(run, std::size_t(p - run));
+                m_afterCr = false;
+                if (p == end)
+                    continue;
+                const char stop = *p++;
+                m_state = State::FieldStart;
+                if (stop != m_separator) {
+                    endRecord();
+                    lineEnd(stop);
+                }
+                continue;
+            }
+            case State::Quoted: {
+                const char *run = p;
+                while (p < end && *p != '"' && *p != '\r' && *p != '\n')
+                    ++p;
+                std::string &bytes = m_fields[m_fieldCount - 1].bytes;
+                bytes.append(run, std::size_t(p - run));
+                if (p > run)
+                    m_afterCr = false;
+                if (p == end)
+                    continue;
+                const char stop = *p++;
+                if (stop == '"') {
+                    m_afterCr = false;
+                    m_state = State::QuoteInQuoted;
+                } else {
+                    bytes.push_back(stop);
+                    lineEnd(stop);
+                }
+                continue;
+            }
+            case State::QuoteInQuoted:
+                ++p;
+                if (ch == '"') {
+                    m_fields[m_fieldCount - 1].bytes.push_back('"');
+                    m_state = State::Quoted;
+                } else if (ch == m_separator) {
+                    m_state = State::FieldStart;
+                } else if (ch == '\r' || ch == '\n') {
+                    endRecord();
+                    lineEnd(ch);
+                } else {
+                    unreadable(m_line,
+                               QStringLiteral("field %1 goes on after its closing quote; a quote "
+                                              "inside a quoted field is written as two quotes "
+                                              "(\"\")")
+                                   .arg(m_fieldCount));
+                }
+                continue;
+            }
         }
-        reader->m_fieldCount = 0;
     }
 
-    void rethrow() const
+    // The end of the text: ends the last record, which needs no line end.
+    void finish()
     {
-        if (m_failure)
-            std::rethrow_exception(m_failure);
+        switch (m_state) {
+        case State::RecordStart:
+            break;
+        case State::FieldStart:
+            nullField();
+            endRecord();
+            break;
+        case State::Unquoted:
+        case State::QuoteInQuoted:
+            endRecord();
+            break;
+        case State::Quoted:
+            unreadable(m_quoteLine, QStringLiteral("field %1 begins with a quote that no quote "
+                                                   "closes before the end of the file")
+                                        .arg(m_fieldCount));
+        }
+        if (m_longRecords > longRecordsListed)
+            m_sink.note(QStringLiteral("%1 more records have more fields than the header, the "
+                                       "last on line %2; their extra fields are ignored")
+                            .arg(m_longRecords - longRecordsListed)
+                            .arg(m_lastLongLine));
     }
-
-    int records() const { return m_records; }
 
 private:
+    enum class State
+    {
+        RecordStart,
+        FieldStart,
+        Unquoted,
+        Quoted,
+        QuoteInQuoted
+    };
+
+    // Records with more fields than the header listed one by one; the rest
+    // are counted.
+    static constexpr int longRecordsListed = 20;
+
+    // Counts a line end: CR, LF, or CRLF as one.
+    void lineEnd(char ch)
+    {
+        if (ch == '\r' || !m_afterCr)
+            ++m_line;
+        m_afterCr = ch == '\r';
+    }
+
+    std::string &beginField()
+    {
+        if (m_fieldCount == m_fields.size())
+            m_fields.emplace_back();
+        Field &field = m_fields[m_fieldCount++];
+        field.bytes.clear();
+        field.null = false;
+        return field.bytes;
+    }
+
+    // An empty field without quotes.
+    void nullField()
+    {
+        beginField();
+        m_fields[m_fieldCount - 1].null = true;
+    }
+
+    void endRecord()
+    {
+        m_state = State::RecordStart;
+        record();
+        m_fieldCount = 0;
+    }
+
+    [[noreturn]] void unreadable(int line, const QString &problem) const
+    {
+        throw dataset::DataSetError(
+            QStringLiteral("The CSV text cannot be read at line %1: %2; nothing was imported")
+                .arg(line)
+                .arg(problem));
+    }
+
     void record()
     {
         if (!m_haveHeader) {
             header();
             m_haveHeader = true;
+            m_headerFields = m_fieldCount;
             return;
         }
         ++m_records;
+        if (m_fieldCount > m_headerFields) {
+            ++m_longRecords;
+            m_lastLongLine = m_recordLine;
+            if (m_longRecords <= longRecordsListed)
+                m_sink.note(QStringLiteral("line %1: record %2 has %3 fields, the header %4; "
+                                           "the extra fields are ignored")
+                                .arg(m_recordLine)
+                                .arg(m_records)
+                                .arg(m_fieldCount)
+                                .arg(m_headerFields));
+        }
         Card card(column::Count);
         for (const auto &[index, col] : m_direct)
             card[std::size_t(col)] = value(index);
@@ -229,9 +384,17 @@ private:
                 "imported. Map one with --map HEADER=Name"));
     }
 
+    const char m_separator;
     const QHash<QString, int> &m_overrides;
     CardSink &m_sink;
-    // A field as libcsv hands it over; kept as bytes, since only the mapped
+    State m_state = State::RecordStart;
+    // The physical line being read, from 1; whether the last byte was a CR.
+    int m_line = 1;
+    bool m_afterCr = false;
+    // Where the record being read begins, and the quoted field being read.
+    int m_recordLine = 1;
+    int m_quoteLine = 1;
+    // A field of the record being read; kept as bytes, since only the mapped
     // fields are ever decoded.
     struct Field
     {
@@ -241,61 +404,33 @@ private:
     std::vector<Field> m_fields;
     std::size_t m_fieldCount = 0;
     bool m_haveHeader = false;
+    std::size_t m_headerFields = 0;
     int m_records = 0;
+    int m_longRecords = 0;
+    int m_lastLongLine = 0;
     std::vector<std::pair<std::size_t, int>> m_direct;
     std::map<std::pair<QString, int>, PairGroup> m_groups;
     int m_given = -1;
     int m_family = -1;
-    std::exception_ptr m_failure;
 };
-
-int keepSpaces(unsigned char)
-{
-    return 0;
-}
-
-void checkParse(csv_parser &parser, const CsvCards &cards)
-{
-    cards.rethrow();
-    if (csv_error(&parser) != CSV_SUCCESS)
-        throw dataset::DataSetError(QStringLiteral("The CSV text is malformed after record %1: %2")
-                                        .arg(cards.records())
-                                        .arg(QString::fromUtf8(csv_strerror(csv_error(&parser)))));
-}
 
 } // namespace
 
 void readCsvCards(const ChunkReader &read, const QHash<QString, int> &overrides, CardSink &sink)
 {
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)
-        throw dataset::DataSetError(QStringLiteral("Cannot start the CSV parser"));
-    struct Free
-    {
-        csv_parser &parser;
-        ~Free() { csv_free(&parser); }
-    } freeParser{parser};
-    csv_set_space_func(&parser, keepSpaces);
-
-    CsvCards cards(overrides, sink);
+    std::optional<CsvCards> cards;
     QByteArray chunk;
-    bool first = true;
     while (read(chunk)) {
-        if (first && !chunk.isEmpty()) {
+        if (!cards && !chunk.isEmpty()) {
             const char separator = findSeparator(chunk);
-            csv_set_delim(&parser, static_cast<unsigned char>(separator));
             sink.note(QStringLiteral("separator: %1").arg(separatorName(separator)));
-            first = false;
+            cards.emplace(separator, overrides, sink);
         }
-        csv_parse(&parser, chunk.constData(), std::size_t(chunk.size()), CsvCards::onField,
-                  CsvCards::onRecord, &cards);
-        checkParse(parser, cards);
+        if (cards)
+            cards->parse(chunk.constData(), std::size_t(chunk.size()));
     }
-    if (csv_fini(&parser, CsvCards::onField, CsvCards::onRecord, &cards) != 0)
-        throw dataset::DataSetError(
-            QStringLiteral("The CSV text ends inside a quoted field after record %1")
-                .arg(cards.records()));
-    cards.rethrow();
+    if (cards)
+        cards->finish();
 }
 
 } // namespace tools

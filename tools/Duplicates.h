@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SplitRead.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -27,9 +29,8 @@ std::string comparablePhone(std::string_view text);
 // by hash (never card against card); the file is opened for reading only.
 // A card file whose table spans at least splitRows keys is read on two
 // threads, each over its own ranges of keys.
-inline constexpr int duplicateSplitRows = 20000;
 QByteArray duplicateReport(const QString &path, ReportFormat format,
-                           int splitRows = duplicateSplitRows);
+                           int splitRows = dataset::splitMinimumRows);
 
 // namecards-db duplicates FILE [--format table|csv]
 int runDuplicates(const QStringList &arguments);

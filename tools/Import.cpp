@@ -60,6 +60,14 @@ public:
     void add(int number, Card card) override
     {
         ++m_read;
+        if (m_firstNames.size() < firstNamesShown) {
+            const std::optional<QString> &name = card[column::Name];
+            m_firstNames.append(
+                QStringLiteral("%1 %2: %3")
+                    .arg(m_unit)
+                    .arg(number)
+                    .arg(name && !name->isEmpty() ? *name : QStringLiteral("(no name)")));
+        }
         bool empty = true;
         for (int c = 0; c < column::Del; ++c)
             empty = empty && (!card[std::size_t(c)] || card[std::size_t(c)]->isEmpty());
@@ -135,7 +143,8 @@ public:
         return true;
     }
 
-    void report(bool imported) const
+    // detected names the encoding when detection chose it, else is empty.
+    void report(bool imported, const QString &detected) const
     {
         const auto section = [](const QString &title, const QStringList &lines) {
             if (lines.isEmpty())
@@ -149,6 +158,8 @@ public:
         section(QStringLiteral("Notes"), m_notes);
         section(QStringLiteral("Cut"), m_cuts);
         section(QStringLiteral("Too long"), m_oversize);
+        if (m_dryRun)
+            section(QStringLiteral("First names"), m_firstNames);
         printOut(QStringLiteral("Read: %1, imported: %2, refused: %3\n")
                      .arg(m_read)
                      .arg(imported ? m_accepted : 0)
@@ -156,11 +167,22 @@ public:
         if (m_dryRun)
             printOut(QStringLiteral("Dry run: %1 cards would be imported; nothing was written.\n")
                          .arg(m_oversize.isEmpty() ? m_accepted : 0));
+        if (!detected.isEmpty())
+            printOut(QStringLiteral("The encoding %1 was chosen by detection: check that the %2 "
+                                    "read right; --encoding sets another.\n")
+                         .arg(detected, m_dryRun
+                                            ? QStringLiteral("names above")
+                                            : QStringLiteral("imported names (--dry-run lists the "
+                                                             "first ones before importing)")));
     }
 
     int oversize() const { return int(m_oversize.size()); }
 
 private:
+    // How many names a dry run shows, so that the user sees the text decoded
+    // right before importing.
+    static constexpr int firstNamesShown = 5;
+
     void exec(const char *sql)
     {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -189,6 +211,7 @@ private:
     QStringList m_notes;
     QStringList m_cuts;
     QStringList m_oversize;
+    QStringList m_firstNames;
 };
 
 int usageError(const QString &problem)
@@ -205,6 +228,32 @@ int usageError(const QString &problem)
 bool startsAsVCard(const QByteArray &text)
 {
     return text.trimmed().left(11).toUpper() == "BEGIN:VCARD";
+}
+
+// A vCard file's encoding applies only to the values that name no charset,
+// outside vCards 4.0, and only once their lines are unfolded: a fold may
+// fall inside a UTF-8 character. They are UTF-8 when they are valid UTF-8;
+// only otherwise does the detector choose, from a sample of them.
+void chooseVCardEncoding(TextInput &input)
+{
+    const ChunkReader bytes = [&input](QByteArray &chunk) { return input.readBytes(chunk); };
+    bool utf8 = true;
+    vCardTextOfTheFile(bytes, [&utf8](const QByteArray &text) {
+        utf8 = isUtf8(text);
+        return utf8;
+    });
+    input.rewind();
+    if (utf8) {
+        input.setEncoding({TextEncoding::Utf8, QStringLiteral("valid UTF-8"), false});
+        return;
+    }
+    QByteArray sample;
+    vCardTextOfTheFile(bytes, [&sample](const QByteArray &text) {
+        sample.append(text).append('\n');
+        return sample.size() < detectorSample;
+    });
+    input.rewind();
+    input.setEncoding(detectEncoding(sample));
 }
 
 } // namespace
@@ -260,39 +309,38 @@ int runImport(const QStringList &arguments)
         dataset::Connection connection;
         openCardFile(connection, file);
         TextInput input(source, encoding);
+        if (!format) {
+            QByteArray head;
+            input.readBytes(head);
+            input.rewind();
+            format = startsAsVCard(head) ? Format::VCard : Format::Csv;
+        }
+        if (!input.known()) {
+            if (*format == Format::VCard)
+                chooseVCardEncoding(input);
+            else
+                input.detect();
+        }
         printOut(QStringLiteral("Encoding: %1 (%2)\n")
                      .arg(encodingName(input.encoding()), input.reason()));
-
-        QByteArray first;
-        const bool any = input.read(first);
-        if (!format)
-            format = any && startsAsVCard(first) ? Format::VCard : Format::Csv;
         printOut(
             QStringLiteral("Format: %1\n")
                 .arg(*format == Format::VCard ? QStringLiteral("vCard") : QStringLiteral("CSV")));
-        bool firstPending = any;
-        const ChunkReader read = [&](QByteArray &chunk) {
-            if (firstPending) {
-                firstPending = false;
-                chunk = first;
-                first.clear();
-                return true;
-            }
-            return input.read(chunk);
-        };
 
         Importer importer(
             connection.handle(), file, parser.isSet(dryRunOption), parser.isSet(cutOption),
             *format == Format::VCard ? QStringLiteral("vCard") : QStringLiteral("record"));
         if (*format == Format::VCard)
-            readVCards(read, importer);
+            readVCards([&input](QByteArray &chunk) { return input.readBytes(chunk); },
+                       input.encoding(), importer);
         else
-            readCsvCards(read, overrides, importer);
+            readCsvCards([&input](QByteArray &chunk) { return input.read(chunk); }, overrides,
+                         importer);
         if (input.hadDecodingErrors())
             importer.note(QStringLiteral("some bytes are not %1; they read as U+FFFD")
                               .arg(encodingName(input.encoding())));
         const bool imported = importer.finish();
-        importer.report(imported);
+        importer.report(imported, input.detected() ? encodingName(input.encoding()) : QString());
         if (importer.oversize() > 0) {
             printErrorText(QStringLiteral("namecards-db: %1 values are longer than their columns; "
                                           "nothing was imported. --cut cuts them\n")

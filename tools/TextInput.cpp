@@ -16,8 +16,6 @@ namespace {
 // maps memory of its own: mapping and unmapping large blocks again and again
 // makes malloc raise that size and let its heap grow with the file.
 constexpr qint64 chunkSize = 32 << 10;
-// How much of a file that is not UTF-8 the detector sees at most.
-constexpr qint64 detectorSample = 4 << 20;
 
 constexpr std::uint64_t asciiMask = 0x8080808080808080ull;
 
@@ -114,6 +112,27 @@ QString encodingName(TextEncoding encoding)
     return QString();
 }
 
+bool isUtf8(const QByteArray &bytes)
+{
+    return validUtf8Prefix(bytes.constData(), bytes.size()) == bytes.size();
+}
+
+EncodingChoice detectEncoding(const QByteArray &sample)
+{
+    std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
+    uchardet_handle_data(detector.get(), sample.constData(), std::size_t(sample.size()));
+    uchardet_data_end(detector.get());
+    const QString charset = QString::fromLatin1(uchardet_get_charset(detector.get())).toUpper();
+    if (charset == QLatin1String("BIG5") || charset == QLatin1String("EUC-TW"))
+        return {TextEncoding::Big5, QStringLiteral("detected as %1").arg(charset), true};
+    if (charset.startsWith(QLatin1String("GB")) || charset == QLatin1String("HZ-GB-2312"))
+        return {TextEncoding::Gb18030, QStringLiteral("detected as %1").arg(charset), true};
+    return {TextEncoding::Gb18030,
+            charset.isEmpty() ? QStringLiteral("not UTF-8, no Chinese encoding detected; assumed")
+                              : QStringLiteral("not UTF-8, detected as %1; assumed").arg(charset),
+            true};
+}
+
 TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
     : m_path(path), m_file(path)
 {
@@ -121,32 +140,79 @@ TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
         throw dataset::DataSetError(
             QStringLiteral("Cannot read '%1': %2").arg(path, m_file.errorString()));
     const QByteArray head = m_file.peek(3);
-    qint64 skip = 0;
     if (given) {
+        m_known = true;
         m_encoding = *given;
         m_reason = QStringLiteral("given");
         if (m_encoding == TextEncoding::Utf8 && head.startsWith(utf8Bom))
-            skip = 3;
+            m_start = 3;
         if (m_encoding == TextEncoding::Utf16Le && head.startsWith(utf16BeBom))
             m_encoding = TextEncoding::Utf16Be;
         if (m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be)
-            skip = head.startsWith(utf16LeBom) || head.startsWith(utf16BeBom) ? 2 : 0;
+            m_start = head.startsWith(utf16LeBom) || head.startsWith(utf16BeBom) ? 2 : 0;
     } else if (head.startsWith(utf8Bom)) {
+        m_known = true;
         m_encoding = TextEncoding::Utf8;
         m_reason = QStringLiteral("byte-order mark");
-        skip = 3;
+        m_start = 3;
     } else if (head.startsWith(utf16LeBom) || head.startsWith(utf16BeBom)) {
+        m_known = true;
         m_encoding = head.startsWith(utf16LeBom) ? TextEncoding::Utf16Le : TextEncoding::Utf16Be;
         m_reason = QStringLiteral("byte-order mark");
-        skip = 2;
-    } else {
-        detect();
+        m_start = 2;
     }
-    if (!m_file.seek(skip))
+    rewind();
+}
+
+void TextInput::detect()
+{
+    QByteArray carry;
+    bool utf8 = true;
+    while (utf8) {
+        QByteArray chunk;
+        readChunk(chunk);
+        if (chunk.isEmpty())
+            break;
+        chunk.prepend(carry);
+        const qsizetype valid = validUtf8Prefix(chunk.constData(), chunk.size());
+        if (valid < 0)
+            utf8 = false;
+        else
+            carry = chunk.mid(valid);
+    }
+    if (utf8 && carry.isEmpty()) {
+        setEncoding({TextEncoding::Utf8, QStringLiteral("valid UTF-8"), false});
+    } else {
+        rewind();
+        setEncoding(detectEncoding(m_file.read(detectorSample)));
+    }
+    rewind();
+}
+
+void TextInput::setEncoding(const EncodingChoice &choice)
+{
+    m_known = true;
+    m_encoding = choice.encoding;
+    m_reason = choice.reason;
+    m_detected = choice.detected;
+    startDecoder();
+}
+
+void TextInput::rewind()
+{
+    if (!m_file.seek(m_start))
         throw dataset::DataSetError(
             QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
+    m_pending.clear();
+    if (m_known)
+        startDecoder();
+}
+
+void TextInput::startDecoder()
+{
     switch (m_encoding) {
     case TextEncoding::Utf8:
+        m_decoder = QStringDecoder();
         break;
     case TextEncoding::Utf16Le:
         m_decoder = QStringDecoder(QStringDecoder::Utf16LE);
@@ -164,54 +230,27 @@ TextInput::TextInput(const QString &path, std::optional<TextEncoding> given)
     }
 }
 
-void TextInput::detect()
+void TextInput::readChunk(QByteArray &bytes)
 {
-    QByteArray carry;
-    bool utf8 = true;
-    while (utf8) {
-        QByteArray chunk = m_file.read(chunkSize);
-        if (chunk.isEmpty())
-            break;
-        chunk.prepend(carry);
-        const qsizetype valid = validUtf8Prefix(chunk.constData(), chunk.size());
-        if (valid < 0)
-            utf8 = false;
-        else
-            carry = chunk.mid(valid);
-    }
-    if (utf8 && carry.isEmpty()) {
-        m_encoding = TextEncoding::Utf8;
-        m_reason = QStringLiteral("valid UTF-8");
-        return;
-    }
+    bytes = m_file.read(chunkSize);
+    if (bytes.isEmpty() && m_file.error() != QFileDevice::NoError)
+        throw dataset::DataSetError(
+            QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
+}
 
-    std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
-    m_file.seek(0);
-    const QByteArray sample = m_file.read(detectorSample);
-    uchardet_handle_data(detector.get(), sample.constData(), std::size_t(sample.size()));
-    uchardet_data_end(detector.get());
-    const QString charset = QString::fromLatin1(uchardet_get_charset(detector.get())).toUpper();
-    if (charset == QLatin1String("BIG5") || charset == QLatin1String("EUC-TW")) {
-        m_encoding = TextEncoding::Big5;
-        m_reason = QStringLiteral("detected as %1").arg(charset);
-    } else if (charset.startsWith(QLatin1String("GB")) || charset == QLatin1String("HZ-GB-2312")) {
-        m_encoding = TextEncoding::Gb18030;
-        m_reason = QStringLiteral("detected as %1").arg(charset);
-    } else {
-        m_encoding = TextEncoding::Gb18030;
-        m_reason = charset.isEmpty()
-                       ? QStringLiteral("not UTF-8, no Chinese encoding detected; assumed")
-                       : QStringLiteral("not UTF-8, detected as %1; assumed").arg(charset);
-    }
+bool TextInput::readBytes(QByteArray &chunk)
+{
+    if (m_known && (m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be))
+        return read(chunk);
+    readChunk(chunk);
+    return !chunk.isEmpty();
 }
 
 bool TextInput::read(QByteArray &chunk)
 {
-    QByteArray bytes = m_file.read(chunkSize);
+    QByteArray bytes;
+    readChunk(bytes);
     if (bytes.isEmpty()) {
-        if (m_file.error() != QFileDevice::NoError)
-            throw dataset::DataSetError(
-                QStringLiteral("Cannot read '%1': %2").arg(m_path, m_file.errorString()));
         if (m_pending.isEmpty())
             return false;
         // A sequence cut off by the end of the file.

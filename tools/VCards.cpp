@@ -4,12 +4,18 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
+#include <array>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace tools {
 
 namespace {
 
-// One content line: group.NAME;param;param:value, the group dropped.
+// One content line: group.NAME;param;param:value, the group dropped. The
+// value is still the file's bytes.
 struct Property
 {
     QByteArray name;
@@ -17,6 +23,8 @@ struct Property
     QByteArray encoding;
     QByteArray charset;
     bool uri = false;
+    // PREF=n of vCard 4.0; 0 when there is none.
+    int pref = 0;
     QByteArray value;
 };
 
@@ -75,6 +83,10 @@ std::optional<Property> parseLine(const QByteArray &line)
             property.charset = value;
         } else if (key == "VALUE") {
             property.uri = value.toLower() == "uri";
+        } else if (key == "PREF") {
+            bool ok = false;
+            const int pref = value.trimmed().toInt(&ok);
+            property.pref = ok && pref > 0 ? pref : 0;
         }
     }
     // vCard 2.1 writes the encoding as a bare parameter.
@@ -149,12 +161,64 @@ QStringList components(const QString &value)
     return parts;
 }
 
-class VCardReader
+bool isBase64(const Property &property)
+{
+    return property.encoding == "BASE64" || property.encoding == "B";
+}
+
+// The bytes of a value with quoted-printable decoded.
+QByteArray valueBytes(const Property &property)
+{
+    return property.encoding == "QUOTED-PRINTABLE" ? decodeQuotedPrintable(property.value)
+                                                   : property.value;
+}
+
+// The properties of a vCard between BEGIN:VCARD and END:VCARD, in file order.
+using Properties = std::vector<Property>;
+// Takes one card (numbered from 1); false stops the reading.
+using CardHandler = std::function<bool(int number, const Properties &properties)>;
+
+// Splits vCard text into cards of properties: lines are unfolded on the
+// file's bytes (a line that begins with a blank continues the one before, and
+// so does the line after a quoted-printable line that ends with "="), since a
+// fold may fall inside a character; nothing is decoded yet.
+class VCardLines
 {
 public:
-    explicit VCardReader(CardSink &sink) : m_sink(sink) {}
+    explicit VCardLines(const CardHandler &onCard) : m_onCard(onCard) {}
 
-    void line(const QByteArray &physical)
+    void read(const ChunkReader &read)
+    {
+        QByteArray rest;
+        QByteArray chunk;
+        while (!m_stopped && read(chunk)) {
+            rest.append(chunk);
+            qsizetype start = 0;
+            qsizetype end;
+            while (!m_stopped && (end = rest.indexOf('\n', start)) >= 0) {
+                QByteArray line = rest.mid(start, end - start);
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                physicalLine(line);
+                start = end + 1;
+            }
+            rest.remove(0, start);
+        }
+        if (m_stopped)
+            return;
+        if (rest.endsWith('\r'))
+            rest.chop(1);
+        if (!rest.isEmpty())
+            physicalLine(rest);
+        if (m_haveLine)
+            logicalLine(m_line);
+        if (m_inCard && !m_stopped)
+            throw dataset::DataSetError(
+                QStringLiteral("vCard %1 has no END:VCARD; nothing was imported").arg(m_number));
+    }
+
+private:
+    void physicalLine(const QByteArray &physical)
     {
         if (m_haveLine && m_softBreak) {
             m_line.append(physical);
@@ -172,68 +236,177 @@ public:
             m_line.chop(1);
     }
 
-    void finish()
-    {
-        if (m_haveLine)
-            logicalLine(m_line);
-        m_haveLine = false;
-        if (m_card)
-            throw dataset::DataSetError(
-                QStringLiteral("vCard %1 has no END:VCARD; nothing was imported").arg(m_number));
-    }
-
-private:
     void logicalLine(const QByteArray &text)
     {
-        if (text.trimmed().isEmpty())
+        if (m_stopped || text.trimmed().isEmpty())
             return;
-        const std::optional<Property> property = parseLine(text);
+        std::optional<Property> property = parseLine(text);
         if (!property)
             return;
         const QByteArray &name = property->name;
         if (name == "BEGIN" && property->value.trimmed().toUpper() == "VCARD") {
             ++m_number;
-            m_card = Card(column::Count);
-            m_family.clear();
-            m_given.clear();
+            m_inCard = true;
+            m_properties.clear();
             return;
         }
-        if (!m_card)
+        if (!m_inCard)
             return;
         if (name == "END") {
-            Card &card = *m_card;
-            if (!card[column::Name]) {
-                const QString joined = joinName(m_given, m_family);
-                if (!joined.isEmpty())
-                    card[column::Name] = joined;
-            }
-            m_sink.add(m_number, std::move(card));
-            m_card.reset();
+            m_inCard = false;
+            m_stopped = !m_onCard(m_number, m_properties);
+            m_properties.clear();
             return;
         }
-        if (property->encoding == "BASE64" || property->encoding == "B")
-            return;
-        const QString value = decode(*property);
-        if (!apply(*property, value) && name != "VERSION" && !m_unmapped.contains(name)) {
-            m_unmapped.insert(name);
-            m_sink.unmapped(QString::fromLatin1(name));
-        }
+        m_properties.push_back(std::move(*property));
     }
 
-    QString decode(const Property &property)
+    const CardHandler &m_onCard;
+    QByteArray m_line;
+    bool m_haveLine = false;
+    bool m_softBreak = false;
+    bool m_stopped = false;
+    bool m_inCard = false;
+    int m_number = 0;
+    Properties m_properties;
+};
+
+bool isVersion4(const Properties &properties)
+{
+    for (const Property &property : properties)
+        if (property.name == "VERSION")
+            return property.value.trimmed() == "4.0";
+    return false;
+}
+
+// How much a value is preferred among values for the same column: the lower
+// the more. PREF=n gives n, TYPE=PREF (or a bare PREF) 1; no preference comes
+// after every preference.
+int preference(const Property &property)
+{
+    if (property.pref > 0)
+        return property.pref;
+    return property.types.contains("PREF") ? 1 : std::numeric_limits<int>::max();
+}
+
+// Puts the properties of each vCard on a card.
+class VCardCards
+{
+public:
+    VCardCards(TextEncoding encoding, CardSink &sink) : m_encoding(encoding), m_sink(sink) {}
+
+    void card(int number, const Properties &properties)
     {
-        if (property.encoding != "QUOTED-PRINTABLE")
-            return QString::fromUtf8(property.value);
-        const QByteArray bytes = decodeQuotedPrintable(property.value);
-        if (property.charset.isEmpty() || property.charset.toUpper() == "UTF-8")
-            return QString::fromUtf8(bytes);
-        QByteArray charset = property.charset.toUpper();
+        m_number = number;
+        m_card = Card(column::Count);
+        m_family.clear();
+        m_given.clear();
+
+        const bool version4 = isVersion4(properties);
+        std::vector<QString> values(properties.size());
+        // Of the values that compete for one column (e-mail addresses, web
+        // addresses, phones of one kind), the preferred one, first on a tie.
+        std::array<std::size_t, column::Count> chosen;
+        chosen.fill(properties.size());
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            const Property &property = properties[i];
+            if (isBase64(property))
+                continue;
+            values[i] = decode(property, version4);
+            const auto [col, text] = competing(property, values[i]);
+            if (col < 0 || text.isEmpty())
+                continue;
+            if (chosen[std::size_t(col)] == properties.size() ||
+                preference(property) < preference(properties[chosen[std::size_t(col)]]))
+                chosen[std::size_t(col)] = i;
+        }
+
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            const Property &property = properties[i];
+            if (isBase64(property))
+                continue;
+            const auto [col, text] = competing(property, values[i]);
+            if (col >= 0) {
+                if (chosen[std::size_t(col)] == i)
+                    put(col, text, property.name);
+                else
+                    refuse(col, text, property.name);
+                continue;
+            }
+            if (!apply(property, values[i]) && property.name != "VERSION" &&
+                !m_unmapped.contains(property.name)) {
+                m_unmapped.insert(property.name);
+                m_sink.unmapped(QString::fromLatin1(property.name));
+            }
+        }
+
+        if (!m_card[column::Name]) {
+            const QString joined = joinName(m_given, m_family);
+            if (!joined.isEmpty())
+                m_card[column::Name] = joined;
+        }
+        m_sink.add(m_number, std::move(m_card));
+    }
+
+private:
+    // The text of a value: by its CHARSET parameter, as UTF-8 in a vCard 4.0,
+    // else in the file's encoding. A UTF-16 file came as UTF-8, so that there
+    // only quoted-printable bytes can be in another charset.
+    QString decode(const Property &property, bool version4)
+    {
+        const bool quotedPrintable = property.encoding == "QUOTED-PRINTABLE";
+        const bool utf16 =
+            m_encoding == TextEncoding::Utf16Le || m_encoding == TextEncoding::Utf16Be;
+        QByteArray charset;
+        if (!property.charset.isEmpty() && (quotedPrintable || !utf16))
+            charset = property.charset.toUpper();
         if (charset == "GBK" || charset == "GB2312")
             charset = "GB18030";
+        const QByteArray fileCharset =
+            version4 || utf16 ? QByteArray("UTF-8") : encodingName(m_encoding).toLatin1();
+        if (charset.isEmpty())
+            charset = fileCharset;
         QStringDecoder decoder(charset.constData());
-        if (!decoder.isValid())
-            return QString::fromUtf8(bytes);
-        return decoder.decode(bytes);
+        if (!decoder.isValid()) {
+            m_sink.note(QStringLiteral("vCard %1: %2 names the charset %3, which this system "
+                                       "does not know; read as %4")
+                            .arg(m_number)
+                            .arg(QString::fromLatin1(property.name),
+                                 QString::fromLatin1(property.charset),
+                                 QString::fromLatin1(fileCharset)));
+            charset = fileCharset;
+            decoder = QStringDecoder(charset.constData());
+        }
+        const QString text = decoder.decode(valueBytes(property));
+        if (decoder.hasError())
+            m_sink.note(QStringLiteral("vCard %1: %2 holds bytes that are not %3; they read "
+                                       "as U+FFFD")
+                            .arg(m_number)
+                            .arg(QString::fromLatin1(property.name), QString::fromLatin1(charset)));
+        return text;
+    }
+
+    // The column and text of a value that competes with others of its kind
+    // for one column; column -1 for any other property.
+    static std::pair<int, QString> competing(const Property &property, const QString &value)
+    {
+        const QByteArray &name = property.name;
+        if (name == "TEL") {
+            QString number = unescape(value).trimmed();
+            if (property.uri && number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+                number = number.mid(4);
+            const auto &types = property.types;
+            const int col = types.contains("CELL")   ? column::Moblio
+                            : types.contains("FAX")  ? column::Fax
+                            : types.contains("HOME") ? column::HPhone
+                                                     : column::JPhone;
+            return {col, number};
+        }
+        if (name == "EMAIL")
+            return {column::E_Mail, unescape(value)};
+        if (name == "URL")
+            return {column::WWW, unescape(value)};
+        return {-1, QString()};
     }
 
     // Puts a property's value on the card; false when it has no column.
@@ -253,16 +426,6 @@ private:
             put(column::Part, parts.value(1), name);
         } else if (name == "TITLE") {
             put(column::Job, unescape(value), name);
-        } else if (name == "TEL") {
-            QString number = unescape(value).trimmed();
-            if (property.uri && number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-                number = number.mid(4);
-            const auto &types = property.types;
-            const int col = types.contains("CELL")   ? column::Moblio
-                            : types.contains("FAX")  ? column::Fax
-                            : types.contains("HOME") ? column::HPhone
-                                                     : column::JPhone;
-            put(col, number, name);
         } else if (name == "ADR") {
             const QStringList parts = components(value);
             const QString street = parts.value(2).isEmpty() ? parts.value(1) : parts.value(2);
@@ -272,10 +435,6 @@ private:
                 put(column::JAddress, street, name);
                 put(column::City, parts.value(3), name);
             }
-        } else if (name == "URL") {
-            put(column::WWW, unescape(value), name);
-        } else if (name == "EMAIL") {
-            put(column::E_Mail, unescape(value), name);
         } else if (name == "NOTE") {
             put(column::Des, unescape(value), name);
         } else {
@@ -284,20 +443,28 @@ private:
         return true;
     }
 
-    void put(int col, const QString &text, const QByteArray &property)
+    void put(int col, const QString &value, const QByteArray &property)
     {
-        const QString &value = text;
+        if (value.isEmpty())
+            return;
+        std::optional<QString> &slot = m_card[std::size_t(col)];
+        if (slot) {
+            refuse(col, value, property);
+            return;
+        }
+        report(property, columnName(col));
+        slot = value;
+    }
+
+    // A value for a column that another value of the card holds.
+    void refuse(int col, const QString &value, const QByteArray &property)
+    {
         if (value.isEmpty())
             return;
         report(property, columnName(col));
-        std::optional<QString> &slot = (*m_card)[std::size_t(col)];
-        if (slot) {
-            m_sink.note(QStringLiteral("vCard %1: %2 \"%3\" finds no free column; ignored")
-                            .arg(m_number)
-                            .arg(QString::fromLatin1(property), value));
-            return;
-        }
-        slot = value;
+        m_sink.note(QStringLiteral("vCard %1: %2 \"%3\" finds no free column; ignored")
+                        .arg(m_number)
+                        .arg(QString::fromLatin1(property), value));
     }
 
     void report(const QByteArray &property, const QString &target)
@@ -309,12 +476,10 @@ private:
         }
     }
 
+    const TextEncoding m_encoding;
     CardSink &m_sink;
-    QByteArray m_line;
-    bool m_haveLine = false;
-    bool m_softBreak = false;
     int m_number = 0;
-    std::optional<Card> m_card;
+    Card m_card;
     QString m_family;
     QString m_given;
     QSet<QByteArray> m_unmapped;
@@ -323,29 +488,28 @@ private:
 
 } // namespace
 
-void readVCards(const ChunkReader &read, CardSink &sink)
+void readVCards(const ChunkReader &read, TextEncoding encoding, CardSink &sink)
 {
-    VCardReader reader(sink);
-    QByteArray rest;
-    QByteArray chunk;
-    while (read(chunk)) {
-        rest.append(chunk);
-        qsizetype start = 0;
-        qsizetype end;
-        while ((end = rest.indexOf('\n', start)) >= 0) {
-            QByteArray line = rest.mid(start, end - start);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            reader.line(line);
-            start = end + 1;
-        }
-        rest.remove(0, start);
-    }
-    if (rest.endsWith('\r'))
-        rest.chop(1);
-    if (!rest.isEmpty())
-        reader.line(rest);
-    reader.finish();
+    VCardCards cards(encoding, sink);
+    const CardHandler onCard = [&cards](int number, const Properties &properties) {
+        cards.card(number, properties);
+        return true;
+    };
+    VCardLines(onCard).read(read);
+}
+
+void vCardTextOfTheFile(const ChunkReader &read,
+                        const std::function<bool(const QByteArray &bytes)> &text)
+{
+    const CardHandler onCard = [&text](int, const Properties &properties) {
+        if (isVersion4(properties))
+            return true;
+        for (const Property &property : properties)
+            if (property.charset.isEmpty() && !isBase64(property) && !text(valueBytes(property)))
+                return false;
+        return true;
+    };
+    VCardLines(onCard).read(read);
 }
 
 } // namespace tools

@@ -66,8 +66,8 @@ const char usage[] =
     "              found from the text unless given; CSV headers map to card columns\n"
     "              by caption, column name or the headers of other programs.\n"
     "              --map HEADER=COLUMN adds or overrides a mapping; --dry-run\n"
-    "              writes nothing; --cut cuts values longer than their column\n"
-    "              instead of refusing the import.\n"
+    "              writes nothing and lists the first names as read; --cut cuts\n"
+    "              values longer than their column instead of refusing the import.\n"
     "export FILE OUT\n"
     "              Write the live cards (--all: the deleted ones too) to OUT as CSV\n"
     "              (UTF-8 with byte-order mark, or --encoding gb18030) or vCard 3.0\n"
@@ -229,7 +229,7 @@ int main(int argc, char *argv[])
             return 0;
         }
         if (argument == "--version") {
-            std::fputs("namecards-db " NAMECARDS_VERSION "\n", stdout);
+            std::fputs("namecards-db " NAMECARDS_VERSION "\n" NAMECARDS_LICENSE_NOTICE, stdout);
             return 0;
         }
     }

@@ -26,6 +26,24 @@ QString MessageBoxContent::describe() const
         .arg(int(defaultButton), 0, 16);
 }
 
+namespace {
+
+// Runs a modal box or dialog. It belongs to the application: when it closes,
+// the window that was active gets its focus back where it was.
+template <typename Show> auto runModal(Show show)
+{
+    QWidget *active = QApplication::activeWindow();
+    QWidget *focus = QApplication::focusWidget();
+    const auto answer = show(active);
+    if (active && active->isVisible())
+        active->activateWindow();
+    if (focus && focus->isVisible())
+        focus->setFocus();
+    return answer;
+}
+
+} // namespace
+
 Application::Application() : QObject(qApp) {}
 
 Application &Application::instance()
@@ -107,20 +125,29 @@ QMessageBox::StandardButton Application::MessageBox(const MessageBoxContent &box
         m_failures.append(QStringLiteral("unexpected box %1").arg(box.describe()));
         return box.defaultButton;
     }
-    QWidget *active = QApplication::activeWindow();
-    QMessageBox dialog(box.icon, box.caption, box.text, box.buttons, active);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (box.defaultButton != QMessageBox::NoButton)
-        dialog.setDefaultButton(box.defaultButton);
-    // Boxes are application boxes: when one closes, the window that was
-    // active gets its focus back where it was.
-    QWidget *focus = QApplication::focusWidget();
-    const auto answer = QMessageBox::StandardButton(dialog.exec());
-    if (active && active->isVisible())
-        active->activateWindow();
-    if (focus && focus->isVisible())
-        focus->setFocus();
-    return answer;
+    return runModal([&box](QWidget *active) {
+        QMessageBox dialog(box.icon, box.caption, box.text, box.buttons, active);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        if (box.defaultButton != QMessageBox::NoButton)
+            dialog.setDefaultButton(box.defaultButton);
+        return QMessageBox::StandardButton(dialog.exec());
+    });
+}
+
+QStringList Application::FileDialog(const FileDialogContent &dialog)
+{
+    if (!m_expectedDialogs.isEmpty()) {
+        const ExpectedDialog expected = m_expectedDialogs.takeFirst();
+        if (!(expected.dialog == dialog))
+            m_failures.append(QStringLiteral("expected file dialog %1, shown %2")
+                                  .arg(expected.dialog.describe(), dialog.describe()));
+        return expected.answer;
+    }
+    if (m_answersRequired) {
+        m_failures.append(QStringLiteral("unexpected file dialog %1").arg(dialog.describe()));
+        return {};
+    }
+    return runModal([&dialog](QWidget *active) { return execFileDialog(dialog, active); });
 }
 
 void Application::requireAnswers(bool required)
@@ -133,13 +160,26 @@ void Application::expectBox(const MessageBoxContent &box, QMessageBox::StandardB
     m_expected.append({box, answer});
 }
 
+void Application::expectFileDialog(const FileDialogContent &dialog, const QStringList &answer)
+{
+    if (answer.size() > 1 && dialog.kind != FileDialogContent::Kind::OpenMany)
+        m_failures.append(QStringLiteral("%1 files queued for the one-file dialog %2")
+                              .arg(answer.size())
+                              .arg(dialog.describe()));
+    m_expectedDialogs.append({dialog, answer});
+}
+
 QStringList Application::takeBoxFailures()
 {
     QStringList failures = m_failures;
     for (const Expected &expected : m_expected)
         failures.append(QStringLiteral("expected box never shown %1").arg(expected.box.describe()));
+    for (const ExpectedDialog &expected : m_expectedDialogs)
+        failures.append(
+            QStringLiteral("expected file dialog never shown %1").arg(expected.dialog.describe()));
     m_failures.clear();
     m_expected.clear();
+    m_expectedDialogs.clear();
     m_shown.clear();
     return failures;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDialog.h"
+
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -24,12 +26,15 @@ struct MessageBoxContent
 };
 
 // The program's application object: its title, the handler guard and every
-// box the program shows. Boxes are application-modal.
+// box and file dialog the program shows. Boxes and dialogs are
+// application-modal.
 //
-// Tests pre-answer boxes: queue what is expected with expectBox() before the
-// action, then check takeBoxFailures() is empty. While answers are required, a
-// box is never shown: a box with no queued answer, or another box than the one
-// expected, is a failure (and takes its default answer).
+// Tests pre-answer boxes and file dialogs: queue what is expected with
+// expectBox() and expectFileDialog() before the action, then check
+// takeBoxFailures() is empty. While answers are required, neither is ever
+// shown: a box or dialog with no queued answer, or another one than the one
+// expected, is a failure (a box then takes its default answer, a dialog is
+// cancelled).
 class Application : public QObject
 {
     Q_OBJECT
@@ -59,9 +64,15 @@ public:
     // The simple message dialog: the title as caption, no icon, one OK.
     void ShowMessage(const QString &text);
 
+    // Asks for files in a file dialog: the chosen files, none when cancelled.
+    QStringList FileDialog(const FileDialogContent &dialog);
+
     void requireAnswers(bool required);
     void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer);
-    // Boxes that did not go as expected, and expected boxes that never came.
+    // The answer is the files chosen; none stands for cancel.
+    void expectFileDialog(const FileDialogContent &dialog, const QStringList &answer);
+    // Boxes and file dialogs that did not go as expected, and expected ones
+    // that never came.
     QStringList takeBoxFailures();
     // Every box answered or shown since answers were required or queued,
     // oldest first.
@@ -74,10 +85,16 @@ private:
         MessageBoxContent box;
         QMessageBox::StandardButton answer;
     };
+    struct ExpectedDialog
+    {
+        FileDialogContent dialog;
+        QStringList answer;
+    };
 
     QTranslator m_qtTranslations;
     bool m_answersRequired = false;
     QList<Expected> m_expected;
+    QList<ExpectedDialog> m_expectedDialogs;
     QList<MessageBoxContent> m_shown;
     QStringList m_failures;
 };

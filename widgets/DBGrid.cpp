@@ -1,48 +1,17 @@
 #include "DBGrid.h"
 
 #include "Application.h"
-#include "DataSource.h"
+#include "CellViewerDelegate.h"
 #include "KeyPress.h"
 #include "Query.h"
 
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 
 namespace widgets {
-
-// The grid's cell editor only shows a value: it takes no text, so no cell is
-// ever changed from the grid. Its keys go to the grid first.
-class CellViewerDelegate : public QStyledItemDelegate
-{
-public:
-    explicit CellViewerDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
-                          const QModelIndex &) const override
-    {
-        auto *editor = new QLineEdit(parent);
-        editor->setReadOnly(true);
-        editor->setContextMenuPolicy(Qt::NoContextMenu);
-        editor->setAcceptDrops(false);
-        return editor;
-    }
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress &&
-            m_grid->viewerKeyPress(static_cast<QKeyEvent *>(event)))
-            return true;
-        return QStyledItemDelegate::eventFilter(watched, event);
-    }
-
-private:
-    DBGrid *m_grid;
-};
 
 namespace {
 
@@ -59,273 +28,14 @@ public:
     QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
 };
 
-QString indicatorFor(const dataset::Query *query)
-{
-    switch (query->state()) {
-    case dataset::Query::State::Edit:
-        return QStringLiteral("I");
-    case dataset::Query::State::Insert:
-        return QStringLiteral("*");
-    default:
-        return QStringLiteral("▶");
-    }
-}
-
 } // namespace
-
-DBGridModel::DBGridModel(QObject *parent) : QAbstractTableModel(parent) {}
-
-void DBGridModel::setQuery(dataset::Query *query)
-{
-    beginResetModel();
-    if (m_query)
-        disconnect(m_query, nullptr, this, nullptr);
-    m_query = query;
-    rebuildColumns();
-    m_top = 0;
-    m_first = 0;
-    m_rows = rowsFrom(0);
-    endResetModel();
-    emit windowChanged();
-    if (!query)
-        return;
-    connect(query, &dataset::Query::aboutToReset, this, [this] {
-        m_changingRows = true;
-        beginResetModel();
-    });
-    connect(query, &dataset::Query::resetDone, this, [this] {
-        rebuildColumns();
-        m_indicatorRow = m_query->currentRow();
-        m_top = std::clamp(m_top, 0, lastTop());
-        if (m_indicatorRow >= 0 && m_indicatorRow < m_top)
-            m_top = m_indicatorRow;
-        else if (m_indicatorRow >= m_top + m_shown)
-            m_top = m_indicatorRow - m_shown + 1;
-        m_first = firstRowFor(m_top);
-        m_rows = rowsFrom(m_first);
-        endResetModel();
-        m_changingRows = false;
-        emit windowChanged();
-    });
-    connect(query, &dataset::Query::rowAboutToBeAppended, this, &DBGridModel::rowComing);
-    connect(query, &dataset::Query::rowAppended, this, &DBGridModel::rowCame);
-    connect(query, &dataset::Query::rowAboutToBeRemoved, this, &DBGridModel::rowGoing);
-    connect(query, &dataset::Query::rowRemoved, this, &DBGridModel::rowGone);
-    connect(query, &dataset::Query::rowDataChanged, this,
-            [this](int row) { emitRowChanged(windowRow(row)); });
-    connect(query, &dataset::Query::currentRowChanged, this, &DBGridModel::markIndicator);
-    connect(query, &dataset::Query::stateChanged, this,
-            [this] { markIndicator(m_query->currentRow()); });
-}
-
-// A new row enters the model only where the window has room for it; above the
-// window it shifts the window's rows down by one.
-void DBGridModel::rowComing(int row)
-{
-    const int at = row - m_first;
-    m_changingRows = true;
-    if (at < 0) {
-        m_pending = Pending::Above;
-    } else if (at <= m_rows && m_rows < m_shown + 1) {
-        m_pending = Pending::InWindow;
-        beginInsertRows(QModelIndex(), at, at);
-    } else {
-        m_pending = Pending::None;
-    }
-}
-
-void DBGridModel::rowCame()
-{
-    if (m_pending == Pending::InWindow) {
-        ++m_rows;
-        endInsertRows();
-    } else if (m_pending == Pending::Above) {
-        ++m_top;
-        ++m_first;
-    }
-    m_pending = Pending::None;
-    m_changingRows = false;
-    // The list's length changed even where the window did not.
-    if (!setTop(m_top))
-        emit windowChanged();
-}
-
-void DBGridModel::rowGoing(int row)
-{
-    if (m_indicatorRow == row)
-        m_indicatorRow = -1;
-    const int at = row - m_first;
-    m_changingRows = true;
-    if (at < 0) {
-        m_pending = Pending::Above;
-    } else if (at < m_rows) {
-        m_pending = Pending::InWindow;
-        beginRemoveRows(QModelIndex(), at, at);
-    } else {
-        m_pending = Pending::None;
-    }
-}
-
-// After a removal the window is filled again from the rows below it, or moved
-// up when it ran past the list's end.
-void DBGridModel::rowGone()
-{
-    if (m_pending == Pending::InWindow) {
-        --m_rows;
-        endRemoveRows();
-    } else if (m_pending == Pending::Above) {
-        --m_top;
-        --m_first;
-    }
-    m_pending = Pending::None;
-    m_changingRows = false;
-    // The list's length changed even where the window did not.
-    if (!setTop(m_top))
-        emit windowChanged();
-}
-
-int DBGridModel::lastTop() const
-{
-    return m_query ? std::max(0, m_query->rowCount() - m_shown) : 0;
-}
-
-int DBGridModel::windowRow(int queryRow) const
-{
-    const int row = queryRow - m_first;
-    return queryRow >= 0 && row >= 0 && row < m_rows ? row : -1;
-}
-
-int DBGridModel::firstRowFor(int top) const
-{
-    return m_cut && top > 0 && top == lastTop() ? top - 1 : top;
-}
-
-int DBGridModel::rowsFrom(int first) const
-{
-    return m_query ? std::clamp(m_query->rowCount() - first, 0, m_shown + 1) : 0;
-}
-
-void DBGridModel::setPage(int shownRows, bool cutRow)
-{
-    m_shown = std::max(1, shownRows);
-    m_cut = cutRow;
-    setTop(m_top);
-}
-
-bool DBGridModel::setTop(int top)
-{
-    top = std::clamp(top, 0, lastTop());
-    const int first = firstRowFor(top);
-    const int rows = rowsFrom(first);
-    const bool moved = first != m_first;
-    if (rows == m_rows && !moved && top == m_top)
-        return false;
-    // Rows go before the window moves and come after it, so that the rows
-    // that stay keep their data through each insertion or removal.
-    m_changingRows = true;
-    if (rows < m_rows) {
-        beginRemoveRows(QModelIndex(), rows, m_rows - 1);
-        m_rows = rows;
-        endRemoveRows();
-    }
-    m_top = top;
-    m_first = first;
-    if (moved && m_rows > 0) {
-        if (!m_columns.empty())
-            emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
-        emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
-    }
-    if (rows > m_rows) {
-        beginInsertRows(QModelIndex(), m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    }
-    m_changingRows = false;
-    emit windowChanged();
-    return true;
-}
-
-void DBGridModel::showRow(int queryRow)
-{
-    if (queryRow < 0)
-        return;
-    int top = m_top;
-    if (queryRow < top)
-        top = queryRow;
-    else if (queryRow >= top + m_shown)
-        top = queryRow - m_shown + 1;
-    setTop(top);
-}
-
-void DBGridModel::rebuildColumns()
-{
-    m_columns.clear();
-    if (!m_query)
-        return;
-    for (const auto &field : m_query->Fields())
-        if (field->Visible())
-            m_columns.push_back(field.get());
-}
-
-void DBGridModel::emitRowChanged(int windowRow)
-{
-    if (windowRow >= 0 && !m_columns.empty())
-        emit dataChanged(index(windowRow, 0), index(windowRow, int(m_columns.size()) - 1));
-}
-
-void DBGridModel::markIndicator(int row)
-{
-    const int old = windowRow(m_indicatorRow);
-    m_indicatorRow = row;
-    if (old >= 0)
-        emit headerDataChanged(Qt::Vertical, old, old);
-    const int now = windowRow(row);
-    if (now >= 0)
-        emit headerDataChanged(Qt::Vertical, now, now);
-}
-
-int DBGridModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
-}
-
-int DBGridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_columns.size());
-}
-
-QVariant DBGridModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() ||
-        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::AccessibleTextRole))
-        return QVariant();
-    ++m_cellsRead;
-    return m_query->cellText(m_first + index.row(), fieldAt(index.column()));
-}
-
-QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole)
-        return QVariant();
-    if (orientation == Qt::Horizontal)
-        return section < columnCount() ? fieldAt(section)->DisplayLabel() : QVariant();
-    return m_query && m_first + section == m_query->currentRow() ? indicatorFor(m_query)
-                                                                 : QString();
-}
-
-Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
-{
-    // Only a cell has flags: the model's root has none.
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
-}
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(this))
 {
     setVerticalHeader(new RowHeader(this));
     setModel(m_model);
-    setItemDelegate(new CellViewerDelegate(this));
+    setItemDelegate(
+        new CellViewerDelegate(this, [this](QKeyEvent *event) { return viewerKeyPress(event); }));
     setFocusPolicy(Qt::ClickFocus);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -407,14 +117,14 @@ void DBGrid::placeCurrent()
 // vertically.
 void DBGrid::showWindow()
 {
-    QScrollBar *bar = verticalScrollBar();
-    const bool setting = m_settingBar;
-    m_settingBar = true;
-    bar->setRange(0, m_model->lastTop());
-    bar->setPageStep(m_model->shownRows());
-    bar->setSingleStep(1);
-    bar->setValue(m_model->top());
-    m_settingBar = setting;
+    {
+        const QScopedValueRollback settingBar(m_settingBar, true);
+        QScrollBar *bar = verticalScrollBar();
+        bar->setRange(0, m_model->lastTop());
+        bar->setPageStep(m_model->shownRows());
+        bar->setSingleStep(1);
+        bar->setValue(m_model->top());
+    }
     const int rowHeight = verticalHeader()->defaultSectionSize();
     const int offset = m_model->firstRow() < m_model->top()
                            ? rowHeight - (viewport()->height() - m_model->shownRows() * rowHeight)
@@ -427,10 +137,10 @@ void DBGrid::showWindow()
 
 void DBGrid::updateGeometries()
 {
-    const bool setting = m_settingBar;
-    m_settingBar = true;
-    QTableView::updateGeometries();
-    m_settingBar = setting;
+    {
+        const QScopedValueRollback settingBar(m_settingBar, true);
+        QTableView::updateGeometries();
+    }
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     const int height = viewport()->height();
     const int shown = std::max(1, height / rowHeight);
@@ -456,11 +166,38 @@ void DBGrid::verticalScrollbarValueChanged(int value)
 // The table view scrolls only sideways: the window's rows are always in view.
 void DBGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
-    const bool setting = m_settingBar;
-    m_settingBar = true;
-    QTableView::scrollTo(index, hint);
-    m_settingBar = setting;
+    {
+        const QScopedValueRollback settingBar(m_settingBar, true);
+        QTableView::scrollTo(index, hint);
+    }
     showWindow();
+}
+
+GridKey DBGrid::keyFor(CursorAction action)
+{
+    switch (action) {
+    case MoveUp:
+        return GridKey::Up;
+    case MoveDown:
+        return GridKey::Down;
+    case MovePageUp:
+        return GridKey::PageUp;
+    case MovePageDown:
+        return GridKey::PageDown;
+    case MoveHome:
+        return GridKey::Home;
+    case MoveEnd:
+        return GridKey::End;
+    case MoveLeft:
+        return GridKey::Left;
+    case MoveRight:
+        return GridKey::Right;
+    case MoveNext:
+        return GridKey::Tab;
+    case MovePrevious:
+        return GridKey::BackTab;
+    }
+    Q_UNREACHABLE();
 }
 
 // The keys move over the query's rows, not the window's: the window follows
@@ -472,61 +209,13 @@ QModelIndex DBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers 
     if (!q || q->currentRow() < 0 || columns == 0)
         return QModelIndex();
     const QHeaderView *header = horizontalHeader();
-    const int page = m_model->shownRows();
-    int row = q->currentRow();
-    int visual = header->visualIndex(currentIndex().isValid() ? currentIndex().column() : m_column);
-    const bool control = modifiers & Qt::ControlModifier;
-    switch (cursorAction) {
-    case MoveUp:
-        --row;
-        break;
-    case MoveDown:
-        ++row;
-        break;
-    case MovePageUp:
-        row -= page;
-        break;
-    case MovePageDown:
-        row += page;
-        break;
-    case MoveHome:
-        visual = 0;
-        if (control)
-            row = 0;
-        break;
-    case MoveEnd:
-        visual = columns - 1;
-        if (control)
-            row = q->rowCount() - 1;
-        break;
-    case MoveLeft:
-        visual = std::max(0, visual - 1);
-        break;
-    case MoveRight:
-        visual = std::min(columns - 1, visual + 1);
-        break;
-    // Tab and Shift+Tab run through the cells row by row and wrap around at
-    // the list's ends.
-    case MovePrevious:
-        if (visual > 0) {
-            --visual;
-        } else {
-            row = row > 0 ? row - 1 : q->rowCount() - 1;
-            visual = columns - 1;
-        }
-        break;
-    case MoveNext:
-        if (visual < columns - 1) {
-            ++visual;
-        } else {
-            row = row < q->rowCount() - 1 ? row + 1 : 0;
-            visual = 0;
-        }
-        break;
-    }
-    row = std::clamp(row, 0, q->rowCount() - 1);
-    m_model->showRow(row);
-    return m_model->index(m_model->windowRow(row), header->logicalIndex(visual));
+    const GridCell from{
+        q->currentRow(),
+        header->visualIndex(currentIndex().isValid() ? currentIndex().column() : m_column)};
+    const GridCell to = gridKeyMove(keyFor(cursorAction), modifiers & Qt::ControlModifier, from,
+                                    q->rowCount(), columns, m_model->shownRows());
+    m_model->showRow(to.row);
+    return m_model->index(m_model->windowRow(to.row), header->logicalIndex(to.column));
 }
 
 void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -1,6 +1,8 @@
 #include "SqliteFile.h"
 
 #include "CardTable.h"
+#include "DataSetError.h"
+#include "FaultVfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +86,9 @@ private slots:
     void failedConnectionIsRetried_data();
     void failedConnectionIsRetried();
     void firstOpenConnectsAndLoadsReuseIt();
+    void anotherFileNamedReplacesTheOpenOne();
+    void fileReadOnly_data();
+    void fileReadOnly();
 };
 
 void TestConnection::openFailure_data()
@@ -177,6 +182,75 @@ void TestConnection::firstOpenConnectsAndLoadsReuseIt()
 
     QCOMPARE(cards.connection.handle(), handle);
     QCOMPARE(cards->RecordCount(), 2);
+}
+
+// A connection string that names another file opens that file at the next
+// load; one that cannot be opened leaves the open file open.
+void TestConnection::anotherFileNamedReplacesTheOpenOne()
+{
+    SqliteFile first;
+    SqliteFile second;
+    QVERIFY(first.exec(QStringLiteral("insert into Dept (Name) values ('甲')")).isEmpty());
+    QVERIFY(second.exec(QStringLiteral("insert into Dept (Name) values ('乙'), ('丙')")).isEmpty());
+    CardQuery cards(first.connectionString());
+    cards->Open();
+    const auto *firstHandle = cards.connection.handle();
+
+    cards.connection.ConnectionString = second.connectionString();
+    cards.reload();
+    QCOMPARE(cards->RecordCount(), 2);
+    QCOMPARE(cards.text(QStringLiteral("Name")), QStringLiteral("乙"));
+    QVERIFY(cards.connection.handle() != firstHandle);
+    const auto *secondHandle = cards.connection.handle();
+
+    QTemporaryDir empty;
+    const QString missing = empty.filePath(QStringLiteral("crm.mdb"));
+    cards.connection.ConnectionString = store::connectionString(missing);
+    QVERIFY(errorOf([&] { cards.connection.Open(); }).contains(missing));
+    QCOMPARE(cards.connection.handle(), secondHandle);
+
+    cards.connection.ConnectionString = second.connectionString();
+    cards.reload();
+    QCOMPARE(cards.connection.handle(), secondHandle);
+    QCOMPARE(cards->RecordCount(), 2);
+}
+
+// Whether the open file takes writes, as a command that writes asks before it
+// starts; a write to a file reported read-only fails with the same text.
+void TestConnection::fileReadOnly_data()
+{
+    QTest::addColumn<bool>("systemReadOnly");
+    QTest::addColumn<bool>("reader");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("writable") << false << false << false;
+    QTest::newRow("read-only to the system") << true << false << true;
+    QTest::newRow("opened for reading only") << false << true << true;
+}
+
+void TestConnection::fileReadOnly()
+{
+    QFETCH(bool, systemReadOnly);
+    QFETCH(bool, reader);
+    QFETCH(bool, readOnly);
+    faultvfs::install();
+    SqliteFile file;
+    CardQuery cards(file.connectionString());
+    QVERIFY(!cards.connection.FileReadOnly());
+    cards.connection.ReadOnly = reader;
+    faultvfs::openReadOnly(systemReadOnly);
+    cards->Open();
+    faultvfs::clear();
+
+    QCOMPARE(cards.connection.FileReadOnly(), readOnly);
+    if (systemReadOnly) {
+        const QString error = errorOf([&] {
+            cards->Append();
+            cards.set(QStringLiteral("Name"), QStringLiteral("甲"));
+            cards->Post();
+        });
+        QCOMPARE(error, cards.connection.readOnlyError().message());
+        QCOMPARE(file.dump(), QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

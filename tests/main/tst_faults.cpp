@@ -4,7 +4,6 @@
 // error box names the file and says what to do.
 
 #include "Application.h"
-#include "CardStore.h"
 #include "Connection.h"
 #include "FaultVfs.h"
 #include "GuiSupport.h"
@@ -296,15 +295,24 @@ void TestFaults::damagedFileOpensReadOnly()
     }
     const QList<QStringList> stored = rows(file.path(), everyCard);
 
-    expectBox(damagedFileBox(file.path()), QMessageBox::Ok);
+    const QString advice =
+        QStringLiteral("请退出程序，用 namecards-db check '%1' 检查文件，"
+                       "用 namecards-db recover 把能读出的名片复制到新的名片文件。")
+            .arg(file.path());
+    expectBox({Application::instance().Title(),
+               QStringLiteral("名片文件已损坏，程序以只读方式打开了它：能读出的名片照常列出，"
+                              "但不能保存或删除名片。") +
+                   advice,
+               QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
+              QMessageBox::Ok);
     TfrmMain w(file.path());
     QVERIFY(guisupport::showActive(&w));
     QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
     QVERIFY(w.ADOConnection1->Damaged());
 
     const QString refused =
-        QStringLiteral("数据库文件已损坏，只能以只读方式打开，不能写入任何修改。") +
-        store::repairAdvice(file.path()) + QStringLiteral("文件：'%1'").arg(file.path());
+        QStringLiteral("数据库文件已损坏，只能以只读方式打开，不能写入任何修改。") + advice +
+        QStringLiteral("文件：'%1'").arg(file.path());
     QVERIFY(refused.contains(QStringLiteral("namecards-db check")));
     expectBox(confirmation, QMessageBox::Yes);
     expectBox(errorBox(refused), QMessageBox::Ok);

@@ -25,8 +25,10 @@ for file in usr/bin/namecards usr/lib/namecards/namecards usr/lib/namecards/name
 done
 pt_expect_eq "$root/usr/lib/namecards/namecards-db" "$(readlink -f "$root/usr/bin/namecards-db")" \
     "what namecards-db on the path runs"
-pt_expect_eq "namecards-db $version" "$("$root/usr/bin/namecards-db" --version)" "namecards-db --version"
-pt_expect_eq "namecards $version" "$("$root/usr/bin/namecards" --version)" "the launcher's --version"
+pt_expect_eq "namecards-db $version" "$("$root/usr/bin/namecards-db" --version | head -n 1)" \
+    "namecards-db --version"
+pt_expect_eq "namecards $version" "$("$root/usr/bin/namecards" --version | head -n 1)" \
+    "the launcher's --version"
 share="$root/usr/share"
 for size in 16 22 24 32 48 64 128 256; do
     png="$share/icons/hicolor/${size}x$size/apps/namecards.png"
@@ -36,6 +38,9 @@ done
 [[ -f $share/icons/hicolor/scalable/apps/namecards.svg ]] || pt_fail "no scalable icon"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$share/doc/namecards/copyright" || pt_fail "no machine-readable copyright file"
+grep -qx 'License: GPL-3+' "$share/doc/namecards/copyright" || pt_fail "the copyright file names no GPL-3+"
+grep -q '/usr/share/common-licenses/GPL-3' "$share/doc/namecards/copyright" ||
+    pt_fail "the copyright file does not point to the licence text"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libc6; do
@@ -60,6 +65,8 @@ pt_expect_eq "$(basename "${desktop[0]}")" \
     "$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "${metainfo[0]}")" \
     "the metainfo's launchable"
 grep -q "<release version=\"$version\"" "${metainfo[0]}" || pt_fail "no release $version in the metainfo"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "${metainfo[0]}" ||
+    pt_fail "the metainfo's project_license is not GPL-3.0-or-later"
 for page in namecards namecards-db; do
     gz="$share/man/man1/$page.1.gz"
     [[ -f $gz ]] || pt_fail "no manual page $page(1)"

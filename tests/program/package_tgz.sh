@@ -15,10 +15,12 @@ archive="$PT_DIR/package/namecards-$version-Linux.tar.gz"
 mkdir "$PT_DIR/unpacked"
 tar -xzf "$archive" -C "$PT_DIR/unpacked" || pt_fail "tar could not unpack $archive"
 folder="$PT_DIR/unpacked/namecards-$version-Linux"
-pt_expect_eq "Date
+pt_expect_eq "COPYING
+Date
 README
 namecards
 namecards-db" "$(cd "$folder" && LC_ALL=C ls -A)" "the unpacked folder"
+cmp -s "$folder/COPYING" /usr/share/common-licenses/GPL-3 || pt_fail "COPYING is not the GPL version 3"
 pt_expect_eq "crm.mdb" "$(ls -A "$folder/Date")" "the unpacked Date folder"
 card_file="$folder/Date/crm.mdb"
 pt_expect_eq 0 "$(sqlite3 "$card_file" "select count(*) from Dept")" "cards in the card file"

@@ -69,9 +69,17 @@ DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 fcitx5 --disable=wayland,waylandim,kimpanel,notificationitem,notifications >"$PT_DIR/fcitx5.log" 2>&1 &
 IM_PID=$!
 # Ready once it answers on the bus and has loaded the pinyin engine, which it
-# does in the background after start-up; keys sent before go past it.
+# does in the background after start-up; keys sent before go past it. Nothing
+# calls it before it owns its name on the bus: a call to the name while nobody
+# owns it makes the bus start a second fcitx5 from the system's service file.
+im_owns_name() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null |
+        grep -q 'boolean true'
+}
 im_ready() {
-    fcitx5-remote >/dev/null 2>&1 && grep -q 'Loaded addon pinyin' "$PT_DIR/fcitx5.log"
+    im_owns_name && fcitx5-remote >/dev/null 2>&1 &&
+        grep -q 'Loaded addon pinyin' "$PT_DIR/fcitx5.log"
 }
 pt_wait_until "$PT_TIMEOUT" im_ready
 
@@ -116,6 +124,19 @@ wait_im_takes_keys() {
     done
 }
 
+# True when fcitx5 has put at least $1 input contexts of the program, and every
+# one of them, into the X display's focus group. The program creates a context
+# for each of its windows when that window first takes the focus, and then
+# names it to fcitx5 for the group over X, apart from the context's own
+# messages on the bus: the move into the group, which comes when fcitx5 gets to
+# it, takes the focus from the context. Only a focus given after the move stays.
+im_contexts_grouped() {
+    im_debug_info | awk -v wanted="$1" '
+        /Input Context without group/ { loose = 1 }
+        /program:namecards / { if (loose) ungrouped++; else grouped++ }
+        END { exit !(grouped >= wanted && ungrouped == 0) }'
+}
+
 # Types pinyin as keys and commits the first candidate with space.
 type_pinyin() {
     wait_im_takes_keys
@@ -134,6 +155,7 @@ pt_start "$PT_DIR/namecards"
 pt_wait_window "$main_title"
 main=$PT_WINDOW
 pt_focus "$main"
+pt_wait_until "$PT_TIMEOUT" im_contexts_grouped 1
 
 pt_key alt+n
 pinyin on
@@ -166,13 +188,25 @@ query_hidden() {
 focused_on() {
     [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]
 }
+# True when the query window's content box shows the focus frame: the style
+# draws it in the blue of the highlight where an unfocused box has grey. The
+# box is declared at 268,19 in the group box at 8,8; its left edge is read.
+# Keys typed before the focus gets there would go to the input method's
+# composition in the field box, which the move of the focus drops.
+content_focused() {
+    import -window "$query" -crop 1x16+276+30 +repage txt:- 2>/dev/null |
+        sed -n 's/.*: (\([0-9]*\),[0-9]*,\([0-9]*\)).*/\1 \2/p' |
+        awk '$2 - $1 > 60 { blue = 1 } END { exit !blue }'
+}
 pt_key alt+q
 pt_wait_window "查询"
 query=$PT_WINDOW
 pt_wait_until "$PT_TIMEOUT" focused_on "$query"
+pt_wait_until "$PT_TIMEOUT" im_contexts_grouped 2
 pt_key Tab Tab         # the field box, its text selected
 pinyin on
 type_pinyin chengshi   # 城市, a caption; the focus moves to the content
+pt_wait_until "$PT_TIMEOUT" content_focused
 type_pinyin shanghai
 pinyin off
 pt_key alt+q

@@ -9,11 +9,15 @@ main_title="澄岚名片管理系统"
 pt_install namecards
 rm "$(pt_card_file)"
 
-# Answered with no display at all.
+# Answered with no display at all: the version, then the copyright and the
+# licence.
 for program in namecards namecards-db; do
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$PT_BIN/$program" --version) ||
         pt_fail "$program --version failed"
-    [[ $out =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || pt_fail "$program --version printed '$out'"
+    [[ ${out%%$'\n'*} =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+        pt_fail "$program --version printed '$out'"
+    grep -qx 'License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.' \
+        <<<"$out" || pt_fail "$program --version names no licence: '$out'"
 done
 pt_expect_eq "$(env -u DISPLAY "$PT_BIN/namecards" --version)" \
     "namecards ${out#namecards-db }" "the version of both programs"

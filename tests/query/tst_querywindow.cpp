@@ -1,6 +1,7 @@
 // The query window as the user meets it: its first state and keyboard order,
 // the completing field box and the focus rule, a field text that names no
-// column, where it is placed, closing, several windows at once, and a search
+// column, where it is placed, closing, several windows at once, each a window
+// of its own beside the main window, and a search
 // refused while the main window is modifying or adding a card.
 
 #include "Application.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QWindow>
 #include <QtTest>
 #include <array>
 #include <cmath>
@@ -88,6 +90,7 @@ private slots:
     void closingHides();
     void releasedWithMainWindow();
     void twoWindowsAtTheSamePlace();
+    void windowsOfTheirOwn();
     void searchRefusedWhileEditing_data();
     void searchRefusedWhileEditing();
 
@@ -457,6 +460,37 @@ void TestQueryWindow::twoWindowsAtTheSamePlace()
              (QStringList{QStringLiteral("张三"), QStringLiteral("周八")}));
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
     QVERIFY(!first->isVisible());
+}
+
+// Each query window is a top-level window of its own, no transient window of
+// the main window, which a window system would keep in front of it: the main
+// window and each query window take the keyboard in turn, and keys typed
+// after the main window came back reach the main window's edits.
+void TestQueryWindow::windowsOfTheirOwn()
+{
+    TfrmMain &main = *m_fixture->window;
+    TfrmQuery *first = m_fixture->openQuery();
+    QVERIFY(queryfixture::waitReady(first));
+    STOP_ON_FAILURE(tabToFieldBox(first));
+    TfrmQuery *second = m_fixture->openQuery();
+    QVERIFY(queryfixture::waitReady(second));
+    for (const TfrmQuery *query : {first, second}) {
+        QVERIFY(query->isWindow());
+        QCOMPARE(query->parentWidget(), &main);
+        QVERIFY(query->windowHandle());
+        QCOMPARE(query->windowHandle()->transientParent(), nullptr);
+    }
+
+    for (QWidget *window : std::initializer_list<QWidget *>{&main, first, second, &main}) {
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+    }
+    main.ButNew->click();
+    STOP_ON_FAILURE(typeText(QStringLiteral("周九")));
+    QCOMPARE(main.DBEName->text(), QStringLiteral("周九"));
+    QCOMPARE(first->ComboBox1->currentText(), allCards);
+    QCOMPARE(second->ComboBox1->currentText(), allCards);
+    main.ButCan->click();
 }
 
 void TestQueryWindow::searchRefusedWhileEditing_data()

@@ -16,6 +16,7 @@ struct Fault
 
 Fault faults[3];
 int failures = 0;
+bool readOnlyFiles = false;
 sqlite3_vfs *base = nullptr;
 sqlite3_vfs wrapper;
 
@@ -161,6 +162,8 @@ const sqlite3_io_methods methods = {3,
 
 int open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {
+    if (readOnlyFiles && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
+        flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     File *wrapped = self(file);
     std::memset(wrapped->real(), 0, std::size_t(base->szOsFile));
     const int rc = base->xOpen(base, name, wrapped->real(), flags, outFlags);
@@ -238,11 +241,17 @@ void failNext(Operation operation, int code, int times, bool writesOnly)
     faults[int(operation)] = {code, times, writesOnly};
 }
 
+void openReadOnly(bool on)
+{
+    readOnlyFiles = on;
+}
+
 void clear()
 {
     for (Fault &fault : faults)
         fault = {};
     failures = 0;
+    readOnlyFiles = false;
 }
 
 int injected()

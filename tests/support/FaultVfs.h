@@ -21,6 +21,9 @@ void install();
 // times < 0: every call until clear(). A lock fault hits only the locks that
 // take more than a shared lock when writesOnly is true (readers go on).
 void failNext(Operation operation, int code, int times = 1, bool writesOnly = false);
+// While on, database files open read-only, as the system's VFS opens a file
+// whose mode or disk refuses writing: SQLite then knows the file read-only.
+void openReadOnly(bool on);
 // Ends every fault set up.
 void clear();
 // How many calls failed because of a fault since the last clear().

@@ -153,4 +153,15 @@ QByteArray fileDigest(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+void damage(const QString &path)
+{
+    exec(path, QStringLiteral("PRAGMA writable_schema = 1"));
+    // A free-list trunk page number past the end of the file.
+    QFile bytes(path);
+    const char trunk[] = {0, 0, 0x7f, 0x7f, 0, 0, 0, 1};
+    if (!bytes.open(QIODevice::ReadWrite) || !bytes.seek(32) ||
+        bytes.write(trunk, sizeof trunk) != qint64(sizeof trunk))
+        fail(QStringLiteral("testsupport: cannot damage '%1'").arg(path));
+}
+
 } // namespace testsupport

@@ -57,6 +57,10 @@ QList<QStringList> rows(const QString &path, const QString &sql);
 // trigger, an extra column or an out-of-size value.
 void exec(const QString &path, const QString &sql);
 
+// Damages the card file so that SQLite's quick check fails while its cards
+// stay readable: the program then opens it read-only, as damaged.
+void damage(const QString &path);
+
 // How a program run ended: its exit code (-1 when it crashed or did not end
 // within a minute) and what it wrote, read as UTF-8.
 struct Run

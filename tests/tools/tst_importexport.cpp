@@ -54,6 +54,42 @@ QByteArray utf16Le(const QString &text)
     return QByteArray("\xFF\xFE") + QByteArray(encoder.encode(text));
 }
 
+// A vCard as address books write it: CRLF line ends, and every line longer
+// than 75 octets folded at 75 octets, whatever character the fold cuts.
+QByteArray vCardBytes(const QList<QByteArray> &lines)
+{
+    QByteArray text;
+    for (QByteArray line : lines) {
+        qsizetype width = 75;
+        while (line.size() > width) {
+            text += line.left(width) + "\r\n ";
+            line.remove(0, width);
+            width = 74;
+        }
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+QByteArray vCardText(const QStringList &lines)
+{
+    QList<QByteArray> bytes;
+    for (const QString &line : lines)
+        bytes.append(line.toUtf8());
+    return vCardBytes(bytes);
+}
+
+// Whether source holds text as UTF-8 with a fold inside one of its characters.
+bool foldedInsideACharacter(const QByteArray &source, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype cut = 1; cut < bytes.size(); ++cut)
+        if ((uchar(bytes.at(cut)) & 0xC0) == 0x80 &&
+            source.contains(bytes.left(cut) + "\r\n " + bytes.mid(cut)))
+            return true;
+    return false;
+}
+
 const QString allColumns = QStringLiteral(
     "Name,Dept,Part,Job,JPhone,Fax,JAddress,City,WWW,E_Mail,HPhone,Moblio,HAddress,Des,Del");
 
@@ -91,6 +127,8 @@ private slots:
     void failedImportLeavesTheFileAsItWas_data();
     void failedImportLeavesTheFileAsItWas();
     void dryRunWritesNothing();
+    void dryRunShowsTheFirstNames_data();
+    void dryRunShowsTheFirstNames();
     void roundTrip_data();
     void roundTrip();
     void exportAllMarksDeletedCards();
@@ -193,6 +231,64 @@ void TestImportExport::importsCsv_data()
                                    {"HAddress", "Road 5"}})}
         << QStringList{"separator: semicolon", "phone (mobile) \"138\" finds no free column"};
 
+    // A quote inside a field that does not begin with one is an ordinary
+    // character, as spreadsheets read it; quoted fields keep their rules.
+    const QString quotes =
+        QStringLiteral("姓名,单位名称,经营范围,网址\r\n"
+                       "韩梅,上海\"韩梅\"贸易公司,17\" 显示器,a\"\"b\r\n"
+                       "李雷,\"北京\"\"雷\"\"科技\",\"第一行\r\n第二行\",x\"\r\n");
+    const QList<QStringList> quoted{row({{"Name", "韩梅"},
+                                         {"Dept", "上海\"韩梅\"贸易公司"},
+                                         {"Des", "17\" 显示器"},
+                                         {"WWW", "a\"\"b"}}),
+                                    row({{"Name", "李雷"},
+                                         {"Dept", "北京\"雷\"科技"},
+                                         {"Des", "第一行\r\n第二行"},
+                                         {"WWW", "x\""}})};
+    QTest::newRow("quotes inside unquoted fields, UTF-8")
+        << quotes.toUtf8() << QStringList() << quoted
+        << QStringList{"Encoding: UTF-8 (valid UTF-8)", "imported: 2"};
+    QTest::newRow("quotes inside unquoted fields, GBK")
+        << gb18030(quotes) << QStringList() << quoted
+        << QStringList{"Encoding: GB18030 (detected as GB18030)",
+                       "The encoding GB18030 was chosen by detection"};
+
+    // Line numbers count the lines of a quoted field and blank lines; the
+    // short record imports its missing fields as empty (NULL), the long one
+    // its first four.
+    const QString lengths = QStringLiteral("姓名,单位名称,部门,职务\n"
+                                           "张三,\"北京澄岚\n软件公司\",技术部,经理\n"
+                                           "\n"
+                                           "李四,上海恒睿仪器\n"
+                                           "王五,杭州西湖,销售部,主任,多余,,\n"
+                                           "赵六\n");
+    const QList<QStringList> lengthCards{
+        row({{"Name", "张三"},
+             {"Dept", "北京澄岚\n软件公司"},
+             {"Part", "技术部"},
+             {"Job", "经理"}}),
+        row({{"Name", "李四"}, {"Dept", "上海恒睿仪器"}}),
+        row({{"Name", "王五"}, {"Dept", "杭州西湖"}, {"Part", "销售部"}, {"Job", "主任"}}),
+        row({{"Name", "赵六"}})};
+    const QString longNote =
+        QStringLiteral("line 6: record 3 has 7 fields, the header 4; the extra fields are ignored");
+    QTest::newRow("short and long records, UTF-8")
+        << lengths.toUtf8() << QStringList() << lengthCards << QStringList{longNote};
+    QTest::newRow("short and long records, GBK")
+        << gb18030(lengths) << QStringList() << lengthCards
+        << QStringList{longNote, "Encoding: GB18030 (detected as GB18030)"};
+
+    QByteArray manyLong("Name,Dept\n");
+    QList<QStringList> manyLongCards;
+    for (int i = 1; i <= 23; ++i) {
+        manyLong += QByteArray::number(i) + ",d,extra\n";
+        manyLongCards.append(row({{"Name", QString::number(i)}, {"Dept", "d"}}));
+    }
+    QTest::newRow("more long records than are listed")
+        << manyLong << QStringList() << manyLongCards
+        << QStringList{"line 21: record 20 has 3 fields, the header 2",
+                       "3 more records have more fields than the header, the last on line 24"};
+
     QTest::newRow("--map") << QByteArray("客户,电话\n赵六,8888\n")
                            << QStringList{"--map", "客户=姓名", "--map", "电话=JPhone"}
                            << QList<QStringList>{row({{"Name", "赵六"}, {"JPhone", "8888"}})}
@@ -224,6 +320,8 @@ void TestImportExport::importsVCards_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QList<QStringList>>("expected");
     QTest::addColumn<QStringList>("reported");
+    // Texts the source holds folded inside one of their characters.
+    QTest::addColumn<QStringList>("foldedInside");
 
     QTest::newRow("2.1, quoted-printable UTF-8, grouped TEL")
         << QByteArray("BEGIN:VCARD\r\n"
@@ -244,7 +342,7 @@ void TestImportExport::importsVCards_data()
                                    {"Moblio", "13901012345"},
                                    {"JPhone", "010-62751234"},
                                    {"Des", "软件开发"}})}
-        << QStringList{"TEL \"13800000000\" finds no free column", "X-ABLABEL"};
+        << QStringList{"TEL \"13800000000\" finds no free column", "X-ABLABEL"} << QStringList();
 
     QTest::newRow("3.0, folded, escaped, two cards")
         << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\n"
@@ -273,7 +371,7 @@ void TestImportExport::importsVCards_data()
                                    {"WWW", "http://acme.test"},
                                    {"Des", "first\nsecond; third"}}),
                               row({{"Name", "李四"}})}
-        << QStringList{"ADR -> City", "Read: 2, imported: 2, refused: 0"};
+        << QStringList{"ADR -> City", "Read: 2, imported: 2, refused: 0"} << QStringList();
 
     QTest::newRow("4.0, uri phones, quoted types")
         << QByteArray("BEGIN:VCARD\nVERSION:4.0\nFN:\xE7\x8E\x8B\xE4\xBA\x94\n"
@@ -285,7 +383,123 @@ void TestImportExport::importsVCards_data()
                                    {"JPhone", "+86-10-1234"},
                                    {"Moblio", "+86-139"},
                                    {"E_Mail", "w@x.test"}})}
-        << QStringList{"EMAIL \"h@x.test\" finds no free column", "Format: vCard"};
+        << QStringList{"EMAIL \"h@x.test\" finds no free column", "Format: vCard"} << QStringList();
+
+    // Folds at 75 octets cut the names in the middle of a UTF-8 character;
+    // the lines are unfolded on the bytes, so every value comes in whole and
+    // the file reads as the UTF-8 it is.
+    const QString greekNote = QStringLiteral(
+        "Προμηθευτής λογισμικού για λογιστήρια και αποθήκες σε όλη τη Βόρεια Ελλάδα");
+    const QString russianNote =
+        QStringLiteral("Поставщик оборудования для складов и логистических центров Сибири и Урала");
+    const QString chineseNote = QStringLiteral(
+        "软件开发、销售与技术服务；系统集成与咨询；为华北地区的制造企业提供仓储与物流管理系统");
+    QTest::newRow("3.0 folded inside characters: Greek, Cyrillic, Chinese")
+        << vCardText(
+               {"BEGIN:VCARD",
+                "VERSION:3.0",
+                "N:Παππάς;Νίκος;;;",
+                "FN;X-ORIGINAL-NAME=\"Nikos Pappas\";X-SOURCE=\"Thessaloniki offices\":"
+                "Νίκος Παππάς",
+                "ORG:Ελληνικό Λογισμικό Α.Ε.",
+                "TEL;TYPE=WORK:+30 2310 123456",
+                "EMAIL;TYPE=INTERNET:nikos@example.gr",
+                "NOTE:" + greekNote,
+                "END:VCARD",
+                "BEGIN:VCARD",
+                "VERSION:3.0",
+                "N:Петров;Иван;;;",
+                "FN;X-ORIGINAL-NAME=\"Ivan Petrov\";X-SOURCE=\"Novosibirsk branch\":"
+                "Иван Петров",
+                "ORG:ООО «Северные Технологии»",
+                "ADR;TYPE=WORK:;;ул. Ленина\\, д. 12;Томск;;634050;Россия",
+                "NOTE:" + russianNote,
+                "END:VCARD",
+                "BEGIN:VCARD",
+                "VERSION:3.0",
+                "N:欧阳;建国;;;",
+                "FN;X-ORIGINAL-NAME=\"Ouyang Jianguo\";X-SOURCE=\"Beijing head office\":"
+                "欧阳建国",
+                "ORG:北京澄岚软件技术有限公司;技术部",
+                "ADR;TYPE=WORK:;;北京市海淀区中关村南大街27号澄岚大厦十二层;北京;;100081;中国",
+                "NOTE:" + chineseNote,
+                "END:VCARD"})
+        << QList<QStringList>{row({{"Name", "Νίκος Παππάς"},
+                                   {"Dept", "Ελληνικό Λογισμικό Α.Ε."},
+                                   {"JPhone", "+30 2310 123456"},
+                                   {"E_Mail", "nikos@example.gr"},
+                                   {"Des", greekNote}}),
+                              row({{"Name", "Иван Петров"},
+                                   {"Dept", "ООО «Северные Технологии»"},
+                                   {"JAddress", "ул. Ленина, д. 12"},
+                                   {"City", "Томск"},
+                                   {"Des", russianNote}}),
+                              row({{"Name", "欧阳建国"},
+                                   {"Dept", "北京澄岚软件技术有限公司"},
+                                   {"Part", "技术部"},
+                                   {"JAddress", "北京市海淀区中关村南大街27号澄岚大厦十二层"},
+                                   {"City", "北京"},
+                                   {"Des", chineseNote}})}
+        << QStringList{"Encoding: UTF-8 (valid UTF-8)", "Read: 3, imported: 3, refused: 0"}
+        << QStringList{"Νίκος Παππάς", "Иван Петров", "欧阳建国",
+                       greekNote,      russianNote,   chineseNote};
+
+    QTest::newRow("4.0, PREF=1 on the second e-mail and the second phone")
+        << vCardText({"BEGIN:VCARD", "VERSION:4.0", "FN:赵六",
+                      "TEL;VALUE=uri;TYPE=cell:tel:+86-139000001",
+                      "TEL;VALUE=uri;TYPE=cell;PREF=1:tel:+86-139000002",
+                      "TEL;VALUE=uri;TYPE=work:tel:010-6275-1234", "EMAIL;TYPE=work:first@x.test",
+                      "EMAIL;TYPE=work;PREF=1:second@x.test", "EMAIL;PREF=2:third@x.test",
+                      "URL:http://one.test", "URL;PREF=3:http://two.test", "END:VCARD"})
+        << QList<QStringList>{row({{"Name", "赵六"},
+                                   {"Moblio", "+86-139000002"},
+                                   {"JPhone", "010-6275-1234"},
+                                   {"E_Mail", "second@x.test"},
+                                   {"WWW", "http://two.test"}})}
+        << QStringList{"vCard 1: TEL \"+86-139000001\" finds no free column; ignored",
+                       "vCard 1: EMAIL \"first@x.test\" finds no free column; ignored",
+                       "vCard 1: EMAIL \"third@x.test\" finds no free column; ignored",
+                       "vCard 1: URL \"http://one.test\" finds no free column; ignored",
+                       "EMAIL -> E_Mail"}
+        << QStringList();
+
+    // The name is GBK bytes under CHARSET, the rest of the file UTF-8: the file
+    // is not UTF-8 as a whole, but its text without a charset is.
+    QTest::newRow("2.1, TYPE=PREF and a bare PREF, a GBK name under CHARSET")
+        << vCardBytes({"BEGIN:VCARD", "VERSION:2.1",
+                       "N;CHARSET=GBK:" + gb18030(QStringLiteral("李;四")),
+                       "TEL;WORK;VOICE:010-1111", "TEL;WORK;TYPE=PREF:010-2222",
+                       "TEL;CELL:13900000001", "TEL;CELL;PREF:13800000002",
+                       "EMAIL;INTERNET:a@x.test", "EMAIL;INTERNET;TYPE=PREF:b@x.test",
+                       "NOTE:" + QStringLiteral("仪器仪表").toUtf8(), "END:VCARD"})
+        << QList<QStringList>{row({{"Name", "李四"},
+                                   {"JPhone", "010-2222"},
+                                   {"Moblio", "13800000002"},
+                                   {"E_Mail", "b@x.test"},
+                                   {"Des", "仪器仪表"}})}
+        << QStringList{"Encoding: UTF-8 (valid UTF-8)",
+                       "vCard 1: TEL \"010-1111\" finds no free column; ignored",
+                       "vCard 1: TEL \"13900000001\" finds no free column; ignored",
+                       "vCard 1: EMAIL \"a@x.test\" finds no free column; ignored"}
+        << QStringList();
+
+    // A file without a charset in GBK: the detector chooses, and the report
+    // says so. The fold inside a GBK character is undone on the bytes too.
+    QTest::newRow("3.0 in GBK, detected")
+        << vCardBytes({"BEGIN:VCARD", "VERSION:3.0", gb18030(QStringLiteral("N:王;建国;;;")),
+                       gb18030(QStringLiteral("ORG:北京澄岚软件技术有限公司;技术部")),
+                       gb18030(QStringLiteral("ADR;TYPE=WORK:;;北京市海淀区中关村南大街27号澄岚"
+                                              "大厦;北京;;100081;中国")),
+                       gb18030(QStringLiteral("NOTE:") + chineseNote), "END:VCARD"})
+        << QList<QStringList>{row({{"Name", "王建国"},
+                                   {"Dept", "北京澄岚软件技术有限公司"},
+                                   {"Part", "技术部"},
+                                   {"JAddress", "北京市海淀区中关村南大街27号澄岚大厦"},
+                                   {"City", "北京"},
+                                   {"Des", chineseNote}})}
+        << QStringList{"Encoding: GB18030 (detected as GB18030)",
+                       "The encoding GB18030 was chosen by detection"}
+        << QStringList();
 }
 
 void TestImportExport::importsVCards()
@@ -293,6 +507,9 @@ void TestImportExport::importsVCards()
     QFETCH(QByteArray, source);
     QFETCH(QList<QStringList>, expected);
     QFETCH(QStringList, reported);
+    QFETCH(QStringList, foldedInside);
+    for (const QString &text : foldedInside)
+        QVERIFY2(foldedInsideACharacter(source, text), qPrintable(text));
     testsupport::TempCardFile file;
     const QString sourcePath = file.folder() + QStringLiteral("/cards.vcf");
     writeFile(sourcePath, source);
@@ -350,7 +567,15 @@ void TestImportExport::failedImportLeavesTheFileAsItWas_data()
     QTest::newRow("no name column")
         << QByteArray("Company,Phone\nAcme,1\n") << QString() << "names no name column";
     QTest::newRow("CSV cut off inside quotes")
-        << QByteArray("Name\n张三\n李四\n\"王五\n") << QString() << "inside a quoted field";
+        << QByteArray("Name\n张三\n李四\n\"王五\n") << QString()
+        << "cannot be read at line 4: field 1 begins with a quote that no quote closes";
+    QTest::newRow("CSV text after a closing quote, after a field of two lines")
+        << QByteArray("Name,Des\n张三,\"甲\n乙\"\n李四,\"北京\"科技\n王五,\n") << QString()
+        << "cannot be read at line 4: field 2 goes on after its closing quote";
+    QTest::newRow("GBK CSV, CRLF, text after a closing quote")
+        << gb18030(QStringLiteral("姓名,经营范围\r\n张三,\"软件\r\n开发\"\r\n\r\n李四,\"北京\" "
+                                  "科技\r\n"))
+        << QString() << "cannot be read at line 5: field 2 goes on after its closing quote";
     QTest::newRow("vCard without END")
         << QByteArray("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\n") << QString()
         << "vCard 2 has no END:VCARD";
@@ -397,6 +622,55 @@ void TestImportExport::dryRunWritesNothing()
     const QString missing = file.folder() + QStringLiteral("/missing.mdb");
     QCOMPARE(runTool({"import", missing, sourcePath}).exitCode, 1);
     QVERIFY(!QFile::exists(missing));
+}
+
+void TestImportExport::dryRunShowsTheFirstNames_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<bool>("detected");
+
+    const QStringList people{"张三", "李四", "王五", "赵六", "钱七", "孙八", "周九"};
+    QString csv = QStringLiteral("姓名,单位名称,经营范围\r\n");
+    QStringList vCard;
+    for (const QString &name : people) {
+        csv += name + QStringLiteral(",北京澄岚软件技术有限公司,软件开发与技术服务\r\n");
+        vCard +=
+            {"BEGIN:VCARD", "VERSION:3.0", "FN:" + name, "ORG:上海恒睿仪器有限公司", "END:VCARD"};
+    }
+    const auto names = [&people](const QString &unit) {
+        QString text = QStringLiteral("First names:\n");
+        for (int i = 0; i < 5; ++i)
+            text += QStringLiteral("  %1 %2: %3\n").arg(unit).arg(i + 1).arg(people.at(i));
+        return text + QStringLiteral("Read: 7, imported: 0, refused: 0\n");
+    };
+    QTest::newRow("CSV in GBK, detected") << gb18030(csv) << names("record") << true;
+    QTest::newRow("CSV in UTF-8") << csv.toUtf8() << names("record") << false;
+    QTest::newRow("vCard in GBK, detected")
+        << gb18030(vCard.join("\r\n") + "\r\n") << names("vCard") << true;
+    QTest::newRow("vCard in UTF-8") << vCardText(vCard) << names("vCard") << false;
+}
+
+// A dry run shows the names of the first cards as decoded, so that the user
+// sees that the text reads right before importing; when the encoding was
+// detected, it says so.
+void TestImportExport::dryRunShowsTheFirstNames()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, names);
+    QFETCH(bool, detected);
+    testsupport::TempCardFile file;
+    const QString sourcePath = file.folder() + QStringLiteral("/cards.txt");
+    writeFile(sourcePath, source);
+    const QByteArray before = fileDigest(file.path());
+
+    const Run run = runTool({"import", file.path(), sourcePath, "--dry-run"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QVERIFY2(run.out.contains(names), qPrintable(run.out));
+    QCOMPARE(run.out.contains(QStringLiteral("The encoding GB18030 was chosen by detection: "
+                                             "check that the names above read right")),
+             detected);
+    QCOMPARE(fileDigest(file.path()), before);
 }
 
 void TestImportExport::roundTrip_data()

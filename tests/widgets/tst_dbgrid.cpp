@@ -275,6 +275,7 @@ void TestDBGrid::keysMoveWindow_data()
     QTest::newRow("page up at the start") << 5 << 0 << int(Qt::Key_PageUp) << none << 0 << 0 << 0;
     QTest::newRow("first card") << 150 << 3 << int(Qt::Key_Home) << control << 0 << 0 << 0;
     QTest::newRow("last card") << 0 << 0 << int(Qt::Key_End) << control << 299 << last << 290;
+    QTest::newRow("start of the row") << 150 << 3 << int(Qt::Key_Home) << none << 150 << 0 << 141;
     QTest::newRow("end of the row") << 150 << 0 << int(Qt::Key_End) << none << 150 << last << 141;
     QTest::newRow("tab to the next row") << 9 << last << int(Qt::Key_Tab) << none << 10 << 0 << 1;
     QTest::newRow("tab at the last cell") << 299 << last << int(Qt::Key_Tab) << none << 0 << 0 << 0;

@@ -1,0 +1,761 @@
+#include "PgConnection.h"
+
+#include "PgError.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <cstring>
+#include <libpq-fe.h>
+#include <memory>
+#include <poll.h>
+#include <string>
+
+namespace dataset {
+
+namespace {
+
+// How long one wait for the server's socket lasts before OnWaiting is called.
+constexpr int waitSliceMs = 100;
+
+// The SQLSTATE codes that get texts of their own (PostgreSQL's errcodes.txt).
+const QByteArray invalidPassword = QByteArrayLiteral("28P01");
+const QByteArray invalidAuthorization = QByteArrayLiteral("28000");
+const QByteArray invalidCatalogName = QByteArrayLiteral("3D000");
+const QByteArray insufficientPrivilege = QByteArrayLiteral("42501");
+const QByteArray tooManyConnections = QByteArrayLiteral("53300");
+const QByteArray queryCanceled = QByteArrayLiteral("57014");
+const QByteArray adminShutdown = QByteArrayLiteral("57P01");
+const QByteArray crashShutdown = QByteArrayLiteral("57P02");
+const QByteArray cannotConnectNow = QByteArrayLiteral("57P03");
+const QByteArray connectionExceptionClass = QByteArrayLiteral("08");
+const QByteArray syntaxError = QByteArrayLiteral("42601");
+const QByteArray featureNotSupported = QByteArrayLiteral("0A000");
+
+bool isShutdown(const QByteArray &sqlState)
+{
+    return sqlState == adminShutdown || sqlState == crashShutdown || sqlState == cannotConnectNow;
+}
+
+// libpq reports an error of the connection attempt only as text. With the
+// verbose error form, the server's SQLSTATE stands after the severity in a
+// fixed layout ("FATAL:  28P01: password authentication failed ..."), whatever
+// the language of the server's messages; the last one is the one that ended
+// the attempt.
+QByteArray sqlStateInMessage(const char *message)
+{
+    static const QRegularExpression code(QStringLiteral(":  ([0-9A-Z]{5}): "));
+    QByteArray state;
+    auto matches = code.globalMatch(QString::fromUtf8(message));
+    while (matches.hasNext())
+        state = matches.next().captured(1).toLatin1();
+    return state;
+}
+
+// Splits one row of COPY's text format into its values: a tab between values,
+// a newline at the end, \N alone for NULL, and within a value a backslash
+// before b, f, n, r, t or v for that control character and before any other
+// character for the character itself.
+class CopyRowDecoder
+{
+public:
+    explicit CopyRowDecoder(const std::vector<PgColumn> &columns) : m_values(columns.size())
+    {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            m_values[c].type = columns[c].storedType;
+    }
+
+    // False when the row does not hold one value per column.
+    bool decode(const char *row, std::size_t size)
+    {
+        if (size > 0 && row[size - 1] == '\n')
+            --size;
+        if (m_values.empty())
+            return size == 0;
+        m_unescaped.clear();
+        // Unescaped values are never longer than the row, so the views into
+        // this buffer stay valid while it fills.
+        m_unescaped.reserve(size);
+        const char *value = row;
+        const char *const end = row + size;
+        std::size_t column = 0;
+        for (;;) {
+            if (column == m_values.size())
+                return false;
+            const auto *tab = static_cast<const char *>(std::memchr(value, '\t', end - value));
+            const char *const valueEnd = tab ? tab : end;
+            RawValue &out = m_values[column++];
+            const std::size_t length = std::size_t(valueEnd - value);
+            out.isNull = length == 2 && value[0] == '\\' && value[1] == 'N';
+            if (out.isNull)
+                out.text = std::string_view();
+            else if (!std::memchr(value, '\\', length))
+                out.text = std::string_view(value, length);
+            else
+                out.text = unescape(value, valueEnd);
+            if (!tab)
+                break;
+            value = tab + 1;
+        }
+        return column == m_values.size();
+    }
+
+    const RawValue *values() const { return m_values.data(); }
+
+private:
+    std::string_view unescape(const char *from, const char *to)
+    {
+        const std::size_t start = m_unescaped.size();
+        for (const char *p = from; p < to; ++p) {
+            char c = *p;
+            if (c == '\\' && p + 1 < to) {
+                c = *++p;
+                switch (c) {
+                case 'b':
+                    c = '\b';
+                    break;
+                case 'f':
+                    c = '\f';
+                    break;
+                case 'n':
+                    c = '\n';
+                    break;
+                case 'r':
+                    c = '\r';
+                    break;
+                case 't':
+                    c = '\t';
+                    break;
+                case 'v':
+                    c = '\v';
+                    break;
+                default:
+                    break;
+                }
+            }
+            m_unescaped.push_back(c);
+        }
+        return std::string_view(m_unescaped.data() + start, m_unescaped.size() - start);
+    }
+
+    std::vector<RawValue> m_values;
+    std::string m_unescaped;
+};
+
+} // namespace
+
+// Marks the connection busy for one statement: a second statement meanwhile
+// (from a handler that OnWaiting let run) is refused, and the socket watcher
+// stays quiet while the statement reads the socket itself. Afterwards, a
+// statement that an exception interrupted is ended, and the notices that
+// arrived with the statement's result are delivered from the event loop.
+class PgConnection::BusyScope
+{
+public:
+    explicit BusyScope(PgConnection &connection) : m_connection(connection)
+    {
+        if (connection.m_busy.exchange(true))
+            throw PgError(PgError::Kind::Busy,
+                          QStringLiteral("上一个数据库操作还没有完成，这次操作没有进行。"
+                                         "请等它完成后再试。"));
+        connection.m_cancelRequested = false;
+        if (connection.m_notifier)
+            connection.m_notifier->setEnabled(false);
+    }
+    ~BusyScope()
+    {
+        // A statement left unfinished by an exception (from the sink, from
+        // OnWaiting) is ended, so that the connection takes the next one.
+        if (m_connection.m_conn && PQtransactionStatus(m_connection.m_conn) == PQTRANS_ACTIVE)
+            m_connection.abandonStatement();
+        m_connection.m_busy = false;
+        if (m_connection.m_conn && !m_connection.m_channels.isEmpty())
+            m_connection.collectNotices();
+        if (m_connection.m_notifier && PQstatus(m_connection.m_conn) == CONNECTION_OK)
+            m_connection.m_notifier->setEnabled(true);
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    PgConnection &m_connection;
+};
+
+PgConnection::PgConnection(QObject *parent) : QObject(parent) {}
+
+PgConnection::~PgConnection()
+{
+    Close();
+}
+
+bool PgConnection::Connected() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+int PgConnection::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+void PgConnection::Open()
+{
+    if (Connected())
+        return;
+    if (m_conn)
+        reconnect();
+    else
+        connectNew();
+}
+
+void PgConnection::connectNew()
+{
+    const QByteArray conninfo = ConnectionString.toUtf8();
+    char *parseError = nullptr;
+    PQconninfoOption *parsed = PQconninfoParse(conninfo.constData(), &parseError);
+    PQfreemem(parseError);
+    if (!parsed)
+        // libpq's reason may quote a piece of the string, which may hold a
+        // password: it is not shown.
+        throw PgError(PgError::Kind::BadConnectionString,
+                      QStringLiteral("数据库连接字符串写得不对，无法连接。请按 "
+                                     "postgresql://用户@服务器:端口/数据库 或 "
+                                     "host=服务器 port=端口 dbname=数据库 user=用户 "
+                                     "的写法检查它。"));
+    PQconninfoFree(parsed);
+
+    // The string's own settings override the name reported to the server;
+    // the client encoding is always UTF-8, the program's own.
+    const QByteArray application = QCoreApplication::applicationName().toUtf8();
+    const char *const keywords[] = {"fallback_application_name", "dbname", "client_encoding",
+                                    nullptr};
+    const char *const values[] = {application.constData(), conninfo.constData(), "UTF8", nullptr};
+    PGconn *conn = PQconnectStartParams(keywords, values, 1);
+    if (!conn)
+        throw std::bad_alloc();
+    try {
+        PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+        m_cancelRequested = false;
+        pollConnection(conn, false);
+    } catch (...) {
+        PQfinish(conn);
+        throw;
+    }
+    PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
+    PQsetNoticeReceiver(conn, &PgConnection::receiveNotice, this);
+    m_conn = conn;
+    m_lastNoticeState.clear();
+    rememberNames(conn);
+    renewCancel();
+}
+
+// Drives a connection attempt (or a reset) to its end, waiting on the socket
+// in slices; throws the attempt's error.
+void PgConnection::pollConnection(pg_conn *conn, bool resetting)
+{
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throw connectError(conn);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    QElapsedTimer waited;
+    waited.start();
+    while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        pollfd wanted{PQsocket(conn), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        while (wanted.fd >= 0 && ::poll(&wanted, 1, waitSliceMs) == 0) {
+            if (OnWaiting)
+                OnWaiting(int(waited.elapsed()));
+            if (m_cancelRequested)
+                throw PgError(PgError::Kind::Cancelled,
+                              QStringLiteral("连接数据库服务器的操作已取消。服务器：'%1:%2'，"
+                                             "数据库：'%3'")
+                                  .arg(QString::fromUtf8(PQhost(conn)),
+                                       QString::fromUtf8(PQport(conn)),
+                                       QString::fromUtf8(PQdb(conn))));
+        }
+        status = resetting ? PQresetPoll(conn) : PQconnectPoll(conn);
+    }
+    if (status == PGRES_POLLING_FAILED)
+        throw connectError(conn);
+}
+
+void PgConnection::rememberNames(pg_conn *conn)
+{
+    const QString host = QString::fromUtf8(PQhost(conn));
+    const QString port = QString::fromUtf8(PQport(conn));
+    m_server = port.isEmpty() ? host : host + QLatin1Char(':') + port;
+    m_database = QString::fromUtf8(PQdb(conn));
+    m_user = QString::fromUtf8(PQuser(conn));
+}
+
+void PgConnection::renewCancel()
+{
+    const std::lock_guard<std::mutex> lock(m_cancelMutex);
+    PQfreeCancel(m_cancel);
+    m_cancel = PQgetCancel(m_conn);
+}
+
+void PgConnection::freeCancel()
+{
+    const std::lock_guard<std::mutex> lock(m_cancelMutex);
+    PQfreeCancel(m_cancel);
+    m_cancel = nullptr;
+}
+
+void PgConnection::Close()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_channels.clear();
+    m_notices.clear();
+    freeCancel();
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+void PgConnection::cancel()
+{
+    m_cancelRequested = true;
+    const std::lock_guard<std::mutex> lock(m_cancelMutex);
+    if (m_cancel && m_busy) {
+        char reason[256];
+        PQcancel(m_cancel, reason, int(sizeof reason));
+    }
+}
+
+void PgConnection::reconnect()
+{
+    if (!m_conn) {
+        connectNew();
+    } else {
+        delete m_notifier;
+        m_notifier = nullptr;
+        freeCancel();
+        PQsetErrorVerbosity(m_conn, PQERRORS_VERBOSE);
+        m_cancelRequested = false;
+        if (!PQresetStart(m_conn))
+            throw connectError(m_conn);
+        pollConnection(m_conn, true);
+        PQsetErrorVerbosity(m_conn, PQERRORS_DEFAULT);
+        m_lastNoticeState.clear();
+        rememberNames(m_conn);
+        renewCancel();
+    }
+    const QStringList channels = m_channels;
+    m_channels.clear();
+    for (const QString &channel : channels)
+        listen(channel);
+    emit reconnected();
+}
+
+// Waits until the socket is ready for events, calling OnWaiting between
+// slices; false when the connection broke.
+bool PgConnection::waitForSocket(int events)
+{
+    QElapsedTimer waited;
+    waited.start();
+    pollfd wanted{PQsocket(m_conn), short(events), 0};
+    if (wanted.fd < 0)
+        return false;
+    while (::poll(&wanted, 1, waitSliceMs) == 0)
+        if (OnWaiting)
+            OnWaiting(int(waited.elapsed()));
+    return true;
+}
+
+void PgConnection::send(int sent)
+{
+    if (!sent)
+        throw statementError(nullptr);
+}
+
+// Collects every result of the statement sent last, waiting for them; throws
+// the first error among them, else returns the last result. With copyOut, it
+// stops at the start of a COPY to the client, whose rows readCopy reads.
+PgResult PgConnection::finishStatement(bool copyOut)
+{
+    PgResult last;
+    PgResult error;
+    bool refusedCopy = false;
+    for (;;) {
+        while (PQisBusy(m_conn) && waitForSocket(POLLIN) && PQconsumeInput(m_conn)) {
+        }
+        PGresult *result = PQgetResult(m_conn);
+        if (!result)
+            break;
+        switch (PQresultStatus(result)) {
+        case PGRES_COPY_OUT:
+            PQclear(result);
+            if (copyOut)
+                return PgResult();
+            for (char *row = nullptr; PQgetCopyData(m_conn, &row, 0) > 0; row = nullptr)
+                PQfreemem(row);
+            refusedCopy = true;
+            break;
+        case PGRES_COPY_IN:
+            PQclear(result);
+            PQputCopyEnd(m_conn, "COPY FROM STDIN is not supported here");
+            break;
+        case PGRES_FATAL_ERROR:
+        case PGRES_BAD_RESPONSE:
+        case PGRES_NONFATAL_ERROR:
+            if (!error.get())
+                error = PgResult(result);
+            else
+                PQclear(result);
+            break;
+        default:
+            last = PgResult(result);
+            break;
+        }
+    }
+    if (error.get())
+        throw statementError(error.get());
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        throw lostError();
+    if (refusedCopy)
+        throw PgError(PgError::Kind::Statement,
+                      QStringLiteral("COPY 语句的数据只能逐行读取，这里不能执行它。"));
+    return last;
+}
+
+// Connects on the first statement; a connection that broke stays broken
+// until Open() or reconnect(), since a statement on a new connection would
+// run outside the transaction the caller may have begun on the old one.
+void PgConnection::ensureOpen()
+{
+    if (!m_conn)
+        connectNew();
+    else if (PQstatus(m_conn) == CONNECTION_BAD)
+        throw lostError();
+}
+
+PgResult PgConnection::exec(const QString &sql, const PgParams &params)
+{
+    ensureOpen();
+    const BusyScope busy(*this);
+    const QByteArray text = sql.toUtf8();
+    send(PQsendQueryParams(m_conn, text.constData(), params.count(), nullptr, params.values(),
+                           nullptr, nullptr, 0));
+    return finishStatement();
+}
+
+void PgConnection::readRows(const QString &sql, const PgParams &params, PgRowSink &sink)
+{
+    ensureOpen();
+    const BusyScope busy(*this);
+    const QByteArray text = sql.toUtf8();
+    const auto readRowByRow = [&] {
+        readSingleRows(
+            [&] {
+                return PQsendQueryParams(m_conn, text.constData(), params.count(), nullptr,
+                                         params.values(), nullptr, nullptr, 0);
+            },
+            sink);
+    };
+    if (params.count() > 0) {
+        readRowByRow();
+        return;
+    }
+    // COPY gives no description of its columns: the statement is prepared
+    // and described first.
+    send(PQsendPrepare(m_conn, "", text.constData(), 0, nullptr));
+    finishStatement();
+    send(PQsendDescribePrepared(m_conn, ""));
+    const std::vector<PgColumn> columns = finishStatement().columns();
+    // A statement that returns no rows cannot be wrapped in COPY.
+    if (columns.empty()) {
+        readRowByRow();
+        return;
+    }
+    // A query as COPY wraps it: without the semicolon that may end it.
+    QByteArray query = text.trimmed();
+    while (query.endsWith(';'))
+        query = query.chopped(1).trimmed();
+    const QByteArray copy = "COPY (" + query + ") TO STDOUT";
+    send(PQsendQuery(m_conn, copy.constData()));
+    try {
+        finishStatement(true);
+    } catch (const PgError &error) {
+        // A statement that COPY cannot take (SHOW, EXPLAIN) is read row by
+        // row.
+        if (error.sqlState() != syntaxError && error.sqlState() != featureNotSupported)
+            throw;
+        readRowByRow();
+        return;
+    }
+    sink.columns(columns);
+    readCopy(columns, sink);
+}
+
+void PgConnection::readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink)
+{
+    CopyRowDecoder decoder(columns);
+    for (;;) {
+        char *buffer = nullptr;
+        const int size = PQgetCopyData(m_conn, &buffer, 1);
+        // The values point into the row until the sink is done with them.
+        const std::unique_ptr<char, void (*)(void *)> row(buffer, PQfreemem);
+        if (size > 0) {
+            if (!decoder.decode(row.get(), std::size_t(size)))
+                throw PgError(PgError::Kind::Statement,
+                              QStringLiteral("数据库服务器发来的一行数据与它的列数不符。"));
+            sink.row(decoder.values());
+        } else if (size < 0 || !waitForSocket(POLLIN) || !PQconsumeInput(m_conn)) {
+            // The end of the rows, an error or a broken connection: the
+            // statement's result tells which.
+            break;
+        }
+    }
+    finishStatement();
+}
+
+void PgConnection::readSingleRows(const std::function<int()> &sendQuery, PgRowSink &sink)
+{
+    send(sendQuery());
+    PQsetSingleRowMode(m_conn);
+    std::vector<RawValue> values;
+    bool described = false;
+    PgResult error;
+    for (;;) {
+        while (PQisBusy(m_conn) && waitForSocket(POLLIN) && PQconsumeInput(m_conn)) {
+        }
+        PgResult result(PQgetResult(m_conn));
+        if (!result.get())
+            break;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            if (status == PGRES_COMMAND_OK && !described) {
+                sink.columns({});
+                described = true;
+            } else if (status != PGRES_COMMAND_OK && !error.get()) {
+                error = std::move(result);
+            }
+            continue;
+        }
+        if (!described) {
+            const std::vector<PgColumn> columns = result.columns();
+            values.assign(columns.size(), RawValue());
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                values[c].type = columns[c].storedType;
+            sink.columns(columns);
+            described = true;
+        }
+        if (status == PGRES_TUPLES_OK)
+            continue;
+        for (std::size_t c = 0; c < values.size(); ++c) {
+            RawValue &value = values[c];
+            value.isNull = result.isNull(0, int(c));
+            value.text = value.isNull ? std::string_view() : result.utf8(0, int(c));
+        }
+        sink.row(values.data());
+    }
+    if (error.get())
+        throw statementError(error.get());
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        throw lostError();
+}
+
+// Ends a statement whose rows are no longer wanted: asks the server to stop
+// it and reads what it still sends, so that the connection is ready for the
+// next statement.
+void PgConnection::abandonStatement()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_cancelMutex);
+        char reason[256];
+        if (m_cancel)
+            PQcancel(m_cancel, reason, int(sizeof reason));
+    }
+    char *row = nullptr;
+    while (PQgetCopyData(m_conn, &row, 0) > 0)
+        PQfreemem(row);
+    while (PGresult *result = PQgetResult(m_conn))
+        PQclear(result);
+}
+
+QString PgConnection::quoteIdentifier(const QString &name)
+{
+    if (name.contains(QChar(0)))
+        throw DataSetError(QStringLiteral("名称中有空字符（NUL），数据库服务器不能接受它。"));
+    ensureOpen();
+    const QByteArray utf8 = name.toUtf8();
+    char *quoted = PQescapeIdentifier(m_conn, utf8.constData(), std::size_t(utf8.size()));
+    if (!quoted)
+        throw statementError(nullptr);
+    const QString result = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
+void PgConnection::listen(const QString &channel)
+{
+    ensureOpen();
+    exec(QStringLiteral("LISTEN ") + quoteIdentifier(channel));
+    if (!m_channels.contains(channel))
+        m_channels.append(channel);
+    watchSocket();
+}
+
+void PgConnection::unlisten(const QString &channel)
+{
+    if (!m_channels.contains(channel))
+        return;
+    exec(QStringLiteral("UNLISTEN ") + quoteIdentifier(channel));
+    m_channels.removeAll(channel);
+    if (m_channels.isEmpty()) {
+        delete m_notifier;
+        m_notifier = nullptr;
+    }
+}
+
+void PgConnection::watchSocket()
+{
+    if (m_notifier)
+        return;
+    m_notifier = new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PgConnection::readSocket);
+}
+
+void PgConnection::readSocket()
+{
+    if (m_busy)
+        return;
+    const bool read = PQconsumeInput(m_conn) != 0;
+    collectNotices();
+    deliverNotices();
+    if (!read || PQstatus(m_conn) == CONNECTION_BAD) {
+        // libpq has closed the socket: it is watched again after a
+        // reconnect.
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();
+        m_notifier = nullptr;
+        emit connectionLost();
+    }
+}
+
+void PgConnection::collectNotices()
+{
+    while (PGnotify *notice = PQnotifies(m_conn)) {
+        m_notices.push_back(
+            {QString::fromUtf8(notice->relname), QString::fromUtf8(notice->extra), notice->be_pid});
+        PQfreemem(notice);
+    }
+    if (!m_notices.empty() && !m_deliveryQueued) {
+        m_deliveryQueued = true;
+        QMetaObject::invokeMethod(this, &PgConnection::deliverNotices, Qt::QueuedConnection);
+    }
+}
+
+void PgConnection::deliverNotices()
+{
+    m_deliveryQueued = false;
+    while (!m_notices.empty()) {
+        const Notice notice = m_notices.front();
+        m_notices.pop_front();
+        emit notified(notice.channel, notice.payload, notice.senderPid);
+    }
+}
+
+// The server's notices and warnings, and errors it sends between statements
+// (a shutdown): none is printed; the SQLSTATE of such an error tells why the
+// connection is about to break.
+void PgConnection::receiveNotice(void *connection, const pg_result *notice)
+{
+    const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0 ||
+                     std::strcmp(severity, "ERROR") == 0))
+        static_cast<PgConnection *>(connection)->m_lastNoticeState =
+            QByteArray(PQresultErrorField(notice, PG_DIAG_SQLSTATE));
+}
+
+PgError PgConnection::connectError(pg_conn *conn)
+{
+    // The texts name the server and database of this attempt.
+    rememberNames(conn);
+    const QByteArray sqlState = sqlStateInMessage(PQerrorMessage(conn));
+    if (!sqlState.isEmpty())
+        return errorFor(sqlState, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    if (PQconnectionNeedsPassword(conn))
+        return PgError(PgError::Kind::Password,
+                       QStringLiteral("数据库服务器要求用户 '%1' 提供密码，但没有给出密码。"
+                                      "请输入密码后再试。服务器：'%2'，数据库：'%3'")
+                           .arg(m_user, m_server, m_database));
+    return PgError(PgError::Kind::CannotConnect,
+                   QStringLiteral("无法连接到数据库服务器：服务器没有运行，或者地址、端口不对，"
+                                  "或者网络不通。请确认服务器已经启动、地址和端口无误后再试。"
+                                  "服务器：'%1'，数据库：'%2'")
+                       .arg(m_server, m_database));
+}
+
+PgError PgConnection::statementError(const pg_result *result) const
+{
+    const QByteArray sqlState =
+        result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
+    if (sqlState.isEmpty() || sqlState.startsWith(connectionExceptionClass)) {
+        if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+            return lostError();
+        return PgError(
+            PgError::Kind::Statement,
+            QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(m_conn))
+                .trimmed());
+    }
+    return errorFor(sqlState,
+                    QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)));
+}
+
+PgError PgConnection::lostError() const
+{
+    if (isShutdown(m_lastNoticeState))
+        return errorFor(m_lastNoticeState, QString());
+    return PgError(PgError::Kind::ConnectionLost,
+                   QStringLiteral("与数据库服务器的连接断开了，这次操作没有完成。"
+                                  "请检查网络和服务器后再试。服务器：'%1'，数据库：'%2'")
+                       .arg(m_server, m_database),
+                   m_lastNoticeState);
+}
+
+// The text for an error by its SQLSTATE; the server's own text for the errors
+// that are about the statement rather than the connection or the rights.
+PgError PgConnection::errorFor(const QByteArray &sqlState, const QString &serverText) const
+{
+    using Kind = PgError::Kind;
+    const auto about = [&](Kind kind, const QString &text) {
+        return PgError(
+            kind, text + QStringLiteral("服务器：'%1'，数据库：'%2'").arg(m_server, m_database),
+            sqlState);
+    };
+    if (sqlState == invalidPassword)
+        return about(Kind::Password, QStringLiteral("用户 '%1' 的密码不对，数据库服务器拒绝了连接。"
+                                                    "请检查用户名和密码后再试。")
+                                         .arg(m_user));
+    if (sqlState == invalidAuthorization)
+        return about(Kind::NoPermission,
+                     QStringLiteral("数据库服务器不接受用户 '%1' 的连接：没有这个用户，"
+                                    "或者不允许它从这里连接。请检查用户名，"
+                                    "或者请数据库管理员为它开通后再试。")
+                         .arg(m_user));
+    if (sqlState == invalidCatalogName)
+        return about(Kind::NoDatabase,
+                     QStringLiteral("数据库服务器上没有这个数据库。请检查数据库名称后再试。"));
+    if (sqlState == insufficientPrivilege)
+        return about(Kind::NoPermission,
+                     QStringLiteral("用户 '%1' 没有权限做这次操作，这次操作没有完成。"
+                                    "请数据库管理员授予权限后再试。")
+                         .arg(m_user));
+    if (sqlState == tooManyConnections)
+        return about(Kind::CannotConnect,
+                     QStringLiteral("数据库服务器的连接数已满，没有接受这次连接。"
+                                    "请稍后再试，或者请数据库管理员调大连接数。"));
+    if (isShutdown(sqlState))
+        return about(Kind::ServerShutdown,
+                     QStringLiteral("数据库服务器正在关闭、重新启动或者还没有启动完，"
+                                    "这次操作没有完成。请稍后再试。"));
+    if (sqlState == queryCanceled)
+        return about(Kind::Cancelled, QStringLiteral("操作已取消，没有完成。"));
+    return PgError(Kind::Statement, serverText, sqlState);
+}
+
+} // namespace dataset

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "PgParams.h"
+#include "PgResult.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct pg_conn;
+struct pg_cancel;
+
+class QSocketNotifier;
+
+namespace dataset {
+
+class PgError;
+
+// Receives the rows of a statement as they arrive from the server.
+class PgRowSink
+{
+public:
+    virtual ~PgRowSink() = default;
+    // Called once, before the first row.
+    virtual void columns(const std::vector<PgColumn> &columns) = 0;
+    // One row: a value per column, valid only during the call.
+    virtual void row(const RawValue *values) = 0;
+};
+
+// A connection to a PostgreSQL database through libpq, described by a
+// connection string in either of libpq's forms: a URI
+// ("postgresql://user@server:5432/database?sslmode=require") or key=value
+// pairs ("host=server dbname=database"). What the string leaves out comes from
+// libpq's environment variables and defaults; a password may come from
+// ~/.pgpass or PGPASSWORD, and TLS follows sslmode, all as libpq defines them.
+//
+// Statements run one at a time and wait for the server without blocking the
+// thread's other work for long: OnWaiting is called about every tenth of a
+// second while a statement or a connection attempt waits, and may call
+// cancel(). Every value goes to the server as a parameter ($1, $2, ...),
+// never inside the statement text.
+//
+// Failures raise PgError: a Chinese text that says what happened, names the
+// server and the database and says what to do, and the kind of failure.
+class PgConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PgConnection(QObject *parent = nullptr);
+    ~PgConnection() override;
+
+    QString ConnectionString;
+    // Called while a statement or a connection attempt waits for the server,
+    // with the milliseconds it has waited; a busy dialog shows and may cancel.
+    // An exception from it ends the statement and passes on.
+    std::function<void(int waitedMs)> OnWaiting;
+
+    // Connects when not connected; after a lost connection, reconnects (see
+    // reconnect()). Throws PgError when it cannot.
+    void Open();
+    void Close();
+    bool Connected() const;
+    pg_conn *handle() const { return m_conn; }
+
+    // Where the connection goes, as the error texts name it: "host:port" (the
+    // host may be the folder of a Unix socket), the database and the role.
+    QString serverName() const { return m_server; }
+    QString databaseName() const { return m_database; }
+    QString userName() const { return m_user; }
+    // The process on the server that serves this connection; a notice that
+    // this connection caused carries it.
+    int backendPid() const;
+
+    // Runs one statement with its parameters and returns its result. The
+    // first statement connects; after the connection broke, every statement
+    // fails as lost until Open() or reconnect() makes it again.
+    PgResult exec(const QString &sql, const PgParams &params = PgParams());
+    // Runs a query and hands its rows to sink as they arrive, without holding
+    // the whole result in memory. A query without parameters is read as COPY
+    // text, which costs this process least; one with parameters, or one that
+    // COPY cannot wrap, row by row (single-row mode). The sink hears of the
+    // columns even when there are no rows. When the sink throws, the query
+    // is ended and the exception passes on.
+    void readRows(const QString &sql, const PgParams &params, PgRowSink &sink);
+
+    // Asks the server to stop the statement under way, which then fails with
+    // a PgError of kind Cancelled; a connection attempt under way gives up.
+    // Does nothing when nothing runs. May be called from any thread.
+    void cancel();
+
+    // Subscribes to a notice channel (LISTEN). Notices arrive through
+    // notified() while the thread's event loop runs: the connection's socket
+    // is watched, and notices that came with the result of a statement are
+    // delivered from the event loop after it. A reconnect subscribes again.
+    void listen(const QString &channel);
+    void unlisten(const QString &channel);
+
+    // A name as an identifier in a statement, quoted by libpq (a table, a
+    // role, a channel: names that a statement cannot take as parameters).
+    QString quoteIdentifier(const QString &name);
+
+    // Makes the connection again (PQreset), subscribes to its channels again
+    // and emits reconnected(). Throws PgError when it cannot; the connection
+    // then stays broken, and another call tries again.
+    void reconnect();
+
+signals:
+    void notified(const QString &channel, const QString &payload, int senderPid);
+    // The connection broke while idle: the server stopped or the network
+    // failed. Noticed only on a connection that listens.
+    void connectionLost();
+    // The connection was made again. Notices sent while it was broken are
+    // lost for good: whatever they would have told must be read again.
+    void reconnected();
+
+private:
+    class BusyScope;
+
+    void connectNew();
+    void ensureOpen();
+    void pollConnection(pg_conn *conn, bool resetting);
+    bool waitForSocket(int events);
+    void renewCancel();
+    void freeCancel();
+    void rememberNames(pg_conn *conn);
+    void send(int sent);
+    PgResult finishStatement(bool copyOut = false);
+    void readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink);
+    void readSingleRows(const std::function<int()> &sendQuery, PgRowSink &sink);
+    void abandonStatement();
+
+    void watchSocket();
+    void readSocket();
+    void collectNotices();
+    void deliverNotices();
+    static void receiveNotice(void *connection, const struct pg_result *notice);
+
+    PgError connectError(pg_conn *conn);
+    PgError statementError(const struct pg_result *result) const;
+    PgError errorFor(const QByteArray &sqlState, const QString &serverText) const;
+    PgError lostError() const;
+
+    pg_conn *m_conn = nullptr;
+    QString m_server;
+    QString m_database;
+    QString m_user;
+    QStringList m_channels;
+    QSocketNotifier *m_notifier = nullptr;
+    struct Notice
+    {
+        QString channel;
+        QString payload;
+        int senderPid;
+    };
+    std::deque<Notice> m_notices;
+    bool m_deliveryQueued = false;
+    // The SQLSTATE of the last error the server sent between statements,
+    // such as the notice of a shutdown.
+    QByteArray m_lastNoticeState;
+
+    std::mutex m_cancelMutex;
+    pg_cancel *m_cancel = nullptr;
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_cancelRequested{false};
+};
+
+} // namespace dataset

@@ -1,0 +1,65 @@
+#include "CardFileCommands.h"
+
+#include "Application.h"
+#include "CardFile.h"
+#include "DataSetError.h"
+#include "TfrmMain.h"
+
+#include <QFileInfo>
+
+using widgets::Application;
+using widgets::FileDialogContent;
+
+namespace {
+
+const QStringList cardFileFilters{QStringLiteral("名片文件 (*.mdb)"),
+                                  QStringLiteral("所有文件 (*)")};
+
+QString folderOf(const QString &cardFilePath)
+{
+    return QFileInfo(cardFilePath).absolutePath();
+}
+
+} // namespace
+
+void openCardFileCommand(TfrmMain &window)
+{
+    const QString path =
+        Application::instance()
+            .FileDialog({FileDialogContent::Kind::Open, QStringLiteral("打开名片文件"),
+                         cardFileFilters, QString(), true, folderOf(window.CardFilePath())})
+            .value(0);
+    if (path.isEmpty())
+        return;
+    window.OpenCardFile(path);
+}
+
+void newCardFileCommand(TfrmMain &window)
+{
+    const QString caption = QStringLiteral("新建名片文件");
+    // The dialog asks nothing about an existing file: it is never replaced.
+    const QString path =
+        Application::instance()
+            .FileDialog({FileDialogContent::Kind::Save, caption, cardFileFilters,
+                         QStringLiteral("mdb"), false, folderOf(window.CardFilePath())})
+            .value(0);
+    if (path.isEmpty())
+        return;
+    const QFileInfo file(path);
+    if (file.exists() || file.isSymLink()) {
+        Application::instance().MessageBox(
+            {caption,
+             QStringLiteral("已经有文件 '%1'。新建名片文件不会替换已有的文件，"
+                            "请另选一个文件名。")
+                 .arg(path),
+             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    try {
+        tools::createCardFile(path, {});
+    } catch (const dataset::DataSetError &error) {
+        throw dataset::DataSetError(
+            QStringLiteral("没有新建名片文件 '%1'：%2").arg(path, error.message()));
+    }
+    window.OpenCardFile(path);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+class TfrmMain;
+
+// 打开名片文件…: asks for a card file and lists its cards in the window.
+void openCardFileCommand(TfrmMain &window);
+
+// 新建名片文件…: asks for the name of a new card file, makes it with no cards
+// and lists it in the window. An existing file is never replaced.
+void newCardFileCommand(TfrmMain &window);

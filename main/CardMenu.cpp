@@ -1,0 +1,81 @@
+#include "CardMenu.h"
+
+#include "Application.h"
+#include "CardFileCommands.h"
+#include "CardStore.h"
+#include "Connection.h"
+#include "DataSetError.h"
+#include "TfrmMain.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+using widgets::Application;
+
+std::vector<CardMenuRow> cardMenuRows()
+{
+    // text, shortcut, writes, while editing, handler; no text: a separator,
+    // which the menu does not show at its top or bottom
+    return {
+        {},
+        {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
+        {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},
+    };
+}
+
+QString commandCaption(const QString &menuText)
+{
+    return menuText.endsWith(QChar(u'…')) ? menuText.chopped(1) : menuText;
+}
+
+bool commandAllowed(TfrmMain &window, const QString &caption, bool writes, bool whileEditing)
+{
+    QString refusal;
+    if (!whileEditing && window.CardBeingEdited())
+        refusal = store::cardBeingEditedMessage;
+    else if (writes && window.ADOConnection1->Damaged())
+        refusal = window.ADOConnection1->damagedError().message();
+    else if (writes && window.ADOConnection1->FileReadOnly())
+        refusal = window.ADOConnection1->readOnlyError().message();
+    if (refusal.isEmpty())
+        return true;
+    Application::instance().MessageBox(
+        {caption, refusal, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+    return false;
+}
+
+CardMenu::CardMenu(TfrmMain *window, const std::vector<CardMenuRow> &rows)
+    : QObject(window), m_window(window), m_menu(new QMenu(window))
+{
+    m_menu->setAccessibleName(QStringLiteral("名片菜单"));
+    for (const CardMenuRow &row : rows) {
+        if (row.text.isEmpty()) {
+            m_menu->addSeparator();
+            continue;
+        }
+        auto *action = new QAction(row.text, window);
+        action->setShortcut(row.shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [window, row] {
+            Application::instance().Guard([window, &row] {
+                if (commandAllowed(*window, commandCaption(row.text), row.writes, row.whileEditing))
+                    row.handler(*window);
+            });
+        });
+        window->addAction(action);
+        m_menu->addAction(action);
+    }
+    window->installEventFilter(this);
+}
+
+// A context menu event reaches the window when the control under the pointer
+// or with the focus has no menu of its own.
+bool CardMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::ContextMenu) {
+        m_menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,582 @@
+#include "CardScanner.h"
+
+#include "CardCode.h"
+#include "FieldReader.h"
+#include "QrReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <leptonica/allheaders.h>
+#include <optional>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+namespace scan {
+
+namespace {
+
+struct PixDeleter
+{
+    void operator()(PIX *pix) const { pixDestroy(&pix); }
+};
+using Pix = std::unique_ptr<PIX, PixDeleter>;
+
+struct BoxaDeleter
+{
+    void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
+};
+
+// The longest side of the grey picture that preparation starts from: a
+// card that fills it has its smallest text well above the line height
+// Tesseract reads best, and the picture takes at most 10 MB.
+constexpr int workingSide = 3200;
+
+// The height in pixels of the card's common text (most marks are at most
+// this high) at which Tesseract's Chinese model reads best.
+constexpr float targetTextHeight = 26.0F;
+
+QString displayName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// A picture as one grey byte a pixel, its longest side at most workingSide.
+struct Loaded
+{
+    Pix pix;
+    QSize size;
+    QString error;
+};
+
+Pix scaledToWorkingSide(Pix pix)
+{
+    const int side = std::max(pixGetWidth(pix.get()), pixGetHeight(pix.get()));
+    if (side <= workingSide)
+        return pix;
+    const float factor = float(workingSide) / float(side);
+    return Pix(pixScale(pix.get(), factor, factor));
+}
+
+Pix greyOf(PIX *pix)
+{
+    Pix opaque(pixGetSpp(pix) == 4 ? pixAlphaBlendUniform(pix, 0xffffff00) : pixClone(pix));
+    if (!opaque)
+        return nullptr;
+    if (pixGetDepth(opaque.get()) == 1) {
+        // A large black-and-white scan becomes grey while it shrinks.
+        const int side = std::max(pixGetWidth(opaque.get()), pixGetHeight(opaque.get()));
+        if (side > workingSide)
+            return Pix(
+                pixScaleToGray(opaque.get(), std::max(0.125F, float(workingSide) / float(side))));
+    }
+    return Pix(pixConvertTo8(opaque.get(), 0));
+}
+
+Loaded loadPicture(const QString &path)
+{
+    Loaded loaded;
+    const QString name = displayName(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        loaded.error = QStringLiteral("无法打开图像文件“%1”：%2。").arg(name, file.errorString());
+        return loaded;
+    }
+    file.close();
+    const QByteArray encoded = QFile::encodeName(path);
+    l_int32 format = IFF_UNKNOWN;
+    l_int32 width = 0;
+    l_int32 height = 0;
+    l_int32 bitsPerSample = 0;
+    l_int32 samples = 0;
+    if (pixReadHeader(encoded.constData(), &format, &width, &height, &bitsPerSample, &samples,
+                      nullptr) != 0 ||
+        format == IFF_UNKNOWN || format == IFF_PS || format == IFF_LPDF || width <= 0 ||
+        height <= 0) {
+        loaded.error = QStringLiteral("“%1”不是可以识别的图像文件。请选择 JPG、PNG、BMP、TIF 或 "
+                                      "WebP 格式的名片图像。")
+                           .arg(name);
+        return loaded;
+    }
+    loaded.size = QSize(width, height);
+    Pix pix;
+    if (format == IFF_JFIF_JPEG) {
+        // libjpeg decodes at a half, a quarter or an eighth of the size
+        // without ever holding the whole picture; damaged data fails the read.
+        int reduction = 1;
+        while (reduction < 8 && std::max(width, height) / (reduction * 2) >= workingSide)
+            reduction *= 2;
+        l_int32 warnings = 0;
+        pix.reset(pixReadJpeg(encoded.constData(), 0, reduction, &warnings, L_JPEG_READ_LUMINANCE));
+    } else {
+        // What decoding holds at once: the file's rows, the picture, and its
+        // grey copy (a black-and-white picture becomes grey while it
+        // shrinks, and needs none).
+        const double pixels = double(width) * height;
+        const int bits = bitsPerSample * samples;
+        const double bytes = pixels * (bits / 8.0 + (bits > 8 ? 4.0 : bits > 1 ? 2.0 : 0.125));
+        if (bytes > double(CardScanner::maxDecodedBytes)) {
+            loaded.error = QStringLiteral("图像“%1”太大（%2×%3 像素），超出了识别可用的内存。"
+                                          "请把它另存为 JPEG 格式，或缩小后再扫描。")
+                               .arg(name)
+                               .arg(width)
+                               .arg(height);
+            return loaded;
+        }
+        Pix read(pixRead(encoded.constData()));
+        if (read)
+            pix = greyOf(read.get());
+    }
+    if (!pix) {
+        loaded.error = QStringLiteral("图像“%1”已损坏或不完整，无法读取。").arg(name);
+        return loaded;
+    }
+    loaded.pix = scaledToWorkingSide(std::move(pix));
+    if (!loaded.pix)
+        loaded.error = QStringLiteral("图像“%1”已损坏或不完整，无法读取。").arg(name);
+    return loaded;
+}
+
+QImage imageOf(PIX *grey)
+{
+    const int width = pixGetWidth(grey);
+    const int height = pixGetHeight(grey);
+    QImage image(width, height, QImage::Format_Grayscale8);
+    const l_uint32 *data = pixGetData(grey);
+    const int wpl = pixGetWpl(grey);
+    for (int y = 0; y < height; ++y) {
+        const l_uint32 *line = data + y * wpl;
+        uchar *out = image.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            out[x] = uchar(GET_DATA_BYTE(line, x));
+    }
+    return image;
+}
+
+// Black text on white. Leptonica smooths out the noise of the sensor, evens
+// out the background (shadows, coloured paper, a lit corner) to one grey, and
+// what is clearly darker than that is text. What is dark around the card (the
+// table it lies on) is dropped.
+Pix binarised(PIX *grey)
+{
+    Pix smooth(pixBlockconv(grey, 1, 1));
+    Pix even(smooth ? pixBackgroundNormSimple(smooth.get(), nullptr, nullptr) : nullptr);
+    Pix binary(even ? pixThresholdToBinary(even.get(), 170) : nullptr);
+    if (!binary)
+        return nullptr;
+    Pix inside(pixRemoveBorderConnComps(binary.get(), 8));
+    return inside ? std::move(inside) : std::move(binary);
+}
+
+// The grey picture with light text on a dark band turned into dark text on a
+// light band: a band is what is left of the dark parts after an opening wider
+// than any stroke, within the card (not touching the picture's edge).
+Pix withBandsInverted(PIX *grey)
+{
+    const int stroke = std::max(9, std::max(pixGetWidth(grey), pixGetHeight(grey)) / 60);
+    Pix dark(pixThresholdToBinary(grey, 150));
+    Pix solid(dark ? pixOpenBrick(nullptr, dark.get(), stroke, stroke) : nullptr);
+    Pix bands(solid ? pixRemoveBorderConnComps(solid.get(), 8) : nullptr);
+    Pix inner(bands ? pixErodeBrick(nullptr, bands.get(), 5, 5) : nullptr);
+    l_int32 empty = 1;
+    if (!inner || pixZero(inner.get(), &empty) != 0 || empty)
+        return Pix(pixClone(grey));
+    Pix inverted(pixInvert(nullptr, grey));
+    Pix out(pixCopy(nullptr, grey));
+    if (!inverted || !out || pixCombineMasked(out.get(), inverted.get(), inner.get()) != 0)
+        return Pix(pixClone(grey));
+    return out;
+}
+
+// The usual height of a character: the height that three in four of the
+// marks that are neither specks nor pictures do not exceed.
+float textHeight(PIX *binary)
+{
+    std::unique_ptr<BOXA, BoxaDeleter> boxes(pixConnCompBB(binary, 8));
+    if (!boxes)
+        return 0.0F;
+    const int width = pixGetWidth(binary);
+    const int height = pixGetHeight(binary);
+    std::vector<int> heights;
+    for (int i = 0; i < boxaGetCount(boxes.get()); ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h);
+        if (h >= 6 && h <= height / 4 && w <= width / 4 && w >= 2)
+            heights.push_back(h);
+    }
+    if (heights.size() < 5)
+        return 0.0F;
+    const auto middle = heights.begin() + std::ptrdiff_t(heights.size() * 3 / 4);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return float(*middle);
+}
+
+// What recognition reports while it runs.
+struct Monitor
+{
+    tesseract::ETEXT_DESC desc;
+    const ScanProgress *progress = nullptr;
+    int from = 0;
+    int to = 100;
+    bool cancelled = false;
+
+    static bool cancel(void *self, int)
+    {
+        Monitor *monitor = static_cast<Monitor *>(self);
+        if (monitor->progress && *monitor->progress) {
+            const int percent =
+                monitor->from + (monitor->to - monitor->from) * monitor->desc.progress / 100;
+            if (!(*monitor->progress)(percent))
+                monitor->cancelled = true;
+        }
+        return monitor->cancelled;
+    }
+};
+
+// Chinese characters and the punctuation set among them.
+bool isWide(QChar ch)
+{
+    const char16_t unit = ch.unicode();
+    return (unit >= 0x3400 && unit <= 0x9FFF) || (unit >= 0x3000 && unit <= 0x303F) ||
+           (unit >= 0xFF00 && unit <= 0xFFEF);
+}
+
+// A word's text without the spaces recognition set beside Chinese
+// characters inside it: a word has no gap.
+QString withoutWideSpaces(const QString &word)
+{
+    QString out;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const QChar ch = word.at(i);
+        if (ch.isSpace() && ((!out.isEmpty() && isWide(out.back())) ||
+                             (i + 1 < word.size() && isWide(word.at(i + 1)))))
+            continue;
+        out += ch;
+    }
+    return out;
+}
+
+// The confidence in the character of the word at it that recognition was
+// least sure of; the iterator stays at the word.
+int weakestSymbol(const tesseract::ResultIterator &word)
+{
+    tesseract::ResultIterator symbol(word);
+    float weakest = 100.0F;
+    do {
+        weakest = std::min(weakest, symbol.Confidence(tesseract::RIL_SYMBOL));
+    } while (!symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+             symbol.Next(tesseract::RIL_SYMBOL));
+    return int(weakest);
+}
+
+// The lines Tesseract read, top to bottom. Tesseract cuts Chinese text into
+// words where nothing was printed between them, and sets digits apart from
+// the characters around them; a space stays only where the gap is as wide as
+// a printed space at least. A gap wider than a character and a half, which
+// parts a name from a title or one number from the next, is two spaces.
+std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
+{
+    std::vector<TextLine> lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return lines;
+    do {
+        if (it->Empty(tesseract::RIL_TEXTLINE))
+            continue;
+        TextLine line;
+        int left, top, right, bottom;
+        it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+        line.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        float confidence = 0.0F;
+        int words = 0;
+        int lastRight = 0;
+        int lastHeight = 0;
+        do {
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
+            const QString word = withoutWideSpaces(QString::fromUtf8(utf8.get()).trimmed());
+            if (word.isEmpty())
+                continue;
+            int wordLeft, wordTop, wordRight, wordBottom;
+            it->BoundingBox(tesseract::RIL_WORD, &wordLeft, &wordTop, &wordRight, &wordBottom);
+            const int height = wordBottom - wordTop;
+            if (words > 0) {
+                const int gap = wordLeft - lastRight;
+                const int size = std::min(height, lastHeight);
+                const bool wide = isWide(line.text.back()) || isWide(word.front());
+                if (gap > size * 3 / 2)
+                    line.text += QStringLiteral("  ");
+                else if (!wide || gap >= size * 6 / 10)
+                    line.text += QLatin1Char(' ');
+            }
+            line.text += word;
+            confidence += it->Confidence(tesseract::RIL_WORD);
+            line.weakest = std::min(line.weakest, weakestSymbol(*it));
+            ++words;
+            lastRight = wordRight;
+            lastHeight = height;
+        } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+                 it->Next(tesseract::RIL_WORD));
+        if (words == 0)
+            continue;
+        line.confidence = int(confidence / float(words));
+        lines.push_back(line);
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    std::stable_sort(lines.begin(), lines.end(), [](const TextLine &a, const TextLine &b) {
+        return a.box.top() < b.box.top();
+    });
+    return lines;
+}
+
+// One line read again on its own, from its part of the grey picture scaled
+// by factor.
+std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const QRect &box,
+                                   float factor)
+{
+    const int margin = box.height() / 4;
+    std::unique_ptr<BOX, void (*)(BOX *)> clip(boxCreate(box.left() - margin, box.top() - margin,
+                                                         box.width() + 2 * margin,
+                                                         box.height() + 2 * margin),
+                                               [](BOX *b) { boxDestroy(&b); });
+    Pix crop(pixClipRectangle(grey, clip.get(), nullptr));
+    Pix scaled(crop && std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
+                                                       : crop.release());
+    Pix binary = scaled ? binarised(scaled.get()) : nullptr;
+    if (!binary)
+        return std::nullopt;
+    ocr.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    ocr.SetImage(binary.get());
+    std::vector<TextLine> lines;
+    if (ocr.Recognize(nullptr) == 0)
+        lines = readLines(ocr);
+    ocr.Clear();
+    if (lines.size() != 1)
+        return std::nullopt;
+    return lines.front();
+}
+
+bool hasHan(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar ch) { return ch.unicode() >= 0x3400 && ch.unicode() <= 0x9FFF; });
+}
+
+// Some lines are read again on their own. Large text (the name, a company
+// name) is scaled down to the common text's height first: the Chinese model
+// misreads characters much larger than those it learnt from. A line of Latin
+// letters and digits (an e-mail or web address, a Latin name or address) is
+// read with the English model, which knows Latin print far better.
+void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin, PIX *grey,
+                 std::vector<TextLine> &lines)
+{
+    std::vector<int> heights;
+    for (const TextLine &line : lines)
+        heights.push_back(line.box.height());
+    if (heights.empty())
+        return;
+    const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    const float common = float(*middle);
+    for (TextLine &line : lines) {
+        const bool large = float(line.box.height()) >= 1.5F * common;
+        const float factor = large ? common / float(line.box.height()) : 1.0F;
+        std::optional<TextLine> again;
+        if (latin && !hasHan(line.text)) {
+            again = rereadLine(*latin, grey, line.box, factor);
+            if (again && (hasHan(again->text) || again->confidence < line.confidence - 10))
+                again.reset();
+        }
+        if (!again && large) {
+            again = rereadLine(chinese, grey, line.box, factor);
+            if (again && again->confidence <= line.confidence)
+                again.reset();
+        }
+        if (again) {
+            line.text = again->text;
+            line.confidence = again->confidence;
+            line.weakest = again->weakest;
+        }
+    }
+    chinese.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+}
+
+} // namespace
+
+struct CardScanner::Engines
+{
+    tesseract::TessBaseAPI ocr;
+    tesseract::TessBaseAPI latin;
+    tesseract::TessBaseAPI osd;
+    bool ocrReady = false;
+    bool latinReady = false;
+    bool osdReady = false;
+};
+
+CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
+{
+    setMsgSeverity(L_SEVERITY_NONE);
+    for (tesseract::TessBaseAPI *api : {&m_engines->ocr, &m_engines->latin, &m_engines->osd})
+        api->SetVariable("debug_file", "/dev/null");
+    m_engines->ocrReady = m_engines->ocr.Init(nullptr, "chi_sim", tesseract::OEM_LSTM_ONLY) == 0;
+    if (m_engines->ocrReady) {
+        m_engines->ocr.SetVariable("debug_file", "/dev/null");
+        m_engines->ocr.SetVariable("user_defined_dpi", "300");
+        // A card's text stands in short lines spread over it; Tesseract's
+        // sparse text mode finds each of them, where its page layout
+        // analysis loses some to blocks it takes for pictures.
+        m_engines->ocr.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+    }
+    m_engines->latinReady = m_engines->latin.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    if (m_engines->latinReady) {
+        m_engines->latin.SetVariable("debug_file", "/dev/null");
+        m_engines->latin.SetVariable("user_defined_dpi", "300");
+    }
+    m_engines->osdReady = m_engines->osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
+    if (m_engines->osdReady) {
+        m_engines->osd.SetVariable("debug_file", "/dev/null");
+        m_engines->osd.SetVariable("user_defined_dpi", "300");
+        m_engines->osd.SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    }
+}
+
+CardScanner::~CardScanner() = default;
+
+ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progress)
+{
+    ScanResult result;
+    const auto report = [&progress, &result](int percent) {
+        if (progress && !progress(percent)) {
+            result.status = ScanStatus::Cancelled;
+            return false;
+        }
+        return true;
+    };
+    if (!m_engines->ocrReady) {
+        result.error = QStringLiteral("找不到文字识别的语言数据（Tesseract 的简体中文和英文数据），"
+                                      "无法识别名片。请安装 tesseract-ocr-chi-sim 和 "
+                                      "tesseract-ocr-eng。");
+        return result;
+    }
+    if (!report(0))
+        return result;
+    Loaded loaded = loadPicture(path);
+    result.pictureSize = loaded.size;
+    if (!loaded.pix) {
+        result.error = loaded.error;
+        return result;
+    }
+    if (!report(10))
+        return result;
+
+    std::optional<CardValues> fromCode;
+    for (const QString &text : readQrCodes(imageOf(loaded.pix.get()))) {
+        fromCode = cardFromCodeText(text);
+        if (fromCode)
+            break;
+    }
+    if (!report(20))
+        return result;
+
+    // Upright: Tesseract's orientation detection on the black-and-white
+    // picture, then a quarter turn by Leptonica.
+    Pix grey = std::move(loaded.pix);
+    Pix binary = binarised(grey.get());
+    if (!binary) {
+        result.error = QStringLiteral("图像“%1”无法处理。").arg(displayName(path));
+        return result;
+    }
+    if (m_engines->osdReady) {
+        m_engines->osd.SetImage(binary.get());
+        int degrees = 0;
+        float confidence = 0.0F;
+        const char *script = nullptr;
+        float scriptConfidence = 0.0F;
+        if (m_engines->osd.DetectOrientationScript(&degrees, &confidence, &script,
+                                                   &scriptConfidence) &&
+            degrees != 0 && confidence >= 2.0F) {
+            result.rotation = degrees;
+            const int quads = (360 - degrees) / 90;
+            grey.reset(pixRotateOrth(grey.get(), quads));
+            binary.reset(pixRotateOrth(binary.get(), quads));
+        }
+        m_engines->osd.Clear();
+    }
+    if (!report(30))
+        return result;
+
+    // Straight: Leptonica finds the skew of the text lines and turns the
+    // grey picture back by it.
+    l_float32 angle = 0.0F;
+    l_float32 skewConfidence = 0.0F;
+    if (pixFindSkew(binary.get(), &angle, &skewConfidence) == 0 && skewConfidence >= 2.5F &&
+        std::abs(angle) >= 0.1F) {
+        result.skew = angle;
+        grey.reset(pixRotate(grey.get(), float(M_PI / 180.0) * angle, L_ROTATE_AREA_MAP,
+                             L_BRING_IN_WHITE, 0, 0));
+        binary = binarised(grey.get());
+    }
+    if (!report(35))
+        return result;
+
+    // Scaled so that the common text is as high as Tesseract reads best.
+    const float height = binary ? textHeight(binary.get()) : 0.0F;
+    if (height > 0.0F) {
+        const float factor = std::clamp(targetTextHeight / height, 0.35F, 3.0F);
+        if (std::abs(factor - 1.0F) > 0.1F)
+            grey.reset(pixScale(grey.get(), factor, factor));
+    }
+    grey = withBandsInverted(grey.get());
+    binary = grey ? binarised(grey.get()) : nullptr;
+    if (!binary) {
+        result.error = QStringLiteral("图像“%1”无法处理。").arg(displayName(path));
+        return result;
+    }
+    if (!report(40))
+        return result;
+
+    tesseract::TessBaseAPI &ocr = m_engines->ocr;
+    ocr.SetImage(binary.get());
+    Monitor monitor;
+    monitor.progress = &progress;
+    monitor.from = 40;
+    monitor.to = 95;
+    monitor.desc.cancel = &Monitor::cancel;
+    monitor.desc.cancel_this = &monitor;
+    ocr.Recognize(&monitor.desc);
+    if (monitor.cancelled) {
+        ocr.Clear();
+        result.status = ScanStatus::Cancelled;
+        return result;
+    }
+    result.lines = readLines(ocr);
+    ocr.Clear();
+    rereadLines(ocr, m_engines->latinReady ? &m_engines->latin : nullptr, grey.get(), result.lines);
+    if (!report(97))
+        return result;
+
+    result.values = fieldsFromLines(result.lines);
+    if (fromCode) {
+        for (int f = 0; f < field::Count; ++f) {
+            const QString &value = (*fromCode)[std::size_t(f)];
+            if (value.isEmpty())
+                continue;
+            result.values[std::size_t(f)] = value;
+            result.fromCode.append(fieldCaption(f));
+        }
+    }
+    const bool anyValue = std::any_of(result.values.begin(), result.values.end(),
+                                      [](const QString &value) { return !value.isEmpty(); });
+    if (!anyValue) {
+        result.error =
+            QStringLiteral("在图像“%1”上没有找到名片的文字，无法识别。").arg(displayName(path));
+        return result;
+    }
+    if (!report(100))
+        return result;
+    result.status = ScanStatus::Done;
+    return result;
+}
+
+} // namespace scan

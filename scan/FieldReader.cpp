@@ -1,0 +1,1169 @@
+#include "FieldReader.h"
+
+#include "TextSize.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
+#include <phonenumbers/phonenumber.pb.h>
+#include <phonenumbers/phonenumbermatch.h>
+#include <phonenumbers/phonenumbermatcher.h>
+#include <phonenumbers/phonenumberutil.h>
+#include <unicode/locid.h>
+
+namespace scan {
+
+namespace {
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberMatch;
+using i18n::phonenumbers::PhoneNumberMatcher;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+// What a label says the value behind it is.
+enum class Kind
+{
+    None,
+    Office,
+    Mobile,
+    Fax,
+    OfficeFax,
+    HomePhone,
+    Email,
+    Web,
+    Address,
+    HomeAddress,
+    Scope,
+    Name,
+    Company,
+    Dept,
+    Job,
+    Ignore // a postcode, a messenger account: nothing the card keeps
+};
+
+struct LabelWord
+{
+    const char *text;
+    Kind kind;
+};
+
+// Chinese labels; longer ones first, so that 公司地址 wins over 地址.
+const LabelWord chineseLabels[] = {
+    {"电话/传真", Kind::OfficeFax},
+    {"电邮", Kind::Email},
+    {"电话传真", Kind::OfficeFax},
+    {"办公电话", Kind::Office},
+    {"公司电话", Kind::Office},
+    {"联系电话", Kind::Office},
+    {"固定电话", Kind::Office},
+    {"移动电话", Kind::Mobile},
+    {"住宅电话", Kind::HomePhone},
+    {"家庭电话", Kind::HomePhone},
+    {"电子邮件", Kind::Email},
+    {"电子邮箱", Kind::Email},
+    {"公司地址", Kind::Address},
+    {"单位地址", Kind::Address},
+    {"办公地址", Kind::Address},
+    {"家庭地址", Kind::HomeAddress},
+    {"家庭住址", Kind::HomeAddress},
+    {"住宅地址", Kind::HomeAddress},
+    {"经营范围", Kind::Scope},
+    {"主营业务", Kind::Scope},
+    {"业务范围", Kind::Scope},
+    {"经营项目", Kind::Scope},
+    {"邮政编码", Kind::Ignore},
+    {"公司网址", Kind::Web},
+    {"电话", Kind::Office},
+    {"座机", Kind::Office},
+    {"总机", Kind::Office},
+    {"手机", Kind::Mobile},
+    {"传真", Kind::Fax},
+    {"宅电", Kind::HomePhone},
+    {"住宅", Kind::HomePhone},
+    {"邮箱", Kind::Email},
+    {"邮件", Kind::Email},
+    {"网址", Kind::Web},
+    {"网站", Kind::Web},
+    {"主页", Kind::Web},
+    {"地址", Kind::Address},
+    {"住址", Kind::HomeAddress},
+    {"主营", Kind::Scope},
+    {"姓名", Kind::Name},
+    {"公司", Kind::Company},
+    {"单位", Kind::Company},
+    {"部门", Kind::Dept},
+    {"职务", Kind::Job},
+    {"职位", Kind::Job},
+    {"邮编", Kind::Ignore},
+    {"微信", Kind::Ignore},
+    {"家", Kind::HomePhone},
+};
+
+// Latin labels, matched in any letter case and never inside a word.
+const LabelWord latinLabels[] = {
+    {"Tel/Fax", Kind::OfficeFax},
+    {"Tel & Fax", Kind::OfficeFax},
+    {"Mobile Phone", Kind::Mobile},
+    {"Home Address", Kind::HomeAddress},
+    {"Telephone", Kind::Office},
+    {"Website", Kind::Web},
+    {"Web Site", Kind::Web},
+    {"Address", Kind::Address},
+    {"Post Code", Kind::Ignore},
+    {"Postcode", Kind::Ignore},
+    {"Zip Code", Kind::Ignore},
+    {"E-mail", Kind::Email},
+    {"Mobile", Kind::Mobile},
+    {"Office", Kind::Office},
+    {"Direct", Kind::Office},
+    {"WeChat", Kind::Ignore},
+    {"Email", Kind::Email},
+    {"Phone", Kind::Office},
+    {"Cell", Kind::Mobile},
+    {"Home", Kind::HomePhone},
+    {"Mail", Kind::Email},
+    {"Addr", Kind::Address},
+    {"Skype", Kind::Ignore},
+    {"Tel", Kind::Office},
+    {"Mob", Kind::Mobile},
+    {"Fax", Kind::Fax},
+    {"Web", Kind::Web},
+    {"URL", Kind::Web},
+    {"Add", Kind::Address},
+    {"Zip", Kind::Ignore},
+    {"QQ", Kind::Ignore},
+    {"T", Kind::Office},
+    {"P", Kind::Office},
+    {"M", Kind::Mobile},
+    {"C", Kind::Mobile},
+    {"F", Kind::Fax},
+    {"H", Kind::HomePhone},
+    {"E", Kind::Email},
+    {"W", Kind::Web},
+    {"A", Kind::Address},
+};
+
+bool isPhoneKind(Kind kind)
+{
+    return kind == Kind::Office || kind == Kind::Mobile || kind == Kind::Fax ||
+           kind == Kind::OfficeFax || kind == Kind::HomePhone;
+}
+
+bool isHan(QChar ch)
+{
+    const char16_t unit = ch.unicode();
+    return (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0x3400 && unit <= 0x4DBF);
+}
+
+int hanCount(const QString &text)
+{
+    return int(std::count_if(text.begin(), text.end(), isHan));
+}
+
+QString alternation(const QStringList &words)
+{
+    QStringList escaped;
+    for (const QString &word : words) {
+        QString pattern = QRegularExpression::escape(word);
+        pattern.replace(QStringLiteral("\\ "), QStringLiteral("\\s*"));
+        escaped.append(pattern);
+    }
+    return escaped.join(QLatin1Char('|'));
+}
+
+// The labels of a line and where they stand.
+class LabelFinder
+{
+public:
+    LabelFinder()
+    {
+        QStringList chinese;
+        QStringList chineseWords;
+        QStringList chinesePhone;
+        for (const LabelWord &label : chineseLabels) {
+            const QString word = QString::fromUtf8(label.text);
+            m_kinds.insert(key(word), label.kind);
+            chinese.append(word);
+            if (word.size() > 1) {
+                if (isPhoneKind(label.kind) || label.kind == Kind::Email ||
+                    label.kind == Kind::Web || label.kind == Kind::Address ||
+                    label.kind == Kind::HomeAddress || label.kind == Kind::Scope)
+                    chineseWords.append(word);
+                if (isPhoneKind(label.kind))
+                    chinesePhone.append(word);
+            }
+        }
+        QStringList latinWords;
+        QStringList latinPhone;
+        for (const LabelWord &label : latinLabels) {
+            const QString word = QString::fromLatin1(label.text);
+            m_kinds.insert(key(word), label.kind);
+            if (word.size() > 1)
+                latinWords.append(word);
+            if (isPhoneKind(label.kind))
+                latinPhone.append(word);
+        }
+        // A label ends in a colon (which recognition may read as a
+        // semicolon); a phone label may also stand right before its number,
+        // and a Chinese label at the start of a line right before its value.
+        // Single Latin letters count only in upper case.
+        const QString pattern =
+            QStringLiteral("(?<cj>%1)\\s*[:：;；∶︰]\\s*"
+                           "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\.?\\s*[:：;；∶︰]\\s*"
+                           "|(?<cjp>%3)\\s*(?=[+(\\d])"
+                           "|(?<![A-Za-z])(?<ltp>(?i:%4)|[TPMCFH])\\.?\\s*(?=[+(\\d])"
+                           "|^(?<cjs>%5)\\s*"
+                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；∶︰]\\s*")
+                .arg(alternation(chinese), alternation(latinWords), alternation(chinesePhone),
+                     alternation(latinPhone), alternation(chineseWords));
+        m_pattern.setPattern(pattern);
+    }
+
+    struct Found
+    {
+        qsizetype start;
+        qsizetype end;
+        Kind kind;
+    };
+
+    std::vector<Found> find(const QString &line) const
+    {
+        std::vector<Found> found;
+        QRegularExpressionMatchIterator it = m_pattern.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            QString word;
+            for (const char *group : {"cj", "lt", "cjp", "ltp", "cjs"}) {
+                if (match.hasCaptured(QLatin1String(group)))
+                    word = match.captured(QLatin1String(group));
+            }
+            const Kind kind =
+                word.isEmpty() ? misreadKind(match.captured(QStringLiteral("fz"))) : kindOf(word);
+            if (kind != Kind::None)
+                found.push_back({match.capturedStart(), match.capturedEnd(), kind});
+        }
+        return found;
+    }
+
+private:
+    // Single letters count in upper case only; longer words in any case and
+    // with any spaces.
+    static QString key(const QString &word)
+    {
+        if (word.size() == 1)
+            return word;
+        QString folded = word.toLower();
+        folded.remove(QRegularExpression(QStringLiteral("\\s")));
+        return folded;
+    }
+    Kind kindOf(const QString &word) const { return m_kinds.value(key(word), Kind::None); }
+
+    // A two-character label with one character misread (传赣 for 传真):
+    // the other one, in its place, still tells the label.
+    static Kind misreadKind(const QString &word)
+    {
+        static const QHash<QChar, Kind> first = {
+            {QChar(u'电'), Kind::Office}, {QChar(u'传'), Kind::Fax}, {QChar(u'手'), Kind::Mobile},
+            {QChar(u'邮'), Kind::Email},  {QChar(u'网'), Kind::Web}, {QChar(u'地'), Kind::Address},
+        };
+        static const QHash<QChar, Kind> second = {
+            {QChar(u'话'), Kind::Office},  {QChar(u'真'), Kind::Fax},
+            {QChar(u'机'), Kind::Mobile},  {QChar(u'箱'), Kind::Email},
+            {QChar(u'址'), Kind::Address},
+        };
+        if (word.size() != 2)
+            return Kind::None;
+        if (isHan(word.at(1)) || !word.at(1).isLetterOrNumber())
+            if (const auto it = first.constFind(word.at(0)); it != first.constEnd())
+                return *it;
+        if (isHan(word.at(0)))
+            if (const auto it = second.constFind(word.at(1)); it != second.constEnd())
+                return *it;
+        return Kind::None;
+    }
+
+    QHash<QString, Kind> m_kinds;
+    QRegularExpression m_pattern;
+};
+
+const LabelFinder &labelFinder()
+{
+    static const LabelFinder finder;
+    return finder;
+}
+
+// A line made plain: full-width letters, digits and signs as their ASCII
+// forms, wide gaps and middle dots as separators, one space between words.
+QString plainLine(const QString &text)
+{
+    // A wide gap parts two things, as a bar does.
+    static const QRegularExpression wideGap(QStringLiteral("(?<=\\S)\\s{2,}(?=\\S)"));
+    QString line = text.normalized(QString::NormalizationForm_KC);
+    line.replace(wideGap, QStringLiteral(" | "));
+    line = line.simplified();
+    for (QChar &ch : line) {
+        if (ch == QChar(u'•') || ch == QChar(u'·'))
+            ch = QLatin1Char('|');
+        else if (ch == QChar(u'’') || ch == QChar(u'‘'))
+            ch = QLatin1Char('\'');
+    }
+    // Recognition sets the dots and the at sign of addresses apart at times.
+    static const QRegularExpression looseAddress(
+        QStringLiteral("(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
+                       "\\s+\\.(?=(?:com|cn|net|org)\\b)|"
+                       "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
+    QString out;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = looseAddress.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += line.mid(at, match.capturedStart() - at);
+        out += match.captured().trimmed();
+        at = match.capturedEnd();
+    }
+    out += line.mid(at);
+    // "Www" is how recognition reads the "www" of a web address.
+    static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
+    out.replace(capitalWww, QStringLiteral("www."));
+    return out;
+}
+
+// A value without the spaces beside Chinese characters: Chinese is printed
+// without spaces, and those recognition reads into it are none. A wide gap
+// (a bar) between Chinese characters or digits is no gap either.
+QString withoutHanSpaces(const QString &value)
+{
+    static const QRegularExpression bar(
+        QStringLiteral("(?<=[\\x{3400}-\\x{9FFF}0-9])\\s*\\|\\s*(?=[\\x{3400}-\\x{9FFF}0-9])"));
+    QString text = value;
+    text.replace(bar, QString());
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char(' ') && ((!out.isEmpty() && isHan(out.back())) ||
+                                       (i + 1 < text.size() && isHan(text.at(i + 1)))))
+            continue;
+        out += ch;
+    }
+    return out;
+}
+
+QString trimSeparators(const QString &text)
+{
+    static const QRegularExpression edges(
+        QStringLiteral("^[\\s|,;:：/\\\\_*.~\"'“”‘’「」-]+|[\\s|,;:：/\\\\_*~-]+$"));
+    QString out = text;
+    out.remove(edges);
+    return out;
+}
+
+const QRegularExpression &emailPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "[A-Za-z0-9][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"));
+    return pattern;
+}
+
+const QRegularExpression &webPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![@\\w.-])(?:(?:https?://)(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}|"
+                       "(?i:www)\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})(?:/[\\w./?=&%#-]*)?"));
+    return pattern;
+}
+
+// A web address written without www or http: a host name whose last part is a
+// usual top-level domain. Taken only behind a web label.
+const QRegularExpression &hostPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![@\\w.-])(?:[A-Za-z0-9-]+\\.)+(?:com|cn|net|org|edu|gov|info|biz|cc|"
+                       "top|tech|io|hk|tw)(?:/[\\w./?=&%#-]*)?(?![\\w@])"));
+    return pattern;
+}
+
+QString firstMatch(const QRegularExpression &pattern, const QString &text)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured() : QString();
+}
+
+QString removeMatches(const QRegularExpression &pattern, const QString &text)
+{
+    QString out = text;
+    out.replace(pattern, QStringLiteral(" "));
+    return out;
+}
+
+// A number found in a text, with where it stood.
+struct FoundNumber
+{
+    PhoneNumber number;
+    qsizetype start;
+    qsizetype end;
+};
+
+std::vector<FoundNumber> findNumbers(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
+    PhoneNumberMatcher matcher(*util, utf8.toStdString(), "CN", PhoneNumberMatcher::VALID,
+                               std::numeric_limits<int>::max());
+    std::vector<FoundNumber> numbers;
+    PhoneNumberMatch match;
+    while (matcher.HasNext() && matcher.Next(&match)) {
+        const qsizetype start = QString::fromUtf8(utf8.left(match.start())).size();
+        const qsizetype end =
+            start + QString::fromUtf8(QByteArray::fromStdString(match.raw_string())).size();
+        numbers.push_back({match.number(), start, end});
+    }
+    return numbers;
+}
+
+QString numberText(const PhoneNumber &number)
+{
+    PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
+    std::string national;
+    util->GetNationalSignificantNumber(number, &national);
+    QString text;
+    if (number.country_code() == 86) {
+        const int areaCode = util->GetLengthOfGeographicalAreaCode(number);
+        if (util->GetNumberType(number) == PhoneNumberUtil::MOBILE) {
+            text = QString::fromStdString(national);
+        } else if (areaCode > 0) {
+            text = QStringLiteral("0%1-%2").arg(
+                QString::fromStdString(national.substr(0, std::size_t(areaCode))),
+                QString::fromStdString(national.substr(std::size_t(areaCode))));
+        } else {
+            std::string formatted;
+            util->Format(number, PhoneNumberUtil::NATIONAL, &formatted);
+            text = QString::fromStdString(formatted).replace(QLatin1Char(' '), QLatin1Char('-'));
+        }
+    } else {
+        text = QStringLiteral("00%1-%2")
+                   .arg(number.country_code())
+                   .arg(QString::fromStdString(national));
+    }
+    if (number.has_extension()) {
+        const QString withExtension =
+            text + QLatin1Char('-') + QString::fromStdString(number.extension());
+        if (fitToField(field::JPhone, withExtension) == withExtension)
+            text = withExtension;
+    }
+    return text;
+}
+
+bool isMobile(const PhoneNumber &number)
+{
+    return PhoneNumberUtil::GetInstance()->GetNumberType(number) == PhoneNumberUtil::MOBILE;
+}
+
+// The city a fixed line's area code belongs to, as the geocoder names it:
+// 杭州 of 浙江省杭州市, Hangzhou of "Hangzhou, Zhejiang".
+QString cityOfNumber(const PhoneNumber &number, bool chinese)
+{
+    static const i18n::phonenumbers::PhoneNumberOfflineGeocoder geocoder;
+    if (number.country_code() != 86 ||
+        PhoneNumberUtil::GetInstance()->GetLengthOfGeographicalAreaCode(number) <= 0)
+        return QString();
+    const icu::Locale locale = chinese ? icu::Locale("zh", "CN") : icu::Locale("en");
+    // An area code that two cities share names both: 四川省成都市、资阳市.
+    QString place = QString::fromStdString(geocoder.GetDescriptionForNumber(number, locale))
+                        .section(QChar(u'、'), 0, 0);
+    if (chinese) {
+        static const QRegularExpression city(
+            QStringLiteral("^(?:.+?(?:省|自治区))?(?<city>[^省区]+?)(?:市|地区|自治州|盟)$"));
+        const QRegularExpressionMatch match = city.match(place);
+        return match.hasMatch() ? match.captured(QStringLiteral("city")) : QString();
+    }
+    // "Zhuzhou/Changsha/Xiangtan, Hunan": a code that several cities share
+    // names no one of them.
+    place = place.section(QLatin1Char(','), 0, 0).trimmed();
+    return place == QLatin1String("China") || place.contains(QLatin1Char('/')) ? QString() : place;
+}
+
+// Words that tell what an unlabelled text is.
+const QStringList &companyWords()
+{
+    static const QStringList words = {
+        QStringLiteral("公司"),   QStringLiteral("集团"),   QStringLiteral("有限"),
+        QStringLiteral("大学"),   QStringLiteral("学院"),   QStringLiteral("研究所"),
+        QStringLiteral("研究院"), QStringLiteral("银行"),   QStringLiteral("医院"),
+        QStringLiteral("事务所"), QStringLiteral("协会"),   QStringLiteral("商行"),
+        QStringLiteral("工作室"), QStringLiteral("出版社"), QStringLiteral("委员会"),
+        QStringLiteral("学校"),   QStringLiteral("酒店"),   QStringLiteral("商会"),
+        QStringLiteral("厂"),     QStringLiteral("中学"),   QStringLiteral("小学"),
+        QStringLiteral("幼儿园"), QStringLiteral("诊所"),   QStringLiteral("药房"),
+    };
+    return words;
+}
+
+const QRegularExpression &latinCompanyPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(?:Co\\.?,?\\s*Ltd|Ltd|Limited|Inc|Incorporated|Corp|Corporation|"
+                       "Company|Group|LLC|LLP|GmbH|PLC|University|College|Bank|Hospital|"
+                       "Institute|Association|Studio|Firm)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QStringList &deptEndings()
+{
+    static const QStringList words = {
+        QStringLiteral("事业部"), QStringLiteral("部"),     QStringLiteral("处"),
+        QStringLiteral("中心"),   QStringLiteral("科"),     QStringLiteral("办公室"),
+        QStringLiteral("总经办"), QStringLiteral("事业群"), QStringLiteral("分公司"),
+    };
+    return words;
+}
+
+const QRegularExpression &latinDeptPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(?:Department|Dept|Division|Center|Centre|Office|Unit|Team)\\b\\.?"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QStringList &jobWords()
+{
+    static const QStringList words = {
+        QStringLiteral("经理"),   QStringLiteral("总监"),   QStringLiteral("主任"),
+        QStringLiteral("工程师"), QStringLiteral("董事长"), QStringLiteral("主管"),
+        QStringLiteral("总裁"),   QStringLiteral("董事"),   QStringLiteral("总经理"),
+        QStringLiteral("秘书"),   QStringLiteral("会计"),   QStringLiteral("顾问"),
+        QStringLiteral("专员"),   QStringLiteral("助理"),   QStringLiteral("代表"),
+        QStringLiteral("设计师"), QStringLiteral("教授"),   QStringLiteral("讲师"),
+        QStringLiteral("律师"),   QStringLiteral("医师"),   QStringLiteral("部长"),
+        QStringLiteral("处长"),   QStringLiteral("科长"),   QStringLiteral("院长"),
+        QStringLiteral("校长"),   QStringLiteral("厂长"),   QStringLiteral("店长"),
+        QStringLiteral("行长"),   QStringLiteral("主席"),   QStringLiteral("业务员"),
+        QStringLiteral("合伙人"), QStringLiteral("创始人"), QStringLiteral("监事"),
+        QStringLiteral("架构师"), QStringLiteral("分析师"), QStringLiteral("策划"),
+        QStringLiteral("编辑"),   QStringLiteral("记者"),   QStringLiteral("老师"),
+        QStringLiteral("总工"),   QStringLiteral("组长"),   QStringLiteral("会计师"),
+        QStringLiteral("研究员"), QStringLiteral("规划师"), QStringLiteral("建筑师"),
+        QStringLiteral("翻译"),   QStringLiteral("出纳"),   QStringLiteral("医生"),
+        QStringLiteral("护士长"), QStringLiteral("经纪人"), QStringLiteral("掌柜"),
+        QStringLiteral("主编"),   QStringLiteral("书记"),   QStringLiteral("秘书长"),
+        QStringLiteral("理事"),   QStringLiteral("会长"),
+    };
+    return words;
+}
+
+const QRegularExpression &latinJobPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            "\\b(?:Manager|Director|Engineer|President|Chairman|Chairwoman|CEO|CTO|CFO|COO|"
+            "CIO|VP|Consultant|Officer|Representative|Assistant|Specialist|Partner|Head|"
+            "Architect|Designer|Lawyer|Attorney|Professor|Lecturer|Supervisor|Secretary|"
+            "Accountant|Analyst|Founder|Executive|Coordinator|Administrator|Editor|Advisor|"
+            "Adviser|Agent|Developer|Scientist|Researcher|Doctor|Sales|Owner)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QStringList &addressWords()
+{
+    static const QStringList words = {
+        QStringLiteral("省"),   QStringLiteral("市"),   QStringLiteral("区"),
+        QStringLiteral("县"),   QStringLiteral("路"),   QStringLiteral("街"),
+        QStringLiteral("号"),   QStringLiteral("大厦"), QStringLiteral("室"),
+        QStringLiteral("大道"), QStringLiteral("弄"),   QStringLiteral("巷"),
+        QStringLiteral("镇"),   QStringLiteral("楼"),   QStringLiteral("层"),
+        QStringLiteral("座"),   QStringLiteral("园"),   QStringLiteral("村"),
+        QStringLiteral("乡"),   QStringLiteral("广场"), QStringLiteral("中心"),
+    };
+    return words;
+}
+
+const QRegularExpression &latinAddressPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\b(?:Road|Rd|Street|St|Avenue|Ave|Lane|District|Building|Bldg|Floor|"
+                       "Room|Rm|Suite|Tower|Plaza|Block|Park|Province|Zone|Village|Town|"
+                       "County|Boulevard|Blvd|Way|Square|Center|Centre)\\b\\.?"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// The city of a Latin address: its last part before the country and the
+// postcode, when that part is a place name and no street or district.
+QString latinCity(const QString &address)
+{
+    static const QRegularExpression country(
+        QStringLiteral("^(?:P\\.?\\s?R\\.?\\s?)?China$|^PRC$|^\\d{6}$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression postcode(QStringLiteral("\\s*\\b\\d{6}\\b\\s*"));
+    static const QRegularExpression place(QStringLiteral("^[A-Z][A-Za-z']+(?: [A-Z][A-Za-z']+)?$"));
+    QStringList parts = address.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    while (!parts.isEmpty()) {
+        QString last = parts.last().trimmed();
+        last.remove(postcode);
+        if (!last.isEmpty() && !country.match(last).hasMatch())
+            break;
+        parts.removeLast();
+    }
+    if (parts.size() < 2)
+        return QString();
+    QString last = parts.last().trimmed();
+    last.remove(postcode);
+    if (!place.match(last).hasMatch() || latinAddressPattern().match(last).hasMatch())
+        return QString();
+    return last;
+}
+
+int addressScore(const QString &text)
+{
+    int score = 0;
+    for (const QString &word : addressWords())
+        score += int(text.count(word));
+    return score;
+}
+
+bool hasAny(const QString &text, const QStringList &words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [&text](const QString &word) { return text.contains(word); });
+}
+
+// Latin letters outside e-mail and web addresses.
+int latinLetterCount(const QString &text)
+{
+    QString words = removeMatches(emailPattern(), text);
+    words = removeMatches(webPattern(), words);
+    return int(std::count_if(words.begin(), words.end(), [](QChar ch) {
+        return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+               (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+    }));
+}
+
+bool hasDigit(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); });
+}
+
+const QString &surnames()
+{
+    static const QString names =
+        QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘"
+                       "于蒋蔡余杜叶程苏魏"
+                       "吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付傅方白邹孟熊秦邱江尹薛闫阎段雷侯龙"
+                       "史陶黎贺顾毛郝龚邵万"
+                       "钱严覃武戴莫孔向汤常温康施文牛樊葛邢安齐易乔伍庞颜倪庄聂章鲁岳翟殷詹申欧耿"
+                       "关兰焦俞左柳甘祝包"
+                       "宁尚符舒阮柯纪梅童凌毕单季裴霍涂成苗谷盛曲翁冉骆蓝路游辛靳管柴蒙鲍华喻祁蒲"
+                       "房滕屈饶解牟艾尤阳"
+                       "时穆农司卓古吉缪简车项连芦麦褚娄窦戚岑景党宫费卜冷晏席卫米柏宗瞿桂全佟应臧"
+                       "闵苟邬边卞姬师和仇"
+                       "栾隋商刁沙荣巫寇桑郎甄丛仲虞敖巩明佘池查麻苑迟邝官封谈匡鞠惠荆乐冀郁胥南班"
+                       "储原栗燕楚鄢劳谌奚"
+                       "皮粟冼蔺楼盘满闻位厉伊仝区郜海阚花权强帅屠豆朴盖练廉禹井祖漆巴丰支卿国狄平"
+                       "计索宣晋相初门云容"
+                       "敬来扈晁芮都普阙浦戈伏鹿薄邸雍辜羊阿乌母裘亓修邰赫杭况那宿鲜印逯隆茹诸战慕"
+                       "危玉银亢嵇公哈湛宾"
+                       "戎勾茅利於呼居揭干但尉冶斯元束檀衣信展阴昝智幸奉植衡富尧闭由");
+    return names;
+}
+
+const QStringList &compoundSurnames()
+{
+    static const QStringList names = {
+        QStringLiteral("欧阳"), QStringLiteral("司马"), QStringLiteral("上官"),
+        QStringLiteral("诸葛"), QStringLiteral("东方"), QStringLiteral("皇甫"),
+        QStringLiteral("慕容"), QStringLiteral("令狐"), QStringLiteral("夏侯"),
+        QStringLiteral("尉迟"), QStringLiteral("公孙"), QStringLiteral("长孙"),
+        QStringLiteral("宇文"), QStringLiteral("司徒"), QStringLiteral("澹台"),
+        QStringLiteral("端木"), QStringLiteral("申屠"), QStringLiteral("轩辕"),
+    };
+    return names;
+}
+
+// Common words on cards that begin with a character that is also a surname.
+const QStringList &wordsLikeNames()
+{
+    static const QStringList words = {
+        QStringLiteral("项目"), QStringLiteral("管理"), QStringLiteral("国际"),
+        QStringLiteral("高级"), QStringLiteral("高新"), QStringLiteral("董事"),
+        QStringLiteral("华东"), QStringLiteral("华南"), QStringLiteral("华北"),
+        QStringLiteral("金融"), QStringLiteral("文化"), QStringLiteral("安全"),
+        QStringLiteral("信息"), QStringLiteral("程序"), QStringLiteral("江南"),
+        QStringLiteral("海外"), QStringLiteral("商务"), QStringLiteral("区域"),
+        QStringLiteral("成都"), QStringLiteral("常务"), QStringLiteral("季度"),
+        QStringLiteral("于是"), QStringLiteral("和平"), QStringLiteral("宁波"),
+        QStringLiteral("南京"), QStringLiteral("广州"), QStringLiteral("长沙"),
+        QStringLiteral("合肥"), QStringLiteral("武汉"), QStringLiteral("苏州"),
+    };
+    return words;
+}
+
+// Two to four Chinese characters that begin with a surname; four only behind
+// a surname of two characters.
+bool looksLikeChineseName(const QString &text)
+{
+    if (hasAny(text, wordsLikeNames()))
+        return false;
+    if (text.size() < 2 || text.size() > 4 || hanCount(text) != text.size())
+        return false;
+    const bool compound = hasAny(text.left(2), compoundSurnames());
+    if (text.size() == 4 && !compound)
+        return false;
+    if (!compound && !surnames().contains(text.at(0)))
+        return false;
+    return !hasAny(text, companyWords()) && !hasAny(text, jobWords()) &&
+           !hasAny(text, deptEndings()) && addressScore(text) == 0;
+}
+
+bool looksLikeLatinName(const QString &text)
+{
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Z][A-Za-z'-]+(?: [A-Z]\\.)?(?: [A-Z][A-Za-z'-]+){1,2}$"));
+    return name.match(text).hasMatch() && !latinCompanyPattern().match(text).hasMatch() &&
+           !latinJobPattern().match(text).hasMatch() &&
+           !latinDeptPattern().match(text).hasMatch() &&
+           !latinAddressPattern().match(text).hasMatch();
+}
+
+// Recognition is unsure of a line read with less confidence than this: no
+// name, department, title or address is guessed from it, and no e-mail or
+// web address taken from it (one letter read wrong spoils them).
+constexpr int minGuessConfidence = 75;
+// A company name or an address is long, and one character read wrong spoils
+// it: it is taken only from a line read with at least this confidence.
+constexpr int minLongValueConfidence = 85;
+
+// A part of a line: the text behind one label, or text behind none.
+struct Segment
+{
+    int line;
+    Kind kind;
+    QString text;
+    bool continued = false; // ends in a comma: goes on in the next line
+    bool used = false;      // taken as the rest of an address
+};
+
+class CardText
+{
+public:
+    explicit CardText(const std::vector<TextLine> &lines)
+    {
+        int hanTotal = 0;
+        int latinLetters = 0;
+        for (const TextLine &line : lines) {
+            const QString text = plainLine(line.text);
+            if (text.isEmpty())
+                continue;
+            hanTotal += hanCount(text);
+            latinLetters += latinLetterCount(text);
+            m_heights.push_back(line.box.height());
+            m_confidences.push_back(line.confidence);
+            const int index = int(m_heights.size()) - 1;
+            const std::vector<LabelFinder::Found> labels = labelFinder().find(text);
+            qsizetype at = 0;
+            Kind kind = Kind::None;
+            for (const LabelFinder::Found &label : labels) {
+                addSegment(index, kind, text.mid(at, label.start - at));
+                kind = label.kind;
+                at = label.end;
+            }
+            addSegment(index, kind, text.mid(at));
+        }
+        // A Chinese character says about as much as three Latin letters.
+        m_chinese = hanTotal >= 2 && hanTotal * 3 >= latinLetters;
+    }
+
+    CardValues values()
+    {
+        takeLabelled();
+        takePatterns();
+        takeWords();
+        findCity();
+        for (int f = 0; f < field::Count; ++f)
+            m_values[std::size_t(f)] = fitToField(f, withoutHanSpaces(m_values[std::size_t(f)]));
+        return m_values;
+    }
+
+private:
+    void addSegment(int line, Kind kind, const QString &text)
+    {
+        const QString trimmed = trimSeparators(text);
+        if (!trimmed.isEmpty() || kind != Kind::None)
+            m_segments.push_back({line, kind, trimmed, text.trimmed().endsWith(QLatin1Char(','))});
+    }
+
+    QString &value(int f) { return m_values[std::size_t(f)]; }
+
+    bool sure(const Segment &segment) const
+    {
+        return m_confidences[std::size_t(segment.line)] >= minLongValueConfidence;
+    }
+
+    bool fairlySure(const Segment &segment) const
+    {
+        return m_confidences[std::size_t(segment.line)] >= minGuessConfidence;
+    }
+
+    void put(int f, const QString &text)
+    {
+        const QString trimmed = trimSeparators(text);
+        if (value(f).isEmpty() && !trimmed.isEmpty())
+            value(f) = trimmed;
+    }
+
+    void putPhones(Kind kind, const QString &text)
+    {
+        for (const FoundNumber &found : findNumbers(text)) {
+            const QString number = numberText(found.number);
+            switch (kind) {
+            case Kind::Office:
+                put(field::JPhone, number);
+                break;
+            case Kind::OfficeFax:
+                put(field::JPhone, number);
+                put(field::Fax, number);
+                break;
+            case Kind::Mobile:
+                put(field::Moblio, number);
+                break;
+            case Kind::Fax:
+                put(field::Fax, number);
+                break;
+            case Kind::HomePhone:
+                put(field::HPhone, number);
+                break;
+            default:
+                if (isMobile(found.number))
+                    put(field::Moblio, number);
+                else
+                    put(field::JPhone, number);
+                break;
+            }
+            if (!isMobile(found.number) && m_officeNumber.country_code() == 0 &&
+                (kind == Kind::Office || kind == Kind::OfficeFax || kind == Kind::Fax ||
+                 kind == Kind::None))
+                m_officeNumber = found.number;
+        }
+    }
+
+    void takeLabelled()
+    {
+        for (Segment &segment : m_segments) {
+            const QString &text = segment.text;
+            switch (segment.kind) {
+            case Kind::None:
+            case Kind::Ignore:
+                break;
+            case Kind::Email:
+                if (fairlySure(segment))
+                    put(field::E_Mail, firstMatch(emailPattern(), text));
+                break;
+            case Kind::Web: {
+                const QString web = firstMatch(webPattern(), text);
+                if (fairlySure(segment))
+                    put(field::WWW, web.isEmpty() ? firstMatch(hostPattern(), text) : web);
+                break;
+            }
+            case Kind::Address:
+                if (sure(segment) && (hanCount(text) >= 4 || text.size() >= 8))
+                    put(field::JAddress, joinedAddress(segment));
+                break;
+            case Kind::HomeAddress:
+                put(field::HAddress, text);
+                break;
+            case Kind::Scope:
+                put(field::Des, text);
+                break;
+            case Kind::Name:
+                put(field::Name, text);
+                break;
+            case Kind::Company:
+                if (sure(segment))
+                    put(field::Dept, text);
+                break;
+            case Kind::Dept:
+                put(field::Part, text);
+                break;
+            case Kind::Job:
+                put(field::Job, text);
+                break;
+            default:
+                putPhones(segment.kind, text);
+                break;
+            }
+        }
+    }
+
+    // An address that goes on in the next line: the line ends in a comma, or
+    // the next line is an unlabelled part of an address.
+    QString joinedAddress(const Segment &segment)
+    {
+        QString address = segment.text;
+        const auto it = std::find_if(m_segments.begin(), m_segments.end(),
+                                     [&](const Segment &s) { return s.line == segment.line + 1; });
+        if (it == m_segments.end() || it->kind != Kind::None || it->used)
+            return address;
+        const QString &next = it->text;
+        if (m_chinese) {
+            if (addressScore(next) > 0 && !hasAny(next, companyWords()) && hanCount(next) > 0 &&
+                findNumbers(next).empty() && !emailPattern().match(next).hasMatch()) {
+                address += next;
+                it->used = true;
+            }
+        } else if (segment.continued || latinAddressPattern().match(next).hasMatch()) {
+            address += QStringLiteral(", ") + next;
+            it->used = true;
+        }
+        return address;
+    }
+
+    // E-mail, web addresses and phone numbers of unlabelled text; what is
+    // left of the text is placed by its words.
+    void takePatterns()
+    {
+        for (Segment &segment : m_segments) {
+            if (segment.kind != Kind::None)
+                continue;
+            QString text = segment.text;
+            const bool sureEnough = fairlySure(segment);
+            if (sureEnough)
+                put(field::E_Mail, firstMatch(emailPattern(), text));
+            text = removeMatches(emailPattern(), text);
+            if (sureEnough)
+                put(field::WWW, firstMatch(webPattern(), text));
+            text = removeMatches(webPattern(), text);
+            // A host name alone on its part of a line is a web address too.
+            const QRegularExpressionMatch host = hostPattern().match(text.trimmed());
+            if (host.hasMatch() && host.capturedLength() == text.trimmed().size()) {
+                if (sureEnough)
+                    put(field::WWW, host.captured());
+                text.clear();
+            }
+            if (!looksLikeAddress(text) || !m_chinese) {
+                const std::vector<FoundNumber> numbers = findNumbers(text);
+                if (!numbers.empty()) {
+                    putPhones(Kind::None, text);
+                    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+                        text.replace(it->start, it->end - it->start, QStringLiteral(" "));
+                }
+            }
+            segment.text = trimSeparators(text.simplified());
+        }
+    }
+
+    bool looksLikeAddress(const QString &text) const
+    {
+        if (m_chinese)
+            return hanCount(text) >= 4 && !hasAny(text, companyWords()) &&
+                   (addressScore(text) >= 3 || (addressScore(text) >= 2 && hasDigit(text)));
+        return hasDigit(text) && latinAddressPattern().match(text).hasMatch() &&
+               !latinCompanyPattern().match(text).hasMatch();
+    }
+
+    void takeWords()
+    {
+        int nameHeight = -1;
+        int companyHeight = -1;
+        QString name;
+        QString company;
+        for (Segment &segment : m_segments) {
+            if (segment.kind != Kind::None || segment.used || segment.text.isEmpty() ||
+                m_confidences[std::size_t(segment.line)] < minGuessConfidence)
+                continue;
+            const QString text = segment.text;
+            const int height = m_heights[std::size_t(segment.line)];
+            if (m_chinese && hanCount(text) == 0)
+                continue;
+            if (looksLikeAddress(text)) {
+                if (value(field::JAddress).isEmpty() && sure(segment))
+                    value(field::JAddress) = joinedAddress(segment);
+                continue;
+            }
+            if (isCompany(text)) {
+                if (height > companyHeight && sure(segment)) {
+                    company = companyPart(text);
+                    companyHeight = height;
+                }
+                continue;
+            }
+            // A line may hold the name, the department and the title apart.
+            static const QRegularExpression separators(QStringLiteral("\\s*[|/]\\s*"));
+            for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
+                if (m_chinese)
+                    takeChineseParts(chineseParts(part), height, name, nameHeight);
+                else
+                    takeLatinPart(part, height, name, nameHeight);
+            }
+        }
+        put(field::Name, name);
+        put(field::Dept, company);
+    }
+
+    // The company name in a line that holds more: the part with the company
+    // word, with the Chinese parts right before it that a wide gap set
+    // apart (a letter-spaced city name).
+    QString companyPart(const QString &text) const
+    {
+        const QStringList parts = text.split(QLatin1Char('|'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (!isCompany(parts.at(i).trimmed()))
+                continue;
+            QString name = parts.at(i).trimmed();
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                const QString before = parts.at(j).trimmed();
+                if (!m_chinese || before.isEmpty() || hanCount(before) != before.size())
+                    break;
+                name.prepend(before);
+            }
+            return name;
+        }
+        return text;
+    }
+
+    bool isCompany(const QString &text) const
+    {
+        if (m_chinese)
+            return hasAny(text, companyWords()) && hanCount(text) >= 4 &&
+                   !text.endsWith(QStringLiteral("部"));
+        return latinCompanyPattern().match(text).hasMatch();
+    }
+
+    // The words of a Chinese text; single characters in a row are one word,
+    // as in a name printed with a gap between its characters (王  伟).
+    static QStringList chineseParts(const QString &text)
+    {
+        QStringList parts;
+        bool lastSingle = false;
+        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const bool single = word.size() == 1 && isHan(word.at(0));
+            if (single && lastSingle)
+                parts.last() += word;
+            else
+                parts.append(word);
+            lastSingle = single;
+        }
+        return parts;
+    }
+
+    void takeChineseParts(QStringList parts, int height, QString &name, int &nameHeight)
+    {
+        // A title that recognition cut in two (财务 主管) is one again.
+        for (qsizetype i = parts.size() - 1; i > 0; --i) {
+            const QString &before = parts.at(i - 1);
+            if (hasAny(parts.at(i), jobWords()) && hanCount(before) == before.size() &&
+                before.size() <= 3 && !looksLikeChineseName(before) &&
+                !hasAny(before, jobWords()) &&
+                std::none_of(deptEndings().begin(), deptEndings().end(),
+                             [&before](const QString &end) { return before.endsWith(end); })) {
+                parts[i - 1] += parts.at(i);
+                parts.removeAt(i);
+            }
+        }
+        for (const QString &part : parts) {
+            if (looksLikeChineseName(part)) {
+                if (height > nameHeight) {
+                    name = part;
+                    nameHeight = height;
+                }
+            } else if (hasAny(part, jobWords()) && part.size() <= 8 && hanCount(part) >= 2) {
+                const QString dept = deptPrefix(part);
+                if (!dept.isEmpty() && dept.size() < part.size() && hanCount(dept) >= 2) {
+                    put(field::Part, dept);
+                    put(field::Job, part.mid(dept.size()));
+                } else {
+                    put(field::Job, part);
+                }
+            } else if (part.size() <= 10 && hanCount(part) >= 2 &&
+                       std::any_of(deptEndings().begin(), deptEndings().end(),
+                                   [&part](const QString &end) { return part.endsWith(end); })) {
+                put(field::Part, part);
+            }
+        }
+    }
+
+    // The department that a title such as 销售部经理 begins with: up to a
+    // department ending that is not part of the title word itself.
+    static QString deptPrefix(const QString &part)
+    {
+        for (const QString &ending : deptEndings()) {
+            const qsizetype at = part.indexOf(ending);
+            if (at <= 0)
+                continue;
+            const QString rest = part.mid(at + ending.size());
+            if (!rest.isEmpty() && hasAny(rest, jobWords()) &&
+                !hasAny(part.left(at + ending.size()), jobWords()))
+                return part.left(at + ending.size());
+        }
+        return QString();
+    }
+
+    void takeLatinPart(const QString &part, int height, QString &name, int &nameHeight)
+    {
+        // A name and a title on one line: Jiaping Xu Director.
+        const QRegularExpressionMatch job = latinJobPattern().match(part);
+        if (job.hasMatch() && job.capturedStart() > 0 &&
+            looksLikeLatinName(part.left(job.capturedStart()).trimmed())) {
+            takeLatinPart(part.left(job.capturedStart()).trimmed(), height, name, nameHeight);
+            takeLatinPart(part.mid(job.capturedStart()), height, name, nameHeight);
+            return;
+        }
+        if (looksLikeLatinName(part)) {
+            if (height > nameHeight) {
+                name = part;
+                nameHeight = height;
+            }
+        } else if (latinDeptPattern().match(part).hasMatch() && !hasDigit(part)) {
+            put(field::Part, part);
+        } else if (latinJobPattern().match(part).hasMatch() && !hasDigit(part)) {
+            put(field::Job, part);
+        }
+    }
+
+    void findCity()
+    {
+        const QString address = withoutHanSpaces(value(field::JAddress));
+        if (m_chinese) {
+            static const QRegularExpression city(QStringLiteral(
+                "^(?:[^市区县路街号]{2,7}?(?:省|自治区))?(?<city>[^省市区县路街号\\d]{2,4}?)市"));
+            const QRegularExpressionMatch match = city.match(address);
+            if (match.hasMatch()) {
+                put(field::City, match.captured(QStringLiteral("city")));
+                return;
+            }
+        }
+        if (!m_chinese) {
+            const QString city = latinCity(address);
+            if (!city.isEmpty()) {
+                put(field::City, city);
+                return;
+            }
+        }
+        if (m_officeNumber.country_code() != 0)
+            put(field::City, cityOfNumber(m_officeNumber, m_chinese));
+    }
+
+    std::vector<int> m_heights;
+    std::vector<int> m_confidences;
+    std::vector<Segment> m_segments;
+    bool m_chinese = false;
+    CardValues m_values;
+    PhoneNumber m_officeNumber;
+};
+
+} // namespace
+
+CardValues fieldsFromLines(const std::vector<TextLine> &lines)
+{
+    return CardText(lines).values();
+}
+
+QString phoneText(const QString &text)
+{
+    const std::vector<FoundNumber> numbers = findNumbers(plainLine(text));
+    return numbers.empty() ? QString() : numberText(numbers.front().number);
+}
+
+} // namespace scan

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+namespace scan {
+
+// One line of text as recognition read it.
+struct TextLine
+{
+    QString text;
+    // The line's box in the picture as it was read (upright, straightened and
+    // scaled); its height tells the size of the text.
+    QRect box;
+    // The recogniser's mean confidence in the line's words, 0 to 100, and its
+    // confidence in the character it was least sure of.
+    int confidence = 100;
+    int weakest = 100;
+};
+
+} // namespace scan
