@@ -83,7 +83,7 @@ public:
     int RecordCount() const;
     bool IsEmpty() const { return rowCount() == 0; }
     // Rows shown (0 when closed) and the current row (-1 when there is none).
-    int rowCount() const { return Active() ? m_rows.rowCount() : 0; }
+    int rowCount() const { return Active() ? listedCount() : 0; }
     int currentRow() const { return m_current; }
     // True once a field of the row being edited or appended has been changed.
     bool Modified() const { return m_modified; }
@@ -92,6 +92,24 @@ public:
     // values being edited.
     QString cellText(int row, const Field *field) const;
     bool cellIsNull(int row, const Field *field) const;
+    // The order in which the fetched rows are listed: their numbers, each at
+    // most once, or nullptr for all of them in the order they were read. Row
+    // numbers everywhere else (the current row, moves, cells, the signals)
+    // count in this order. The current row's card stays current where it is
+    // listed, else the first listed card becomes current; a row being edited
+    // must stay listed, and none may be being appended. A load or Close lists
+    // all rows again.
+    void setRowOrder(std::shared_ptr<const std::vector<int>> order);
+    std::shared_ptr<const std::vector<int>> rowOrder() const { return m_order; }
+    // The fetched row listed at row.
+    int storedRow(int row) const { return m_order ? (*m_order)[std::size_t(row)] : row; }
+    // The column of the fetched rows that holds field (an open set's).
+    int resultColumn(const Field *field) const
+    {
+        return m_fieldColumn[std::size_t(field->Index())];
+    }
+    // The fetched rows, in the order they were read.
+    const RowStore &rowStore() const { return m_rows; }
     // Bytes of text held by the fetched rows.
     std::size_t loadedTextBytes() const { return m_rows.textBytes(); }
 
@@ -116,6 +134,8 @@ signals:
     void stateChanged();
     void currentRowChanged(int row);
     void rowDataChanged(int row);
+    // A post is about to write the row into the fetched rows.
+    void rowAboutToBeWritten(int row);
     void aboutToReset();
     void resetDone();
     void rowAboutToBeAppended(int row);
@@ -150,11 +170,13 @@ private:
     void writeRow();
     void dropEdit();
     void setState(State state);
+    int listedCount() const { return m_order ? int(m_order->size()) : m_rows.rowCount(); }
 
     Connection *m_connection;
     std::vector<std::unique_ptr<Field>> m_fields;
     State m_state = State::Inactive;
     RowStore m_rows;
+    std::shared_ptr<const std::vector<int>> m_order;
     std::vector<int> m_fieldColumn; // per field: its result column
     // Where a posted row is written.
     SqliteRowWriter m_writer;
