@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CardFileCommands.h"
+#include "CardListOrder.h"
 #include "CardStore.h"
 #include "Connection.h"
 #include "DataSetError.h"
@@ -18,6 +19,9 @@ std::vector<CardMenuRow> cardMenuRows()
     // text, shortcut, writes, while editing, handler; no text: a separator,
     // which the menu does not show at its top or bottom
     return {
+        {QStringLiteral("快速查找…"), QKeySequence(Qt::CTRL | Qt::Key_F), false, false,
+         [](TfrmMain &window) { window.listOrder()->OpenFind(); }},
+        {},
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},
