@@ -1,11 +1,11 @@
 #include "BenchFind.h"
 
 #include "BenchSupport.h"
-#include "CardFields.h"
 #include "CardFind.h"
 #include "CardSort.h"
 #include "CardStore.h"
 #include "CardTable.h"
+#include "FindFields.h"
 #include "FindRunner.h"
 #include "RowStore.h"
 #include "Statement.h"
@@ -121,7 +121,7 @@ double longestStall(const dataset::RowStore &rows)
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);
 
-    cardfind::CardFind engine(rows, cardfind::CardFields::afterKey());
+    cardfind::CardFind engine(rows, cardfind::FindFields::afterKey());
     cardfind::FindRunner runner(engine);
     QEventLoop loop;
     double longest = 0;
@@ -181,7 +181,7 @@ int find(int count, const QString &benchFile)
     double indexMiB = 0;
     {
         const MemoryWatch memory;
-        cardfind::CardFind engine(rows, cardfind::CardFields::afterKey());
+        cardfind::CardFind engine(rows, cardfind::FindFields::afterKey());
         auto start = Clock::now();
         engine.prepare(never);
         buildMs = msSince(start);
@@ -242,7 +242,7 @@ int sort(int count, const QString &benchFile)
         const Database database(benchFile);
         loadRows(database.db, rows);
     }
-    const cardfind::CardFields fields = cardfind::CardFields::afterKey();
+    const cardfind::FindFields fields = cardfind::FindFields::afterKey();
     std::atomic<bool> never{false};
 
     // The find index and the sort together, as when the user sorts the list
@@ -257,12 +257,12 @@ int sort(int count, const QString &benchFile)
     for (int run = 0; run < runs; ++run) {
         cardfind::CardSort fresh(rows, fields);
         const auto start = Clock::now();
-        fresh.order(cardfind::CardFields::name, false, never);
+        fresh.order(cardfind::FindFields::name, false, never);
         firstMs.push_back(msSince(start));
     }
 
     cardfind::CardSort sorter(rows, fields);
-    sorter.order(cardfind::CardFields::name, false, never);
+    sorter.order(cardfind::FindFields::name, false, never);
     const QStringList captions = [] {
         QStringList list;
         for (const dataset::FieldDef &column : store::cardColumns())
@@ -274,7 +274,7 @@ int sort(int count, const QString &benchFile)
     std::printf("live cards: %d\n", rows.rowCount());
     for (int run = 0; run < runs; ++run)
         std::printf("first sort by 姓名, run %d: %.1f ms\n", run + 1, firstMs[std::size_t(run)]);
-    for (int field = 0; field < cardfind::CardFields::count; ++field) {
+    for (int field = 0; field < cardfind::FindFields::count; ++field) {
         std::vector<double> up;
         std::vector<double> down;
         for (int run = 0; run < 3; ++run) {

@@ -104,7 +104,7 @@ struct CardFind::Pass
     bool termMatches(const Term &each, int row, dataset::RawValue *values, bool &read) const
     {
         const FindTerm &term = *each.term;
-        const CardFields &fields = index.fields();
+        const FindFields &fields = index.fields();
         const auto &dictionaries = index.dictionaries();
         for (const std::size_t d : each.useful) {
             const FindIndex::Dictionary &dictionary = dictionaries[d];
@@ -174,7 +174,7 @@ struct CardFind::Pass
     bool rawPinyin = false;
 };
 
-CardFind::CardFind(const dataset::RowStore &rows, const CardFields &fields)
+CardFind::CardFind(const dataset::RowStore &rows, const FindFields &fields)
     : m_rows(rows), m_fields(fields)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardFields.h"
+#include "FindFields.h"
 
 #include <QString>
 #include <atomic>
@@ -31,7 +31,7 @@ public:
     // Row numbers in the listed order, shared with whoever shows them.
     using Rows = std::shared_ptr<const std::vector<int>>;
 
-    CardFind(const dataset::RowStore &rows, const CardFields &fields);
+    CardFind(const dataset::RowStore &rows, const FindFields &fields);
     ~CardFind();
 
     // The order in which the rows are listed (row numbers); nullptr for the
@@ -65,7 +65,7 @@ private:
     void forgetLast();
 
     const dataset::RowStore &m_rows;
-    CardFields m_fields;
+    FindFields m_fields;
     std::unique_ptr<FindIndex> m_index;
     std::shared_ptr<const std::vector<int>> m_order;
     // The last completed find, for the next one to narrow.

@@ -467,7 +467,7 @@ private:
     const std::uint64_t m_endMask; // the last part of a key, 0 once past the end
 };
 
-CardSort::CardSort(const dataset::RowStore &rows, const CardFields &fields)
+CardSort::CardSort(const dataset::RowStore &rows, const FindFields &fields)
     : m_rows(rows), m_fields(fields)
 {
 }
@@ -502,7 +502,7 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         std::vector<std::uint32_t> weights;
     };
     std::vector<Reading> readings;
-    if (field == CardFields::name) {
+    if (field == FindFields::name) {
         for (const Surname &surname : surnames()) {
             Reading reading;
             for (const char32_t c : surname.name)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardFields.h"
+#include "FindFields.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +27,7 @@ class PinyinCollation;
 class CardSort
 {
 public:
-    CardSort(const dataset::RowStore &rows, const CardFields &fields);
+    CardSort(const dataset::RowStore &rows, const FindFields &fields);
     ~CardSort();
 
     // The rows in the order of field's values; nullptr when stop is set
@@ -49,7 +49,7 @@ private:
     std::shared_ptr<const std::vector<int>> descending() const;
 
     const dataset::RowStore &m_rows;
-    CardFields m_fields;
+    FindFields m_fields;
     std::unique_ptr<PinyinCollation> m_collation;
     // The last ascending order: the rows with a value, where each run of
     // equal values starts among them, then the rows without.

@@ -201,9 +201,9 @@ std::size_t FindIndex::Dictionary::bytes() const
            m_ids.capacity();
 }
 
-FindIndex::FindIndex(const CardFields &fields) : m_fields(fields) {}
+FindIndex::FindIndex(const FindFields &fields) : m_fields(fields) {}
 
-std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const CardFields &fields,
+std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const FindFields &fields,
                                             const std::atomic<bool> &stop)
 {
     std::unique_ptr<FindIndex> index(new FindIndex(fields));
@@ -216,7 +216,7 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
     // in sixteen rows; small lists are read whole. Each thread reads half of
     // the rows for every field, and the halves' dictionaries are then joined.
     constexpr int smallList = 4096;
-    std::vector<std::unique_ptr<Dictionary>> dictionaries(CardFields::count);
+    std::vector<std::unique_ptr<Dictionary>> dictionaries(FindFields::count);
     if (count >= smallList) {
         const int middle = count / 2;
         const std::size_t limit = std::size_t(count) / 16;
@@ -225,14 +225,14 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
             const int first = half == 0 ? 0 : middle;
             const int end = half == 0 ? middle : count;
             std::vector<std::unique_ptr<Interner>> &interners = halves[half];
-            for (int field = 0; field < CardFields::count; ++field)
+            for (int field = 0; field < FindFields::count; ++field)
                 interners.push_back(std::make_unique<Interner>(field, limit, end - first));
             std::vector<dataset::RawValue> values(static_cast<std::size_t>(columns));
             for (int row = first; row < end; ++row) {
                 if ((row & 0xFFF) == 0 && stop)
                     return;
                 rows.readRow(row, values.data());
-                for (int field = 0; field < CardFields::count; ++field) {
+                for (int field = 0; field < FindFields::count; ++field) {
                     std::unique_ptr<Interner> &interner = interners[std::size_t(field)];
                     if (interner && !interner->add(text(values[std::size_t(fields.column(field))])))
                         interner.reset();
@@ -244,7 +244,7 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
         helper.join();
         if (stop)
             return nullptr;
-        for (int field = 0; field < CardFields::count; ++field) {
+        for (int field = 0; field < FindFields::count; ++field) {
             std::unique_ptr<Interner> &first = halves[0][std::size_t(field)];
             const std::unique_ptr<Interner> &second = halves[1][std::size_t(field)];
             if (first && second && first->append(*second, count - middle))
@@ -252,7 +252,7 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
             first.reset();
         }
     }
-    for (int field = 0; field < CardFields::count; ++field) {
+    for (int field = 0; field < FindFields::count; ++field) {
         if (dictionaries[std::size_t(field)])
             index->m_dictionaries.push_back(std::move(*dictionaries[std::size_t(field)]));
         else

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CardFields.h"
 #include "CharBits.h"
+#include "FindFields.h"
 #include "RowStore.h"
 
 #include <atomic>
@@ -85,11 +85,11 @@ public:
 
     // Reads every row, on two threads. Returns nullptr when stop is set
     // before it is done.
-    static std::unique_ptr<FindIndex> build(const dataset::RowStore &rows, const CardFields &fields,
+    static std::unique_ptr<FindIndex> build(const dataset::RowStore &rows, const FindFields &fields,
                                             const std::atomic<bool> &stop);
 
     int rowCount() const { return int(m_summaries.size()); }
-    const CardFields &fields() const { return m_fields; }
+    const FindFields &fields() const { return m_fields; }
     const std::vector<Dictionary> &dictionaries() const { return m_dictionaries; }
     // The fields without a dictionary, which a find reads from the rows.
     const std::vector<int> &rawFields() const { return m_rawFields; }
@@ -104,11 +104,11 @@ public:
     std::size_t bytes() const;
 
 private:
-    explicit FindIndex(const CardFields &fields);
+    explicit FindIndex(const FindFields &fields);
     Summary summarise(const dataset::RawValue *values) const;
     void addRow(const dataset::RowStore &rows, int row, bool insert);
 
-    CardFields m_fields;
+    FindFields m_fields;
     std::vector<Dictionary> m_dictionaries;
     std::vector<int> m_rawFields;
     std::vector<Summary> m_summaries;

@@ -2,11 +2,11 @@
 
 #include "Application.h"
 #include "BackgroundWork.h"
-#include "CardFields.h"
 #include "CardFind.h"
 #include "CardSort.h"
 #include "CardStore.h"
 #include "CardTable.h"
+#include "FindFields.h"
 #include "FindRunner.h"
 #include "Query.h"
 #include "QuickFindBox.h"
@@ -27,7 +27,7 @@ namespace {
 int cardField(const dataset::Field *field)
 {
     const auto &columns = store::cardColumns();
-    for (int f = 0; f < cardfind::CardFields::count; ++f)
+    for (int f = 0; f < cardfind::FindFields::count; ++f)
         if (columns[std::size_t(f)].fieldName.compare(field->FieldName(), Qt::CaseInsensitive) == 0)
             return f;
     return -1;
@@ -126,12 +126,12 @@ void CardListOrder::ensureEngines()
 {
     if (m_find)
         return;
-    std::array<int, cardfind::CardFields::count> columns;
+    std::array<int, cardfind::FindFields::count> columns;
     const auto &table = store::cardColumns();
-    for (int f = 0; f < cardfind::CardFields::count; ++f)
+    for (int f = 0; f < cardfind::FindFields::count; ++f)
         columns[std::size_t(f)] =
             m_query->resultColumn(m_query->FieldByName(table[std::size_t(f)].fieldName));
-    const cardfind::CardFields fields(columns);
+    const cardfind::FindFields fields(columns);
     m_find = std::make_unique<cardfind::CardFind>(m_query->rowStore(), fields);
     m_sort = std::make_unique<cardfind::CardSort>(m_query->rowStore(), fields);
     m_runner = std::make_unique<cardfind::FindRunner>(*m_find);

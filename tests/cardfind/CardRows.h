@@ -9,7 +9,7 @@
 #include <vector>
 
 // Cards held as the card list holds its rows: a key column, the fourteen
-// fields in card order, the deletion flag (CardFields::afterKey()).
+// fields in card order, the deletion flag (FindFields::afterKey()).
 class CardRows
 {
 public:

@@ -1,13 +1,13 @@
-#include "CardFields.h"
 #include "CardFind.h"
 #include "CardRows.h"
+#include "FindFields.h"
 
 #include <QTest>
 #include <atomic>
 #include <memory>
 
-using cardfind::CardFields;
 using cardfind::CardFind;
+using cardfind::FindFields;
 
 namespace {
 
@@ -125,7 +125,7 @@ private slots:
         addCards(cards);
         if (longList)
             cards.addFiller(6000);
-        CardFind engine(cards.rows(), CardFields::afterKey());
+        CardFind engine(cards.rows(), FindFields::afterKey());
         QCOMPARE(find(engine, cards, text), found);
     }
 
@@ -134,7 +134,7 @@ private slots:
     {
         CardRows cards;
         addCards(cards);
-        CardFind engine(cards.rows(), CardFields::afterKey());
+        CardFind engine(cards.rows(), FindFields::afterKey());
         const QStringList all = find(engine, cards, QString());
         QCOMPARE(all.size(), 13);
         QCOMPARE(find(engine, cards, QStringLiteral("  ")), all);
@@ -168,10 +168,10 @@ private slots:
         auto order = std::make_shared<std::vector<int>>();
         for (int row = cards.rows().rowCount() - 1; row >= 0; --row)
             order->push_back(row);
-        CardFind typing(cards.rows(), CardFields::afterKey());
+        CardFind typing(cards.rows(), FindFields::afterKey());
         typing.setOrder(order);
         for (const QString &text : typed) {
-            CardFind fresh(cards.rows(), CardFields::afterKey());
+            CardFind fresh(cards.rows(), FindFields::afterKey());
             fresh.setOrder(order);
             QCOMPARE(find(typing, cards, text), find(fresh, cards, text));
         }
@@ -181,7 +181,7 @@ private slots:
     {
         CardRows cards;
         addCards(cards);
-        CardFind engine(cards.rows(), CardFields::afterKey());
+        CardFind engine(cards.rows(), FindFields::afterKey());
         const auto before = std::make_shared<const std::vector<int>>(1, 42);
         CardFind::Rows found = before;
         const std::atomic<bool> set{true};
@@ -198,7 +198,7 @@ private slots:
         addCards(cards);
         cards.addFiller(6000);
         auto &rows = const_cast<dataset::RowStore &>(cards.rows());
-        CardFind engine(rows, CardFields::afterKey());
+        CardFind engine(rows, FindFields::afterKey());
         QCOMPARE(find(engine, cards, QStringLiteral("wjg")), QStringList{"王建国"});
 
         std::vector<dataset::RawValue> values(16);

@@ -1,13 +1,13 @@
-#include "CardFields.h"
 #include "CardFind.h"
 #include "CardRows.h"
+#include "FindFields.h"
 #include "FindRunner.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using cardfind::CardFields;
 using cardfind::CardFind;
+using cardfind::FindFields;
 using cardfind::FindRunner;
 
 namespace {
@@ -33,7 +33,7 @@ private slots:
     {
         CardRows cards;
         addCards(cards);
-        CardFind engine(cards.rows(), CardFields::afterKey());
+        CardFind engine(cards.rows(), FindFields::afterKey());
         FindRunner runner(engine);
         QString lastText;
         FindRunner::Rows lastRows;
@@ -53,7 +53,7 @@ private slots:
     {
         CardRows cards;
         addCards(cards);
-        CardFind engine(cards.rows(), CardFields::afterKey());
+        CardFind engine(cards.rows(), FindFields::afterKey());
         FindRunner runner(engine);
         QSignalSpy found(&runner, &FindRunner::found);
         runner.request(QStringLiteral("wj"));

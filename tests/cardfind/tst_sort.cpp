@@ -1,6 +1,6 @@
-#include "CardFields.h"
 #include "CardRows.h"
 #include "CardSort.h"
+#include "FindFields.h"
 #include "PinyinCollation.h"
 #include "Utf8.h"
 
@@ -8,8 +8,8 @@
 #include <QTest>
 #include <atomic>
 
-using cardfind::CardFields;
 using cardfind::CardSort;
+using cardfind::FindFields;
 
 namespace {
 
@@ -83,8 +83,8 @@ private slots:
         CardRows cards;
         addNames(cards, names, "Name");
         addNames(cards, QStringList(filler, QStringLiteral("某某")), "Name");
-        CardSort sort(cards.rows(), CardFields::afterKey());
-        const auto order = sort.order(CardFields::name, false, never);
+        CardSort sort(cards.rows(), FindFields::afterKey());
+        const auto order = sort.order(FindFields::name, false, never);
         QVERIFY(order);
         QCOMPARE(values(cards, *order, 1), withFiller(ascending, filler));
     }
@@ -95,12 +95,12 @@ private slots:
     {
         CardRows cards;
         addNames(cards, {"李明", "Bob", "李明", "", "bob", "-", "白云"}, "Name");
-        CardSort sort(cards.rows(), CardFields::afterKey());
-        const auto up = sort.order(CardFields::name, false, never);
+        CardSort sort(cards.rows(), FindFields::afterKey());
+        const auto up = sort.order(FindFields::name, false, never);
         QCOMPARE(*up, (std::vector<int>{6, 0, 2, 1, 4, 3, 5}));
-        QCOMPARE(*sort.order(CardFields::name, true, never),
+        QCOMPARE(*sort.order(FindFields::name, true, never),
                  (std::vector<int>{1, 4, 0, 2, 6, 3, 5}));
-        QCOMPARE(*sort.order(CardFields::name, false, never), *up);
+        QCOMPARE(*sort.order(FindFields::name, false, never), *up);
     }
 
     // The readings of surnames hold for 姓名 only: elsewhere 单 reads dan.
@@ -117,7 +117,7 @@ private slots:
         QFETCH(QStringList, sorted);
         CardRows cards;
         addNames(cards, {"山东", "单田芳", "大连"}, field.toUtf8().constData());
-        CardSort sort(cards.rows(), CardFields::afterKey());
+        CardSort sort(cards.rows(), FindFields::afterKey());
         const int index = field == QLatin1String("Name") ? 0 : 1;
         QCOMPARE(values(cards, *sort.order(index, false, never), index + 1), sorted);
     }
@@ -156,7 +156,7 @@ private slots:
             }
         }
         addNames(cards, texts, "Dept");
-        CardSort sort(cards.rows(), CardFields::afterKey());
+        CardSort sort(cards.rows(), FindFields::afterKey());
         const auto order = sort.order(1, false, never);
         const QStringList sorted = values(cards, *order, 2);
         const cardfind::PinyinCollation collation;
@@ -172,10 +172,10 @@ private slots:
     {
         CardRows cards;
         addNames(cards, names, "Name");
-        CardSort sort(cards.rows(), CardFields::afterKey());
+        CardSort sort(cards.rows(), FindFields::afterKey());
         const std::atomic<bool> stop{true};
-        QVERIFY(!sort.order(CardFields::name, false, stop));
-        QVERIFY(sort.order(CardFields::name, false, never));
+        QVERIFY(!sort.order(FindFields::name, false, stop));
+        QVERIFY(sort.order(FindFields::name, false, never));
     }
 };
 

@@ -158,9 +158,10 @@ main_title="澄岚名片管理系统"
 
 # The status bar: the bottom 19 rows of the main window, as raw pixels.
 status_bar() {
-    local width height
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-    width=$WIDTH height=$HEIGHT
+    local geometry width height
+    geometry=$(xdotool getwindowgeometry --shell "$1")
+    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
     import -window "$1" -crop "${width}x19+0+$((height - 19))" +repage rgb:- 2>/dev/null
 }
 status_bar_is() {

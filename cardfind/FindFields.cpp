@@ -1,4 +1,4 @@
-#include "CardFields.h"
+#include "FindFields.h"
 
 #include "CardTable.h"
 
@@ -7,7 +7,7 @@
 
 namespace cardfind {
 
-CardFields::CardFields(const std::array<int, count> &columns) : m_columns(columns)
+FindFields::FindFields(const std::array<int, count> &columns) : m_columns(columns)
 {
     const auto &table = store::cardColumns();
     for (int field = 0; field < count; ++field) {
@@ -24,12 +24,12 @@ CardFields::CardFields(const std::array<int, count> &columns) : m_columns(column
     m_columnsNeeded = *std::max_element(columns.begin(), columns.end()) + 1;
 }
 
-CardFields CardFields::afterKey()
+FindFields FindFields::afterKey()
 {
     std::array<int, count> columns;
     for (int field = 0; field < count; ++field)
         columns[std::size_t(field)] = field + 1;
-    return CardFields(columns);
+    return FindFields(columns);
 }
 
 } // namespace cardfind

@@ -17,16 +17,16 @@ enum class FieldKind : std::uint8_t
 
 // Where the fourteen fields of a card lie in the rows of a card list (the
 // columns of its row store), in the order of the card table, 姓名 first.
-class CardFields
+class FindFields
 {
 public:
     static constexpr int count = 14;
     // 姓名: its Chinese values sort with the readings of surnames.
     static constexpr int name = 0;
 
-    explicit CardFields(const std::array<int, count> &columns);
+    explicit FindFields(const std::array<int, count> &columns);
     // The fields as "select * from Dept" gives them, after the key column.
-    static CardFields afterKey();
+    static FindFields afterKey();
 
     int column(int field) const { return m_columns[std::size_t(field)]; }
     FieldKind kind(int field) const { return m_kinds[std::size_t(field)]; }
