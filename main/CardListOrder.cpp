@@ -61,6 +61,9 @@ CardListOrder::CardListOrder(TfrmMain *window)
         Application::instance().Guard([this, column] { SortByColumn(column); });
     });
 
+    // The card list goes before this object when the window closes: the
+    // worker, which reads its rows, ends first.
+    connect(window->Cards, &QObject::destroyed, this, [this] { m_runner.reset(); });
     // A reload (a search, a deletion, all cards, another card file) drops
     // both the find and the order of the rows it replaces; the chosen sort is
     // applied again to the new rows.
@@ -111,11 +114,7 @@ CardListOrder::CardListOrder(TfrmMain *window)
     });
 }
 
-CardListOrder::~CardListOrder()
-{
-    // The worker goes first: it reads the rows through the find engine.
-    m_runner.reset();
-}
+CardListOrder::~CardListOrder() = default;
 
 bool CardListOrder::findOpen() const
 {
