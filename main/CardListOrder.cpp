@@ -57,8 +57,11 @@ CardListOrder::CardListOrder(TfrmMain *window)
     QHeaderView *titles = window->DBGrid1->horizontalHeader();
     titles->setSectionsClickable(true);
     titles->setSortIndicatorShown(false);
+    // The header flips its indicator by itself on a click; it is set again
+    // from the sort that holds, also when the click was refused or cancelled.
     connect(titles, &QHeaderView::sectionClicked, this, [this](int column) {
         Application::instance().Guard([this, column] { SortByColumn(column); });
+        showSortIndicator();
     });
 
     // The card list goes before this object when the window closes: the

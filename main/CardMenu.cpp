@@ -22,7 +22,6 @@ std::vector<CardMenuRow> cardMenuRows()
         {QStringLiteral("快速查找…"), QKeySequence(Qt::CTRL | Qt::Key_F), false, false,
          [](TfrmMain &window) { window.listOrder()->OpenFind(); }},
         {},
-        {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},
     };

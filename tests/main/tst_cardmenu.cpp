@@ -11,8 +11,10 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 using guisupport::MainWindowFixture;
@@ -115,8 +117,8 @@ void TestCardMenu::rows()
     QStringList rows;
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{QStringLiteral("-"), QStringLiteral("打开名片文件…"),
-                                QStringLiteral("新建名片文件…")}));
+    QCOMPARE(rows, (QStringList{QStringLiteral("快速查找…"), QStringLiteral("-"),
+                                QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…")}));
     // Every row is also an action of the window, for its shortcut.
     for (QAction *action : menu->actions())
         QVERIFY(action->isSeparator() || w.actions().contains(action));
@@ -176,10 +178,16 @@ void TestCardMenu::opensOn()
     QMenu *menu = openMenu();
     QVERIFY(menu);
     QCOMPARE(menu == w.cardMenu()->menu(), cardMenu);
-    if (!expected.isNull())
-        QCOMPARE(menu->pos(), expected);
-    else
-        QVERIFY(target->rect().contains(target->mapFromGlobal(menu->pos())));
+    // A menu that would cross the screen's right edge is moved left to end
+    // at it.
+    const int rightmost = menu->screen()->availableGeometry().right() + 1 - menu->width();
+    if (!expected.isNull()) {
+        QCOMPARE(menu->pos(), QPoint(std::min(expected.x(), rightmost), expected.y()));
+    } else {
+        const QPoint inTarget = target->mapFromGlobal(menu->pos());
+        QVERIFY(inTarget.y() >= 0 && inTarget.y() < target->height());
+        QVERIFY(menu->x() == rightmost || target->rect().contains(inTarget));
+    }
     closeMenus();
     if (editing)
         w.ButCanClick(w.ButCan);

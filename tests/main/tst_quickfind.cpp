@@ -242,8 +242,8 @@ void TestQuickFind::closingRestoresTheList()
     QCOMPARE(currentName(w), current);
 }
 
-// While a card is being modified, Ctrl+F and the menu item refuse with the
-// query window's message; opening the box to modify a found card closes it.
+// While a card is being modified, Ctrl+F and a title click refuse with the
+// query window's message; 修改 on a found card closes the box first.
 void TestQuickFind::refusedWhileACardIsEdited()
 {
     Fixture f;
@@ -261,6 +261,13 @@ void TestQuickFind::refusedWhileACardIsEdited()
     Application::instance().expectBox(refusal, QMessageBox::Ok);
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(!f.box()->isVisible());
+    // A title clicked meanwhile refuses too, and shows no sort.
+    Application::instance().expectBox({QStringLiteral("排序"), store::cardBeingEditedMessage,
+                                       QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
+                                      QMessageBox::Ok);
+    clickTitle(w, QStringLiteral("姓名"));
+    QCOMPARE(listedNames(*w.ADOQuery1), loaded);
+    QVERIFY(!w.DBGrid1->horizontalHeader()->isSortIndicatorShown());
     w.ButCan->click();
 }
 
