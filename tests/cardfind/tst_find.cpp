@@ -158,6 +158,10 @@ private slots:
         QTest::newRow("a term added") << QStringList{"北", "北京", "北京 ", "北京 w", "北京 wj"};
         QTest::newRow("back and forth") << QStringList{"ji", "jia", "ji", "jian", "j", "jianguo"};
         QTest::newRow("plus") << QStringList{"+", "+8", "+86", "+86 1", "+86 13", "+86 139"};
+        QTest::newRow("given name in full")
+            << QStringList{"m", "mi", "min", "ming", "mingy", "mingyu", "mingyue"};
+        QTest::newRow("two-character surname in full")
+            << QStringList{"t", "ta", "tan", "tant", "tanta", "tantai"};
     }
     void narrowing()
     {
