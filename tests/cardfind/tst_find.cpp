@@ -162,6 +162,8 @@ private slots:
             << QStringList{"m", "mi", "min", "ming", "mingy", "mingyu", "mingyue"};
         QTest::newRow("two-character surname in full")
             << QStringList{"t", "ta", "tan", "tant", "tanta", "tantai"};
+        QTest::newRow("steps skipped") << QStringList{"q", "qhy", "k", "kwd",  "m", "mingyue",
+                                                      "w", "wjg", "p", "piao", "c", "chanyu"};
     }
     void narrowing()
     {
