@@ -23,6 +23,8 @@ const char usage[] = "Usage: namecards [CARD_FILE]\n"
                      "\n"
                      "Opens the card file CARD_FILE, or with none Date/crm.mdb beside the\n"
                      "executable. The file must exist; namecards-db create makes one.\n"
+                     "CARD_FILE may also be a PostgreSQL connection: a postgresql:// URI\n"
+                     "or libpq's key=value pairs, such as \"host=server dbname=cards\".\n"
                      "--  ends the options: the next argument is the card file.\n"
                      "Exit status: 0 the window was closed, 1 the start failed, 2 usage error.\n";
 
@@ -113,7 +115,9 @@ int main(int argc, char *argv[])
             return 2;
         }
         const QString cardFile = argument.isEmpty() ? store::cardFilePath(store::executablePath())
-                                                    : QFileInfo(argument).absoluteFilePath();
+                                 : store::isServerCardFile(argument)
+                                     ? argument
+                                     : QFileInfo(argument).absoluteFilePath();
 
         TfrmMain frmMain(cardFile);
         frmMain.show();

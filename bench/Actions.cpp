@@ -216,8 +216,9 @@ int actions(int count, const QString &benchFile)
         delete queryWindow;
         return ms;
     };
+    // The same search with its pattern written into the statement.
     const QString searchStatement =
-        TfrmQuery::searchStatement(QStringLiteral("City"), QStringLiteral("北京"));
+        store::baseStatement + QStringLiteral(" and City like '%北京%' order by City");
     Measured search;
     Measured all;
     int found = 0;

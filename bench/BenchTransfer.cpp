@@ -18,21 +18,7 @@
 
 namespace bench {
 
-namespace {
-
-// An import or export of a whole file is long: fewer runs than the others.
-constexpr int transferRuns = 3;
-
-struct ChildRun
-{
-    double ms = 0;
-    double cpuMs = 0;
-    long peakKiB = 0;
-};
-
-// Runs a program with its standard output sent to outputPath (or discarded)
-// and returns its wall time and peak resident memory; throws when it fails.
-ChildRun runChild(const std::vector<std::string> &argv, const std::string &outputPath = {})
+ChildRun runChild(const std::vector<std::string> &argv, const std::string &outputPath)
 {
     std::vector<char *> args;
     for (const std::string &arg : argv)
@@ -80,8 +66,7 @@ std::string local(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
-// The cards of the card file as CSV with the table's column names as header,
-// written by the sqlite3 shell (RFC 4180 quoting).
+// Written by the sqlite3 shell (RFC 4180 quoting).
 QString makeCsv(const QString &cardFile, int limit)
 {
     const QString csv =
@@ -101,9 +86,11 @@ QString emptyCardFile(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/bench-import-target.mdb");
     QFile::remove(path);
-    tools::createCardFile(path, {});
+    cardfile::createCardFile(path, {});
     return path;
 }
+
+namespace {
 
 struct ImportRuns
 {

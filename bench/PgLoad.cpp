@@ -227,7 +227,7 @@ int load(int count)
         return bench::pgFloorLoad(floorConn, statement, bench::PgReadMode::Whole);
     });
     methods.emplace_back("PgConnection::readRows into a RowStore", connection.backendPid(), [&] {
-        connection.readRows(store::baseStatement, dataset::PgParams(), kept);
+        connection.readRows(store::baseStatement, dataset::Params(), kept);
         return kept.rows.rowCount();
     });
     // The same statement with its flag as a parameter, which readRows reads

@@ -800,7 +800,7 @@ private:
         static const char *const layoutNames[] = {"left", "centred", "columns", "band"};
         layoutName = QString::fromLatin1(layoutNames[layout]);
         const std::vector<std::vector<Item>> lines = contactLines(content);
-        const double lineStep = detailFont.pixelSize() * real(1.45, 1.8);
+        double lineStep = detailFont.pixelSize() * real(1.45, 1.8);
 
         // The logo: a mark and the brand.
         const auto drawLogo = [&](double x, double y, QColor colour, QColor brandInk) {
@@ -831,7 +831,19 @@ private:
             return baseline;
         };
 
-        const double contactsHeight = lineStep * double(lines.size());
+        // The contact lines stand at the card's foot. Where there are many of
+        // them they are set closer, and smaller when they must, so that they
+        // keep clear of the name and the title above them (bottom, the lowest
+        // ink there) and the rule over them (extra, in lines) crosses no text.
+        const auto fitContacts = [&](double bottom, double extra) {
+            const double room = height - 4 * mm - bottom - 1.5 * mm;
+            const double needed = double(lines.size()) + extra;
+            if (lineStep * needed <= room)
+                return;
+            lineStep = room / needed;
+            if (lineStep < detailFont.pixelSize() * 1.25)
+                detailFont.setPixelSize(std::max(6, int(lineStep / 1.25)));
+        };
         if (layout == 0 || layout == 3) {
             double top = 5 * mm;
             if (layout == 3) {
@@ -857,6 +869,7 @@ private:
                 role.append(content.dept);
             if (!content.job.isEmpty())
                 role.append(content.job);
+            double bottom = nameBase + nameFont.pixelSize() * 0.25;
             if (chance(0.5) && !role.isEmpty()) {
                 drawFitted(painter, jobFont, role.join(QStringLiteral("  ")),
                            6 * mm + nameWidth + 4 * mm, nameBase, 80 * mm - nameWidth,
@@ -865,11 +878,14 @@ private:
                 double y = nameBase + jobFont.pixelSize() * 1.6;
                 for (const QString &r : role) {
                     drawFitted(painter, jobFont, r, 6 * mm, y, 60 * mm, Qt::AlignLeft);
+                    bottom = std::max(bottom, y + jobFont.pixelSize() * 0.25);
                     y += jobFont.pixelSize() * 1.4;
                 }
             }
+            fitContacts(bottom, 0.3);
             painter.setPen(QPen(accent, std::max(1.0, 0.4 * mm)));
-            const double contactsTop = height - 4 * mm - contactsHeight + lineStep * 0.7;
+            const double contactsTop =
+                height - 4 * mm - lineStep * double(lines.size()) + lineStep * 0.7;
             painter.drawLine(QPointF(5 * mm, contactsTop - lineStep),
                              QPointF(85 * mm, contactsTop - lineStep));
             drawContacts(6 * mm, contactsTop, 80 * mm, Qt::AlignLeft);
@@ -888,7 +904,9 @@ private:
                 role.append(content.job);
             drawFitted(painter, jobFont, role.join(QStringLiteral(" | ")), width / 2.0,
                        nameBase + jobFont.pixelSize() * 1.7, 70 * mm, Qt::AlignHCenter);
-            const double contactsTop = height - 4 * mm - contactsHeight + lineStep * 0.7;
+            fitContacts(nameBase + jobFont.pixelSize() * 1.95, 0.1);
+            const double contactsTop =
+                height - 4 * mm - lineStep * double(lines.size()) + lineStep * 0.7;
             drawContacts(width / 2.0, contactsTop, 84 * mm, Qt::AlignHCenter);
         } else {
             drawLogo(5 * mm, 5 * mm, accent, ink);
@@ -904,8 +922,8 @@ private:
                 drawFitted(painter, jobFont, r, 5 * mm, y, 38 * mm, Qt::AlignLeft);
                 y += jobFont.pixelSize() * 1.4;
             }
-            const double contactsTop =
-                std::max(22 * mm, height - 4 * mm - contactsHeight + lineStep * 0.7);
+            const double contactsTop = std::max(
+                22 * mm, height - 4 * mm - lineStep * double(lines.size()) + lineStep * 0.7);
             drawContacts(45 * mm, contactsTop, 43 * mm, Qt::AlignLeft);
         }
         if (!content.qrText.isEmpty())

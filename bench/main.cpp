@@ -9,14 +9,15 @@
 #include "BenchFind.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
+#include "BenchWindowTransfer.h"
+#include "DuplicatesWindowBench.h"
 #include "ScanBench.h"
 
 #include "CardStore.h"
 #include "Connection.h"
 #include "DataSetError.h"
-#include "Duplicates.h"
+#include "DuplicateReport.h"
 #include "Query.h"
-#include "Report.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -57,9 +58,19 @@ void usage()
                  "       namecards-bench export --cards N\n"
                  "  Times namecards-db export of bench-N.mdb to CSV against the sqlite3\n"
                  "  shell writing the same rows as CSV.\n"
+                 "       namecards-bench import-window --cards N\n"
+                 "  Imports bench-N.csv into an empty card file through the import window\n"
+                 "  (offscreen) against namecards-db import of the same file, with the\n"
+                 "  longest stall of the window's event loop.\n"
+                 "       namecards-bench export-window --cards N\n"
+                 "  Exports bench-N.mdb to CSV through the export window against\n"
+                 "  namecards-db export, with the longest stall of the event loop.\n"
                  "       namecards-bench duplicates --cards N\n"
                  "  Times the duplicate report of bench-N.mdb (made if missing), as a table\n"
                  "  and as CSV, against one read of its live cards with SQLite alone.\n"
+                 "       namecards-bench duplicates-window --cards N\n"
+                 "  Times 查找重复名片… up to its window over bench-N.mdb (made if missing)\n"
+                 "  against the report of namecards-db duplicates, in the same run.\n"
                  "       namecards-bench actions --cards N\n"
                  "  Makes bench-N.mdb if it is missing, then times start-up, a search,\n"
                  "  all cards, saves, a deletion and a scroll through the program's\n"
@@ -274,10 +285,12 @@ int main(int argc, char **argv)
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every card's differences."));
     parser.addOptions({seedOption, keepOption, verboseOption});
-    const QStringList commands{
-        QStringLiteral("load"),    QStringLiteral("load-peak"), QStringLiteral("duplicates"),
-        QStringLiteral("actions"), QStringLiteral("import"),    QStringLiteral("export"),
-        QStringLiteral("find"),    QStringLiteral("sort"),      QStringLiteral("scan")};
+    const QStringList commands{QStringLiteral("load"),          QStringLiteral("load-peak"),
+                               QStringLiteral("duplicates"),    QStringLiteral("actions"),
+                               QStringLiteral("import"),        QStringLiteral("export"),
+                               QStringLiteral("find"),          QStringLiteral("sort"),
+                               QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
+                               QStringLiteral("import-window"), QStringLiteral("export-window")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -285,7 +298,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString command = parser.positionalArguments().constFirst();
-    const bool transfer = command == QLatin1String("import") || command == QLatin1String("export");
+    const bool transfer = command == QLatin1String("import") ||
+                          command == QLatin1String("export") ||
+                          command.endsWith(QLatin1String("-window"));
     bool number = false;
     const long count = parser.value(cardsOption).toLong(&number);
     if (!number || count <= 0 || count > 100000000) {
@@ -312,6 +327,10 @@ int main(int argc, char **argv)
             return bench::importBench(int(count), path);
         if (command == QLatin1String("export"))
             return bench::exportBench(int(count), path);
+        if (command == QLatin1String("import-window"))
+            return bench::importWindowBench(int(count), path);
+        if (command == QLatin1String("export-window"))
+            return bench::exportWindowBench(int(count), path);
         if (command == QLatin1String("duplicates"))
             return duplicates(int(count), path);
         if (command == QLatin1String("actions"))
@@ -320,6 +339,8 @@ int main(int argc, char **argv)
             return bench::find(int(count), path);
         if (command == QLatin1String("sort"))
             return bench::sort(int(count), path);
+        if (command == QLatin1String("duplicates-window"))
+            return bench::duplicatesWindowBench(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

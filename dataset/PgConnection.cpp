@@ -432,7 +432,7 @@ void PgConnection::ensureOpen()
         throw lostError();
 }
 
-PgResult PgConnection::exec(const QString &sql, const PgParams &params)
+PgResult PgConnection::exec(const QString &sql, const Params &params)
 {
     ensureOpen();
     const BusyScope busy(*this);
@@ -442,7 +442,7 @@ PgResult PgConnection::exec(const QString &sql, const PgParams &params)
     return finishStatement();
 }
 
-void PgConnection::readRows(const QString &sql, const PgParams &params, PgRowSink &sink)
+void PgConnection::readRows(const QString &sql, const Params &params, PgRowSink &sink)
 {
     ensureOpen();
     const BusyScope busy(*this);
@@ -488,6 +488,17 @@ void PgConnection::readRows(const QString &sql, const PgParams &params, PgRowSin
     }
     sink.columns(columns);
     readCopy(columns, sink);
+}
+
+PgResult PgConnection::describe(const QString &sql)
+{
+    ensureOpen();
+    const BusyScope busy(*this);
+    const QByteArray text = sql.toUtf8();
+    send(PQsendPrepare(m_conn, "", text.constData(), 0, nullptr));
+    finishStatement();
+    send(PQsendDescribePrepared(m_conn, ""));
+    return finishStatement();
 }
 
 void PgConnection::readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink)

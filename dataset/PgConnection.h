@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PgParams.h"
+#include "Params.h"
 #include "PgResult.h"
 
 #include <QObject>
@@ -79,14 +79,17 @@ public:
     // Runs one statement with its parameters and returns its result. The
     // first statement connects; after the connection broke, every statement
     // fails as lost until Open() or reconnect() makes it again.
-    PgResult exec(const QString &sql, const PgParams &params = PgParams());
+    PgResult exec(const QString &sql, const Params &params = Params());
     // Runs a query and hands its rows to sink as they arrive, without holding
     // the whole result in memory. A query without parameters is read as COPY
     // text, which costs this process least; one with parameters, or one that
     // COPY cannot wrap, row by row (single-row mode). The sink hears of the
     // columns even when there are no rows. When the sink throws, the query
     // is ended and the exception passes on.
-    void readRows(const QString &sql, const PgParams &params, PgRowSink &sink);
+    void readRows(const QString &sql, const Params &params, PgRowSink &sink);
+    // The server's description of a statement's result, without running it:
+    // the columns with their types and the table columns they come from.
+    PgResult describe(const QString &sql);
 
     // Asks the server to stop the statement under way, which then fails with
     // a PgError of kind Cancelled; a connection attempt under way gives up.

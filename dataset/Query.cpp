@@ -3,6 +3,8 @@
 #include "Abort.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "PgConnection.h"
+#include "PgResult.h"
 #include "SplitFetch.h"
 #include "SplitRead.h"
 #include "SqliteValues.h"
@@ -21,11 +23,54 @@ QString decode(const RawValue &value)
                         : QString::fromUtf8(value.text.data(), qsizetype(value.text.size()));
 }
 
+// Hands the rows of a server's result to a row store.
+class RowStoreSink : public PgRowSink
+{
+public:
+    explicit RowStoreSink(RowStore &rows) : m_rows(rows) {}
+    void columns(const std::vector<PgColumn> &) override {}
+    void row(const RawValue *values) override { m_rows.append(values); }
+
+private:
+    RowStore &m_rows;
+};
+
+Params parameters(const QStringList &values)
+{
+    Params params;
+    for (const QString &value : values)
+        params.add(value);
+    return params;
+}
+
+// The columns of a server's result as the fields see them: text types hold
+// text, every other type is named for the type-mismatch message.
+std::vector<ResultColumn> serverColumns(PgConnection &connection, const PgResult &description)
+{
+    // text, varchar, bpchar (char(n)) and name
+    static const unsigned textTypes[] = {25, 1043, 1042, 19};
+    std::vector<ResultColumn> columns;
+    for (const PgColumn &column : description.columns()) {
+        ResultColumn result;
+        result.name = column.name;
+        result.isText = std::find(std::begin(textTypes), std::end(textTypes), column.type) !=
+                        std::end(textTypes);
+        if (!result.isText)
+            result.declaredType = connection
+                                      .exec(QStringLiteral("SELECT format_type($1, NULL)"),
+                                            Params().add((long long)column.type))
+                                      .text(0, 0)
+                                      .toUpper();
+        columns.push_back(result);
+    }
+    return columns;
+}
+
 } // namespace
 
 Query::Query(const QString &name, Connection *connection, QObject *parent)
     : QObject(parent), SQL(std::make_unique<StringList>()), m_connection(connection),
-      m_writer(*connection), m_closedLayout{{}, m_writer}, m_parallelLoadRows(splitMinimumRows)
+      m_writer(*connection), m_closedLayout{{}, m_writer, {}}, m_parallelLoadRows(splitMinimumRows)
 {
     setObjectName(name);
 }
@@ -127,9 +172,17 @@ void Query::Open()
 void Query::load()
 {
     m_connection->Open();
+    if (m_connection->isServer()) {
+        m_connection->readWithReconnect([this] { loadFromServer(); });
+        return;
+    }
     std::unique_ptr<Statement> stmt;
     try {
         stmt = std::make_unique<Statement>(*m_connection, SQL->Text());
+        for (int i = 0; i < Parameters.size(); ++i) {
+            const QByteArray value = Parameters.at(i).toUtf8();
+            stmt->bindTransient(i + 1, value);
+        }
     } catch (const DataSetError &error) {
         const QString noTable = QStringLiteral("no such table: ");
         if (error.message().startsWith(noTable))
@@ -140,6 +193,9 @@ void Query::load()
     }
     const std::vector<ResultColumn> columns = resultColumns(*stmt);
     bindFields(columns);
+    m_columnNames.clear();
+    for (const ResultColumn &column : columns)
+        m_columnNames.append(column.name);
     m_writer.describe(*stmt);
     emit aboutToReset();
     try {
@@ -178,13 +234,150 @@ void Query::bindFields(const std::vector<ResultColumn> &columns)
     }
 }
 
+void Query::loadFromServer()
+{
+    PgConnection &server = *m_connection->server();
+    const QString sql = SQL->Text();
+    const PgResult description = server.describe(sql);
+    const std::vector<ResultColumn> columns = serverColumns(server, description);
+    bindFields(columns);
+    m_serverWriter.describe(server, description);
+    m_connection->noteWritable(m_serverWriter.writable());
+    emit aboutToReset();
+    try {
+        m_rows.recycle(int(columns.size()));
+        m_loadThreads = 1;
+        RowStoreSink sink(m_rows);
+        server.readRows(sql, parameters(Parameters), sink);
+        m_rows.releaseSpare();
+    } catch (...) {
+        emit resetDone();
+        throw;
+    }
+    m_order.reset();
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_state = State::Browse;
+    emit resetDone();
+    emit stateChanged();
+    emit currentRowChanged(m_current);
+}
+
+bool Query::canRefreshRows() const
+{
+    return Active() && m_connection->isServer() && m_serverWriter.keyColumn() >= 0;
+}
+
+void Query::refreshRow(const QString &key)
+{
+    if (m_state != State::Browse || !canRefreshRows())
+        return;
+    const int keyColumn = m_serverWriter.keyColumn();
+    const QByteArray keyText = key.toUtf8();
+    const std::string_view wanted(keyText.constData(), std::size_t(keyText.size()));
+    int found = -1;
+    for (int row = 0; row < m_rows.rowCount() && found < 0; ++row) {
+        const RawValue value = m_rows.value(row, keyColumn);
+        if (!value.isNull && value.text == wanted)
+            found = row;
+    }
+    // The statement decides whether the row still belongs to the list.
+    Params params = parameters(Parameters);
+    params.add(key);
+    const QString sql = QStringLiteral("SELECT * FROM (%1) AS listed WHERE listed.%2 = $%3")
+                            .arg(SQL->Text(), m_connection->server()->quoteIdentifier(
+                                                  m_serverWriter.columnNames().at(keyColumn)))
+                            .arg(params.count());
+    const PgResult result = m_connection->server()->exec(sql, params);
+    if (m_state != State::Browse)
+        return;
+    std::vector<RawValue> values(std::size_t(m_rows.columnCount()));
+    if (result.rowCount() > 0 && result.columnCount() == m_rows.columnCount()) {
+        const std::vector<PgColumn> columns = result.columns();
+        for (int c = 0; c < int(values.size()); ++c) {
+            RawValue &value = values[std::size_t(c)];
+            value.isNull = result.isNull(0, c);
+            value.text = value.isNull ? std::string_view() : result.utf8(0, c);
+            value.type = columns[std::size_t(c)].storedType;
+        }
+        if (found >= 0 && listedAt(found) >= 0) {
+            const int row = listedAt(found);
+            emit rowAboutToBeWritten(row);
+            m_rows.replace(found, values.data());
+            emit rowDataChanged(row);
+        } else if (m_order) {
+            changeUnderOrder(
+                [&] {
+                    if (found >= 0)
+                        m_rows.replace(found, values.data());
+                    else
+                        m_rows.append(values.data());
+                },
+                -1);
+        } else if (found >= 0) {
+            emit rowAboutToBeWritten(found);
+            m_rows.replace(found, values.data());
+            emit rowDataChanged(found);
+        } else {
+            const int row = m_rows.rowCount();
+            emit rowAboutToBeAppended(row);
+            m_rows.append(values.data());
+            emit rowAppended(row);
+            if (m_current < 0) {
+                m_current = row;
+                emit currentRowChanged(m_current);
+            }
+        }
+        return;
+    }
+    if (found < 0)
+        return;
+    if (m_order) {
+        changeUnderOrder([&] { m_rows.remove(found); }, found);
+        return;
+    }
+    const int before = m_current;
+    emit rowAboutToBeRemoved(found);
+    m_rows.remove(found);
+    if (m_current > found || m_current >= m_rows.rowCount())
+        --m_current;
+    emit rowRemoved(found);
+    if (m_current != before || found == before)
+        emit currentRowChanged(m_current);
+}
+
+int Query::listedAt(int stored) const
+{
+    if (!m_order)
+        return stored;
+    const auto at = std::find(m_order->begin(), m_order->end(), stored);
+    return at != m_order->end() ? int(at - m_order->begin()) : -1;
+}
+
+void Query::changeUnderOrder(const std::function<void()> &change, int removed)
+{
+    // Whether a row that another order left out or that was not there
+    // belongs in it is not known here: the change lists all rows again, in
+    // the order they were read, as a load does.
+    int stored = m_current >= 0 ? storedRow(m_current) : 0;
+    if (removed >= 0 && stored > removed)
+        --stored;
+    emit aboutToReset();
+    change();
+    m_order.reset();
+    m_current = std::min(stored, m_rows.rowCount() - 1);
+    emit resetDone();
+    emit currentRowChanged(m_current);
+}
+
 void Query::fetch(const Statement &stmt, int columns)
 {
     m_rows.recycle(columns);
     m_loadThreads = 1;
-    // A damaged file is read on one thread, up to the damage.
-    if (!m_connection->Damaged() && fetchSplit(m_connection->handle(), SQL->Text(),
-                                               m_writer.soleTable(), m_parallelLoadRows, m_rows))
+    // A damaged file is read on one thread, up to the damage; a statement
+    // with parameters in one piece.
+    if (!m_connection->Damaged() && Parameters.isEmpty() &&
+        fetchSplit(m_connection->handle(), SQL->Text(), m_writer.soleTable(), m_parallelLoadRows,
+                   m_rows))
         m_loadThreads = 2;
     else
         readResult(*m_connection, stmt, m_rows);
@@ -197,7 +390,7 @@ void Query::Close()
         return;
     emit aboutToReset();
     dropEdit();
-    m_closedLayout = {m_fieldColumn, m_writer};
+    m_closedLayout = {m_fieldColumn, m_writer, m_serverWriter};
     // The rows' memory is kept for the Open that normally follows.
     m_rows.recycle(0);
     m_order.reset();
@@ -219,6 +412,7 @@ bool Query::restoreClosed()
     }
     m_fieldColumn = m_closedLayout.fieldColumn;
     m_writer = m_closedLayout.writer;
+    m_serverWriter = m_closedLayout.serverWriter;
     m_order.reset();
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_state = State::Browse;
@@ -298,17 +492,28 @@ void Query::Post()
 
 void Query::writeRow()
 {
-    if (!m_writer.canWrite())
+    const bool server = m_connection->isServer();
+    if (!(server ? m_serverWriter.canWrite() : m_writer.canWrite()))
         fail(QStringLiteral("The result of this statement cannot be changed"));
     if (m_connection->Damaged())
         throw m_connection->damagedError();
+    if (server && m_connection->FileReadOnly())
+        throw m_connection->readOnlyError();
+    // A server connection lost since the last statement is made again: a
+    // save after an outage goes through once the server is back.
+    if (server)
+        m_connection->Open();
     std::vector<RawValue> edited(m_buffer.size());
     for (std::size_t c = 0; c < m_buffer.size(); ++c)
         edited[c] = {
             std::string_view(m_buffer[c].text.constData(), std::size_t(m_buffer[c].text.size())),
             m_buffer[c].isNull};
     emit rowAboutToBeWritten(m_current);
-    m_writer.write(m_rows, storedRow(m_current), edited, m_assigned, m_state == State::Insert);
+    if (server)
+        m_serverWriter.write(*m_connection->server(), m_rows, storedRow(m_current), edited,
+                             m_assigned, m_state == State::Insert);
+    else
+        m_writer.write(m_rows, storedRow(m_current), edited, m_assigned, m_state == State::Insert);
     dropEdit();
     setState(State::Browse);
     emit rowDataChanged(m_current);
@@ -434,6 +639,17 @@ QString Query::cellText(int row, const Field *field) const
     // A value that another program stored longer than the field is never
     // handed on whole.
     return cutToSize(field->Kind(), text, field->Size());
+}
+
+QString Query::columnText(const QString &columnName) const
+{
+    if (!Active() || m_current < 0 || m_current >= listedCount())
+        return QString();
+    for (int c = 0; c < m_columnNames.size(); ++c) {
+        if (m_columnNames.at(c).compare(columnName, Qt::CaseInsensitive) == 0)
+            return decode(m_rows.value(storedRow(m_current), c));
+    }
+    return QString();
 }
 
 bool Query::cellIsNull(int row, const Field *field) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Field.h"
+#include "PgRowWriter.h"
 #include "RowStore.h"
 #include "SqliteRowWriter.h"
 
@@ -50,6 +51,9 @@ public:
 
     QString Name() const { return objectName(); }
     const std::unique_ptr<StringList> SQL;
+    // The values of the statement's parameters $1, $2, ..., as text: a value
+    // reaches the store apart from the statement, never inside it.
+    QStringList Parameters;
 
     Field *AddField(const FieldDef &def);
     const std::vector<std::unique_ptr<Field>> &Fields() const { return m_fields; }
@@ -110,6 +114,10 @@ public:
     }
     // The fetched rows, in the order they were read.
     const RowStore &rowStore() const { return m_rows; }
+    // The current row's value of a result column by name, without regard to
+    // case, for a column that no field shows (the table's key); empty when
+    // there is no current row or the result has no such column.
+    QString columnText(const QString &columnName) const;
     // Bytes of text held by the fetched rows.
     std::size_t loadedTextBytes() const { return m_rows.textBytes(); }
 
@@ -121,6 +129,17 @@ public:
     void setParallelLoadRows(int rows) { m_parallelLoadRows = rows; }
     // The threads that read the rows at the last Open: 1 or 2.
     int loadThreads() const { return m_loadThreads; }
+
+    // Whether refreshRow can read single rows again: the store announces
+    // others' changes and the result carries the table's one-column key.
+    bool canRefreshRows() const;
+    // Someone else may have added, changed or removed the row with this key:
+    // reads it again through the statement and adds, replaces or drops it in
+    // the list, keeping the current row current (when it is gone, the row now
+    // at its place becomes current). Only in browse mode. A row listed in
+    // another order (setRowOrder) is replaced where it is listed; any other
+    // change under such an order lists all rows again, as a load does.
+    void refreshRow(const QString &key);
 
     // Called right after Append has made the new row; values assigned in it are
     // written with the row but do not count as a change of their own.
@@ -134,7 +153,7 @@ signals:
     void stateChanged();
     void currentRowChanged(int row);
     void rowDataChanged(int row);
-    // A post is about to write the row into the fetched rows.
+    // A post or a refresh is about to write the row into the fetched rows.
     void rowAboutToBeWritten(int row);
     void aboutToReset();
     void resetDone();
@@ -162,6 +181,13 @@ private:
     void load();
     void bindFields(const std::vector<ResultColumn> &columns);
     void fetch(const Statement &stmt, int columns);
+    void loadFromServer();
+    // Where the fetched row stored is listed, or -1 when the order leaves it
+    // out.
+    int listedAt(int stored) const;
+    // Makes a change of the fetched rows while another order lists them;
+    // removed: the fetched row the change drops, or -1.
+    void changeUnderOrder(const std::function<void()> &change, int removed);
     // Ends a pending change before a move: takes the controls' pending text,
     // cancels an untouched row and posts a changed one; when BeforeMovePost
     // refuses the post, nothing changes and Abort ends the move.
@@ -178,13 +204,16 @@ private:
     RowStore m_rows;
     std::shared_ptr<const std::vector<int>> m_order;
     std::vector<int> m_fieldColumn; // per field: its result column
+    QStringList m_columnNames;      // of the result, in order
     // Where a posted row is written.
     SqliteRowWriter m_writer;
+    PgRowWriter m_serverWriter;
     // The layout of the result that the last Close dropped, for restoreClosed().
     struct Layout
     {
         std::vector<int> fieldColumn;
         SqliteRowWriter writer;
+        PgRowWriter serverWriter;
     } m_closedLayout;
     int m_current = -1;
     int m_rowBeforeInsert = -1;

@@ -46,6 +46,13 @@ void Statement::bindText(int index, const char *utf8, int size)
         fail();
 }
 
+void Statement::bindTransient(int index, const QByteArray &utf8)
+{
+    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        fail();
+}
+
 void Statement::bindNull(int index)
 {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)

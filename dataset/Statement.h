@@ -34,6 +34,8 @@ public:
     // Binds UTF-8 text that SQLite reads in place: it must stay valid until the
     // statement is rebound, reset past its use or destroyed.
     void bindText(int index, const char *utf8, int size);
+    // Binds UTF-8 text that SQLite copies.
+    void bindTransient(int index, const QByteArray &utf8);
     void bindNull(int index);
     // Steps once: true while a row is there, false when the statement is done.
     bool step();

@@ -2,7 +2,9 @@
 
 #include "Application.h"
 #include "CardMenu.h"
+#include "CardTransferCommands.h"
 #include "DBEdit.h"
+#include "ScanCommands.h"
 #include "TfrmMain.h"
 
 #include <QDropEvent>
@@ -15,7 +17,14 @@
 std::vector<CardDropRoute> cardDropRoutes()
 {
     // suffixes, caption, writes, while editing, handler
-    return {};
+    return {
+        {{QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("vcf")},
+         QStringLiteral("导入名片"),
+         true,
+         false,
+         importFilesCommand},
+        {cardPictureSuffixes(), QStringLiteral("扫描名片"), true, false, scanCardFiles},
+    };
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #include "CardFileCommands.h"
 
+#include "AccessConversion.h"
 #include "Application.h"
 #include "CardFile.h"
+#include "CardFileMessages.h"
 #include "DataSetError.h"
+#include "Error.h"
 #include "TfrmMain.h"
 
 #include <QFileInfo>
@@ -31,6 +34,7 @@ void openCardFileCommand(TfrmMain &window)
             .value(0);
     if (path.isEmpty())
         return;
+    offerAccessConversion(path);
     window.OpenCardFile(path);
 }
 
@@ -56,10 +60,10 @@ void newCardFileCommand(TfrmMain &window)
         return;
     }
     try {
-        tools::createCardFile(path, {});
-    } catch (const dataset::DataSetError &error) {
+        cardfile::createCardFile(path, {});
+    } catch (const cardfile::Error &error) {
         throw dataset::DataSetError(
-            QStringLiteral("没有新建名片文件 '%1'：%2").arg(path, error.message()));
+            QStringLiteral("没有新建名片文件 '%1'：%2").arg(path, cardFileErrorText(error)));
     }
     window.OpenCardFile(path);
 }

@@ -4,8 +4,11 @@
 #include "CardFileCommands.h"
 #include "CardListOrder.h"
 #include "CardStore.h"
+#include "CardTransferCommands.h"
+#include "CardWindowCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "ScanCommands.h"
 #include "TfrmMain.h"
 
 #include <QAction>
@@ -21,6 +24,20 @@ std::vector<CardMenuRow> cardMenuRows()
     return {
         {QStringLiteral("快速查找…"), QKeySequence(Qt::CTRL | Qt::Key_F), false, false,
          [](TfrmMain &window) { window.listOrder()->OpenFind(); }},
+        {},
+        {QStringLiteral("导入名片…"), QKeySequence(Qt::CTRL | Qt::Key_I), true, false,
+         importCardsCommand},
+        {QStringLiteral("扫描名片…"), {}, true, false, scanCardsCommand},
+        {QStringLiteral("导出名片…"), QKeySequence(Qt::CTRL | Qt::Key_E), false, true,
+         exportCardsCommand},
+        {},
+        {QStringLiteral("查看名片图像"), {}, false, false, viewCardImageCommand},
+        {QStringLiteral("二维码名片…"), {}, false, false, cardQrCodeCommand},
+        {},
+        {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
+        {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},
+        {},
+        {QStringLiteral("检查名片文件…"), {}, false, false, checkCardFileCommand},
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},

@@ -1,6 +1,9 @@
 #include "TfrmMain.h"
 
+#include "AccessConversion.h"
 #include "Application.h"
+#include "CardChangeFollower.h"
+#include "CardConflict.h"
 #include "CardDrops.h"
 #include "CardListOrder.h"
 #include "CardMenu.h"
@@ -11,6 +14,8 @@
 #include "DataSource.h"
 #include "KeyPress.h"
 #include "Query.h"
+#include "RowConflictError.h"
+#include "ServerWait.h"
 #include "TfrmQuery.h"
 
 #include <QAction>
@@ -64,6 +69,9 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
         QTimer::singleShot(0, [] { QGuiApplication::restoreOverrideCursor(); });
     };
 
+    // A statement that keeps waiting for a server can be cancelled.
+    new widgets::ServerWait(*ADOConnection1, this);
+
     setupUi(this);
     m_detailEdits = {DBEName, DBEDept, DBEPart,  DBEJob,    DBEJPhone, DBEFax,      DBEJAddress,
                      DBECity, DBEWww,  DBEEmail, DBEHPhone, DBEMoblio, DBEHAddress, DBEDes};
@@ -103,6 +111,11 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     // (a load, a save, a row posted or dropped by a move).
     StatusBar1->setPanelText(6, QStringLiteral("0"));
     connect(ADOQuery1, &dataset::Query::stateChanged, this, [this] {
+        if (ADOQuery1->state() == dataset::Query::State::Browse)
+            ShowCardCount();
+    });
+    // Colleagues' changes on a server add and drop cards in browse mode.
+    connect(Cards->Changes, &store::CardChangeFollower::cardsFollowed, this, [this] {
         if (ADOQuery1->state() == dataset::Query::State::Browse)
             ShowCardCount();
     });
@@ -163,11 +176,14 @@ void TfrmMain::ShowCardCount()
 
 void TfrmMain::FormCreate(QObject *)
 {
+    offerAccessConversion(m_cardFilePath);
     Cards->setCardFile(m_cardFilePath);
     ShowCardFile();
     Cards->CurrentSQL = store::baseStatement;
     Cards->ReloadCards();
     ShowCardCount();
+    // A server's name and database are known once connected.
+    ShowCardFile();
 
     BindDetailFields();
     LockDetailFields();
@@ -176,8 +192,7 @@ void TfrmMain::FormCreate(QObject *)
     ButSaveEdit->setEnabled(false);
     ButSaveNew->setEnabled(false);
     ButCan->setEnabled(false);
-    if (ADOConnection1->Damaged())
-        Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
+    ShowOpeningProblems();
 }
 
 void TfrmMain::OpenCardFile(const QString &cardFilePath)
@@ -202,14 +217,43 @@ void TfrmMain::OpenCardFile(const QString &cardFilePath)
     }
     m_cardFilePath = cardFilePath;
     ShowCardFile();
+    ShowOpeningProblems();
+}
+
+// A damaged file, or a server where the user may only read, is listed but
+// cannot be changed: the user hears of it once, when it opens.
+void TfrmMain::ShowOpeningProblems()
+{
     if (ADOConnection1->Damaged())
         Application::instance().MessageBox(damagedFileBox(ADOConnection1->databasePath()));
+    else if (ADOConnection1->isServer() && ADOConnection1->FileReadOnly())
+        Application::instance().MessageBox(
+            {Application::instance().Title(), ADOConnection1->readOnlyError().message(),
+             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+// Saves the card being added or changed; a colleague's change to the same card
+// is reported with an offer to compare, and the card stays in its edit state.
+bool TfrmMain::PostCard()
+{
+    try {
+        ADOQuery1->Post();
+    } catch (const dataset::RowConflictError &conflict) {
+        showCardConflict(conflict, *ADOQuery1);
+        return false;
+    }
+    return true;
 }
 
 // The first status panel keeps its declared text; its tip names the file.
 void TfrmMain::ShowCardFile()
 {
-    StatusPanel0->setToolTip(QStringLiteral("名片文件：%1").arg(m_cardFilePath));
+    // A server's connection string may hold a password: its tip names only
+    // the server and the database.
+    StatusPanel0->setToolTip(
+        ADOConnection1->isServer()
+            ? QStringLiteral("团队名片库：%1").arg(ADOConnection1->databasePath())
+            : QStringLiteral("名片文件：%1").arg(m_cardFilePath));
 }
 
 // Each edit shows again the column its layout declares.
@@ -290,16 +334,16 @@ void TfrmMain::ButSaveNewClick(QObject *)
     if (!ValidateRequired())
         return;
     ADOQuery1->FieldByName(QStringLiteral("Del"))->SetAsString(store::liveFlag);
-    ADOQuery1->Post();
-    ShowBrowseButtons();
+    if (PostCard())
+        ShowBrowseButtons();
 }
 
 void TfrmMain::ButSaveEditClick(QObject *)
 {
     if (!ValidateRequired())
         return;
-    ADOQuery1->Post();
-    ShowBrowseButtons();
+    if (PostCard())
+        ShowBrowseButtons();
 }
 
 void TfrmMain::ButCanClick(QObject *)

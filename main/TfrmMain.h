@@ -79,6 +79,8 @@ protected:
 
 private:
     void ShowCardFile();
+    void ShowOpeningProblems();
+    bool PostCard();
     void ShowEditingButtons(QPushButton *save, QPushButton *otherSave);
     void ShowBrowseButtons();
     void wire(QPushButton *button, void (TfrmMain::*handler)(QObject *));

@@ -4,7 +4,7 @@
 #include "CardStore.h"
 #include "CardTable.h"
 #include "Query.h"
-#include "SqlQuote.h"
+#include "TeamCardTable.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -65,15 +65,20 @@ QString TfrmQuery::ColumnForCaption(const QString &caption)
     return QString();
 }
 
-// The content goes into the statement as a quoted LIKE pattern: quotes are
-// doubled, so it can only ever be part of the pattern; the store's wildcards
-// in it keep their meaning.
-QString TfrmQuery::searchStatement(const QString &column, const QString &content)
+// The content reaches the store as the value of a parameter, never inside
+// the statement, so it can only ever be a pattern; the store's wildcards in it
+// keep their meaning.
+QString TfrmQuery::searchStatement(const dataset::Connection &connection, const QString &column)
+{
+    return store::baseStatement + QStringLiteral(" and ") +
+           store::searchCondition(connection, column, 1) + QStringLiteral(" order by ") + column;
+}
+
+QString TfrmQuery::searchPattern(const QString &content)
 {
     if (content.contains(QChar(0)))
         throw std::runtime_error("查询内容不能包含空字符（NUL）");
-    return store::baseStatement + QStringLiteral(" and ") + column + QStringLiteral(" like '%") +
-           dataset::escapeText(content) + QStringLiteral("%' order by ") + column;
+    return store::containsPattern(content);
 }
 
 void TfrmQuery::showEvent(QShowEvent *event)
@@ -226,8 +231,11 @@ void TfrmQuery::Button1Click(QObject *)
     }
     // The count is written after either load, so the panel always matches the
     // list.
-    Cards->CurrentSQL = text == allCards ? store::baseStatement
-                                         : searchStatement(ColumnForCaption(text), Edit1->text());
+    if (text == allCards)
+        Cards->setStatement(store::baseStatement);
+    else
+        Cards->setStatement(searchStatement(*Cards->ADOConnection1, ColumnForCaption(text)),
+                            {searchPattern(Edit1->text())});
     Cards->ReloadCards();
     emit cardsReloaded();
     close();

@@ -9,8 +9,9 @@ class QInputMethodEvent;
 class QKeyEvent;
 
 namespace dataset {
+class Connection;
 class Query;
-}
+} // namespace dataset
 
 namespace store {
 class CardList;
@@ -30,8 +31,11 @@ public:
 
     // The column a field caption names; empty for any other text.
     static QString ColumnForCaption(const QString &caption);
-    // The search statement for a field-box text and a content text.
-    static QString searchStatement(const QString &column, const QString &content);
+    // The search statement for a column of the cards on connection: the
+    // cards whose column contains the pattern that is its parameter $1.
+    static QString searchStatement(const dataset::Connection &connection, const QString &column);
+    // The pattern for a content text.
+    static QString searchPattern(const QString &content);
 
     void ComboBox1Change(QObject *Sender);
     void Button1Click(QObject *Sender);

@@ -2,14 +2,17 @@
 
 #include "CardCode.h"
 #include "FieldReader.h"
+#include "LineVote.h"
 #include "QrReader.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <optional>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -272,12 +275,32 @@ int weakestSymbol(const tesseract::ResultIterator &word)
     return int(weakest);
 }
 
+// Words without Chinese characters in a row, within a line that has some (an
+// e-mail or web address behind a Chinese label), and their box.
+struct LatinRun
+{
+    QString text;
+    QRect box;
+    int confidence = 0;
+};
+
+// Text that may be an e-mail or web address: letters with a dot or an at
+// sign.
+bool isAddressLike(const QString &text)
+{
+    const auto letters = std::count_if(text.begin(), text.end(), [](QChar ch) {
+        return (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ||
+               (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z'));
+    });
+    return letters >= 4 && (text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('@')));
+}
+
 // The lines Tesseract read, top to bottom. Tesseract cuts Chinese text into
 // words where nothing was printed between them, and sets digits apart from
 // the characters around them; a space stays only where the gap is as wide as
 // a printed space at least. A gap wider than a character and a half, which
 // parts a name from a title or one number from the next, is two spaces.
-std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
+std::vector<TextLine> readLines(tesseract::TessBaseAPI &api, std::vector<LatinRun> *runs = nullptr)
 {
     std::vector<TextLine> lines;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -294,6 +317,19 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
         int words = 0;
         int lastRight = 0;
         int lastHeight = 0;
+        LatinRun run;
+        qsizetype runStart = 0;
+        float runConfidence = 0.0F;
+        int runWords = 0;
+        const auto endRun = [&]() {
+            if (runs && isAddressLike(run.text)) {
+                run.confidence = int(runConfidence / float(runWords));
+                runs->push_back(run);
+            }
+            run = LatinRun();
+            runConfidence = 0.0F;
+            runWords = 0;
+        };
         do {
             std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
             const QString word = withoutWideSpaces(QString::fromUtf8(utf8.get()).trimmed());
@@ -311,6 +347,21 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
                 else if (!wide || gap >= size * 6 / 10)
                     line.text += QLatin1Char(' ');
             }
+            const QRect wordBox(QPoint(wordLeft, wordTop), QPoint(wordRight - 1, wordBottom - 1));
+            if (std::any_of(word.begin(), word.end(), isWide)) {
+                endRun();
+            } else {
+                if (run.text.isEmpty()) {
+                    runStart = line.text.size();
+                    run.box = wordBox;
+                } else {
+                    run.text += line.text.mid(runStart + run.text.size());
+                    run.box = run.box.united(wordBox);
+                }
+                run.text += word;
+                runConfidence += it->Confidence(tesseract::RIL_WORD);
+                ++runWords;
+            }
             line.text += word;
             confidence += it->Confidence(tesseract::RIL_WORD);
             line.weakest = std::min(line.weakest, weakestSymbol(*it));
@@ -321,6 +372,7 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api)
                  it->Next(tesseract::RIL_WORD));
         if (words == 0)
             continue;
+        endRun();
         line.confidence = int(confidence / float(words));
         lines.push_back(line);
     } while (it->Next(tesseract::RIL_TEXTLINE));
@@ -343,7 +395,7 @@ std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const
     Pix crop(pixClipRectangle(grey, clip.get(), nullptr));
     Pix scaled(crop && std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
                                                        : crop.release());
-    Pix binary = scaled ? binarised(scaled.get()) : nullptr;
+    Pix binary(scaled ? binarised(scaled.get()) : nullptr);
     if (!binary)
         return std::nullopt;
     ocr.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
@@ -363,13 +415,170 @@ bool hasHan(const QString &text)
                        [](QChar ch) { return ch.unicode() >= 0x3400 && ch.unicode() <= 0x9FFF; });
 }
 
-// Some lines are read again on their own. Large text (the name, a company
+// The parts of one printed line that the page layout took for lines of their
+// own (a company name cut after a few characters, a title before its last
+// word) are one line again, to be read as one: they are as high, stand side
+// by side and at most a character apart.
+void joinLineParts(std::vector<TextLine> &lines)
+{
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t i = 0; i < lines.size() && !joined; ++i) {
+            for (std::size_t j = i + 1; j < lines.size() && !joined; ++j) {
+                const QRect &a = lines[i].box;
+                const QRect &b = lines[j].box;
+                const int low = std::min(a.height(), b.height());
+                const int high = std::max(a.height(), b.height());
+                const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+                const int gap = std::max(a.left(), b.left()) - std::min(a.right(), b.right());
+                if (overlap < low * 7 / 10 || high * 10 > low * 14 || gap > high)
+                    continue;
+                lines[i].box = a.united(b);
+                lines[i].text.clear();
+                lines[i].confidence = 0;
+                lines.erase(lines.begin() + std::ptrdiff_t(j));
+                joined = true;
+            }
+        }
+    }
+}
+
+// A label that the page layout set apart from its value (手机, E-mail:) goes
+// back before it, with a colon: the value is the nearest line right of it
+// on the same row.
+void joinLabels(std::vector<TextLine> &lines)
+{
+    for (std::size_t i = 0; i < lines.size();) {
+        const TextLine &label = lines[i];
+        std::size_t value = lines.size();
+        int nearest = 0;
+        if (isLabelOnly(label.text)) {
+            const int middle = label.box.center().y();
+            for (std::size_t j = 0; j < lines.size(); ++j) {
+                const QRect &box = lines[j].box;
+                const int gap = box.left() - label.box.right();
+                if (j == i || gap < -label.box.height() / 2 || gap > 3 * label.box.height() ||
+                    middle < box.top() || middle > box.bottom() || isLabelOnly(lines[j].text))
+                    continue;
+                if (value == lines.size() || gap < nearest) {
+                    value = j;
+                    nearest = gap;
+                }
+            }
+        }
+        if (value == lines.size()) {
+            ++i;
+            continue;
+        }
+        static const QRegularExpression colon(QStringLiteral("\\s*[:：;；∶︰.]?\\s*$"));
+        QString word = label.text;
+        word.remove(colon);
+        lines[value].text = word + QStringLiteral(": ") + lines[value].text;
+        lines[value].box = lines[value].box.united(label.box);
+        lines.erase(lines.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// Text that the page layout left out: the marks of the black-and-white
+// picture outside every line read, of about the size of text, joined into
+// lines where they stand closer than a character apart. A mark right beside
+// a line read (a last character cut off) widens that line instead.
+std::vector<QRect> missedText(PIX *binary, std::vector<TextLine> &lines, float common)
+{
+    std::vector<QRect> found;
+    Pix rest(pixCopy(nullptr, binary));
+    if (!rest)
+        return found;
+    for (const TextLine &line : lines) {
+        std::unique_ptr<BOX, void (*)(BOX *)> box(boxCreate(line.box.left() - 2, line.box.top() - 2,
+                                                            line.box.width() + 4,
+                                                            line.box.height() + 4),
+                                                  [](BOX *b) { boxDestroy(&b); });
+        pixClearInRect(rest.get(), box.get());
+    }
+    const int small = std::max(3, int(common * 0.3F));
+    const int large = int(common * 4.0F);
+    l_int32 changed = 0;
+    Pix marks(pixSelectBySize(rest.get(), small, small, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE,
+                              &changed));
+    Pix sized(marks ? pixSelectBySize(marks.get(), large, large, 8, L_SELECT_IF_BOTH,
+                                      L_SELECT_IF_LTE, &changed)
+                    : nullptr);
+    if (!sized)
+        return found;
+    const int join = std::max(3, int(common * 0.9F));
+    Pix joined(pixCloseBrick(nullptr, sized.get(), join, 1));
+    if (!joined)
+        return found;
+    std::unique_ptr<BOXA, BoxaDeleter> boxes(pixConnCompBB(joined.get(), 8));
+    if (!boxes)
+        return found;
+    for (int i = 0; i < boxaGetCount(boxes.get()); ++i) {
+        l_int32 x, y, w, h;
+        boxaGetBoxGeometry(boxes.get(), i, &x, &y, &w, &h);
+        if (h < common * 0.5F || h > common * 4.0F || w < h * 0.6F)
+            continue;
+        const QRect box(x, y, w, h);
+        bool widened = false;
+        for (TextLine &line : lines) {
+            const QRect &lineBox = line.box;
+            const int overlap =
+                std::min(lineBox.bottom(), box.bottom()) - std::max(lineBox.top(), box.top());
+            const int gap = box.left() > lineBox.right() ? box.left() - lineBox.right()
+                                                         : lineBox.left() - box.right();
+            if (overlap >= 0.6 * std::min(lineBox.height(), box.height()) && gap >= 0 &&
+                gap <= lineBox.height()) {
+                line.box = lineBox.united(box);
+                line.text.clear();
+                line.confidence = 0;
+                widened = true;
+                break;
+            }
+        }
+        if (!widened)
+            found.push_back(box);
+    }
+    return found;
+}
+
+// An e-mail or web address behind a Chinese label is read again with the
+// English model, on its own: the Chinese model reads the at sign as a or 0
+// and confuses Latin letters with one another. The reading replaces the
+// words in the line that still holds them.
+void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector<LatinRun> &runs,
+                     std::vector<TextLine> &lines)
+{
+    for (const LatinRun &run : runs) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&run](const TextLine &line) {
+            return line.box.contains(run.box.center()) && hasHan(line.text) &&
+                   line.text.contains(run.text);
+        });
+        if (line == lines.end())
+            continue;
+        const std::optional<TextLine> again = rereadLine(latin, grey, run.box, 1.0F);
+        if (!again || hasHan(again->text) || !isAddressLike(again->text) ||
+            again->confidence < run.confidence - 10)
+            continue;
+        line->text.replace(line->text.indexOf(run.text), run.text.size(), again->text);
+        line->confidence = std::max(line->confidence, again->confidence);
+    }
+}
+
+// Every line is read again on its own. Large text (the name, a company
 // name) is scaled down to the common text's height first: the Chinese model
 // misreads characters much larger than those it learnt from. A line of Latin
 // letters and digits (an e-mail or web address, a Latin name or address) is
-// read with the English model, which knows Latin print far better.
-void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin, PIX *grey,
-                 std::vector<TextLine> &lines)
+// read with the English model, which knows Latin print far better; its words
+// count as sure where the Chinese model read them alike. A line with Chinese
+// characters that neither reading is sure of is read a third time by the Han
+// script model, and each character goes by the readings that agree on it.
+// Before, the parts of a printed line that the page layout cut apart are
+// joined, and text it left out is added; after, labels set apart from their
+// values go back before them.
+void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
+                 tesseract::TessBaseAPI *second, PIX *grey, PIX *binary,
+                 const std::vector<LatinRun> &runs, std::vector<TextLine> &lines)
 {
     std::vector<int> heights;
     for (const TextLine &line : lines)
@@ -379,19 +588,51 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
     const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
     std::nth_element(heights.begin(), middle, heights.end());
     const float common = float(*middle);
+    joinLineParts(lines);
+    for (const QRect &box : missedText(binary, lines, common)) {
+        TextLine line;
+        line.box = box;
+        line.confidence = 0;
+        lines.push_back(line);
+    }
     for (TextLine &line : lines) {
         const bool large = float(line.box.height()) >= 1.5F * common;
         const float factor = large ? common / float(line.box.height()) : 1.0F;
         std::optional<TextLine> again;
-        if (latin && !hasHan(line.text)) {
+        if (latin && !line.text.isEmpty() && !hasHan(line.text)) {
             again = rereadLine(*latin, grey, line.box, factor);
-            if (again && (hasHan(again->text) || again->confidence < line.confidence - 10))
+            if (again && hasHan(again->text))
                 again.reset();
+            if (again) {
+                if (again->confidence < line.confidence - 10)
+                    again = confirmedReading(line, {*again});
+                else
+                    again = confirmedReading(*again, {line});
+            }
         }
-        if (!again && large) {
-            again = rereadLine(chinese, grey, line.box, factor);
-            if (again && again->confidence <= line.confidence)
-                again.reset();
+        if (!again) {
+            std::optional<TextLine> mine = rereadLine(chinese, grey, line.box, factor);
+            if (mine && line.text.isEmpty() && !hasHan(mine->text) && latin) {
+                again = rereadLine(*latin, grey, line.box, factor);
+                if (again && hasHan(again->text))
+                    again.reset();
+                if (again)
+                    again = confirmedReading(*again, {*mine});
+            } else if (second && (hasHan(line.text) || (mine && hasHan(mine->text))) &&
+                       line.confidence < agreedConfidence &&
+                       (!mine || mine->confidence < agreedConfidence)) {
+                std::vector<TextLine> readings;
+                if (!line.text.isEmpty())
+                    readings.push_back(line);
+                if (mine)
+                    readings.push_back(*mine);
+                std::optional<TextLine> other = rereadLine(*second, grey, line.box, factor);
+                if (other)
+                    readings.push_back(*other);
+                again = agreedReading(readings);
+            } else if (mine && mine->confidence > line.confidence) {
+                again = mine;
+            }
         }
         if (again) {
             line.text = again->text;
@@ -399,6 +640,15 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
             line.weakest = again->weakest;
         }
     }
+    if (latin)
+        rereadLatinRuns(*latin, grey, runs, lines);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const TextLine &line) { return line.text.trimmed().isEmpty(); }),
+                lines.end());
+    joinLabels(lines);
+    std::stable_sort(lines.begin(), lines.end(), [](const TextLine &a, const TextLine &b) {
+        return a.box.top() < b.box.top();
+    });
     chinese.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
 }
 
@@ -408,16 +658,26 @@ struct CardScanner::Engines
 {
     tesseract::TessBaseAPI ocr;
     tesseract::TessBaseAPI latin;
+    tesseract::TessBaseAPI han;
     tesseract::TessBaseAPI osd;
     bool ocrReady = false;
     bool latinReady = false;
+    bool hanReady = false;
     bool osdReady = false;
 };
 
 CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
 {
     setMsgSeverity(L_SEVERITY_NONE);
-    for (tesseract::TessBaseAPI *api : {&m_engines->ocr, &m_engines->latin, &m_engines->osd})
+    // Tesseract's recogniser asks OpenMP for four threads at every step of a
+    // line. A card's lines are short: the threads spend more time waiting
+    // for each other than working, more so on a machine that is busy with
+    // other work, and a card took two and a half times the processor time
+    // (and more wall time) than on one thread. Parallel regions are kept to
+    // one thread; nothing else in the program uses OpenMP.
+    omp_set_max_active_levels(0);
+    for (tesseract::TessBaseAPI *api :
+         {&m_engines->ocr, &m_engines->latin, &m_engines->han, &m_engines->osd})
         api->SetVariable("debug_file", "/dev/null");
     m_engines->ocrReady = m_engines->ocr.Init(nullptr, "chi_sim", tesseract::OEM_LSTM_ONLY) == 0;
     if (m_engines->ocrReady) {
@@ -432,6 +692,14 @@ CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
     if (m_engines->latinReady) {
         m_engines->latin.SetVariable("debug_file", "/dev/null");
         m_engines->latin.SetVariable("user_defined_dpi", "300");
+    }
+    // Tesseract's model of the Han script, trained on more fonts than the
+    // Chinese one, is a second opinion on the lines the Chinese model is
+    // unsure of.
+    m_engines->hanReady = m_engines->han.Init(nullptr, "HanS", tesseract::OEM_LSTM_ONLY) == 0;
+    if (m_engines->hanReady) {
+        m_engines->han.SetVariable("debug_file", "/dev/null");
+        m_engines->han.SetVariable("user_defined_dpi", "300");
     }
     m_engines->osdReady = m_engines->osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
     if (m_engines->osdReady) {
@@ -550,9 +818,12 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
         result.status = ScanStatus::Cancelled;
         return result;
     }
-    result.lines = readLines(ocr);
+    std::vector<LatinRun> runs;
+    result.lines = readLines(ocr, &runs);
     ocr.Clear();
-    rereadLines(ocr, m_engines->latinReady ? &m_engines->latin : nullptr, grey.get(), result.lines);
+    rereadLines(ocr, m_engines->latinReady ? &m_engines->latin : nullptr,
+                m_engines->hanReady ? &m_engines->han : nullptr, grey.get(), binary.get(), runs,
+                result.lines);
     if (!report(97))
         return result;
 

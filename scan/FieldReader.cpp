@@ -6,12 +6,15 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
+#include <unicode/translit.h>
 
 namespace scan {
 
@@ -247,6 +250,15 @@ public:
         return found;
     }
 
+    // The label a text is, and nothing more (手机, E-mail:), else None.
+    Kind labelOnly(const QString &text) const
+    {
+        static const QRegularExpression colon(QStringLiteral("\\s*[:：;；∶︰.]?\\s*$"));
+        QString word = text.trimmed();
+        word.remove(colon);
+        return word.isEmpty() ? Kind::None : kindOf(word);
+    }
+
 private:
     // Single letters count in upper case only; longer words in any case and
     // with any spaces.
@@ -310,10 +322,10 @@ QString plainLine(const QString &text)
             ch = QLatin1Char('\'');
     }
     // Recognition sets the dots and the at sign of addresses apart at times.
-    static const QRegularExpression looseAddress(
-        QStringLiteral("(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
-                       "\\s+\\.(?=(?:com|cn|net|org)\\b)|"
-                       "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
+    static const QRegularExpression looseAddress(QStringLiteral(
+        "(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
+        "\\s+\\.(?=(?:com|cn|net|org)\\b)|(?<=[A-Za-z0-9])\\.\\s+(?=(?:com|cn|net|org)\\b)|"
+        "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
     QString out;
     qsizetype at = 0;
     QRegularExpressionMatchIterator it = looseAddress.globalMatch(line);
@@ -324,9 +336,30 @@ QString plainLine(const QString &text)
         at = match.capturedEnd();
     }
     out += line.mid(at);
+    // The last dot of a host name is read as a comma at times.
+    static const QRegularExpression commaDot(
+        QStringLiteral("(?<=[A-Za-z0-9]),(?=(?:com|cn|net|org)\\b)"));
+    out.replace(commaDot, QStringLiteral("."));
+    // A slash of http:// is lost at times.
+    static const QRegularExpression oneSlash(QStringLiteral("\\b(https?):/(?=[A-Za-z0-9])"));
+    out.replace(oneSlash, QStringLiteral("\\1://"));
+    // The dot after www is lost at times.
+    static const QRegularExpression wwwDot(
+        QStringLiteral("\\b([Ww]{3})(?=[A-Za-z0-9-]+\\.(?:com|cn|net|org)\\b)"));
+    out.replace(wwwDot, QStringLiteral("\\1."));
     // "Www" is how recognition reads the "www" of a web address.
     static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
     out.replace(capitalWww, QStringLiteral("www."));
+    return out;
+}
+
+// A line of business as a list: the gaps and bars recognition read beside
+// its commas are none.
+QString scopeText(const QString &text)
+{
+    static const QRegularExpression gaps(QStringLiteral("[\\s|]*([、，,；;])[\\s|]*|\\s*\\|\\s*"));
+    QString out = text;
+    out.replace(gaps, QStringLiteral("\\1"));
     return out;
 }
 
@@ -384,10 +417,80 @@ const QRegularExpression &hostPattern()
     return pattern;
 }
 
+// An e-mail or web address with its host name in small letters, as host
+// names are the same in any case and recognition reads capitals into them.
+QString addressCase(const QString &address)
+{
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        return address.left(at + 1) + address.mid(at + 1).toLower();
+    const qsizetype scheme = address.indexOf(QStringLiteral("://"));
+    const qsizetype path = address.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
+    return path < 0 ? address.toLower() : address.left(path).toLower() + address.mid(path);
+}
+
+// How many characters must change to make one text the other.
+int editDistance(const QString &a, const QString &b)
+{
+    std::vector<int> row(std::size_t(b.size() + 1));
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[std::size_t(j)] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
+                                            diagonal + (a.at(i - 1) == b.at(j - 1) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[std::size_t(b.size())];
+}
+
+// The host of a web address without its www: the domain its e-mail
+// addresses have.
+QString hostOf(const QString &web)
+{
+    static const QRegularExpression host(QStringLiteral("^(?:https?://)?(?:www\\.)?([^/]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = host.match(web);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
 QString firstMatch(const QRegularExpression &pattern, const QString &text)
 {
     const QRegularExpressionMatch match = pattern.match(text);
     return match.hasMatch() ? match.captured() : QString();
+}
+
+// The e-mail address in a text. Recognition may read a gap into its first
+// part (songchaot ing@hechen.com): behind an e-mail label the word before
+// belongs to it; elsewhere the address is unsure and none is taken, unless
+// that word is a label.
+QString emailIn(const QString &text, bool labelled)
+{
+    const QRegularExpressionMatch match = emailPattern().match(text);
+    if (!match.hasMatch())
+        return QString();
+    static const QRegularExpression wordBefore(QStringLiteral("(?:^|\\s)([A-Za-z0-9._-]+)\\s+$"));
+    const QString before = text.left(match.capturedStart());
+    // A capital letter beside a digit in its first part (lij1S@, liuyS8@) is
+    // a misread digit.
+    static const QRegularExpression capitalByDigit(
+        QStringLiteral("[A-Z](?=[A-Za-z0-9._-]*@)(?<=\\d[A-Z])|[A-Z](?=\\d[A-Za-z0-9._-]*@)"));
+    if (capitalByDigit.match(match.captured()).hasMatch())
+        return QString();
+    // A sign right before it (zhangh]2@) is a misread part of it.
+    static const QRegularExpression signBefore(QStringLiteral("[^\\s:：;；,，|(（<]$"));
+    if (signBefore.match(before).hasMatch())
+        return QString();
+    const QRegularExpressionMatch word = wordBefore.match(before);
+    if (!word.hasMatch() || isLabelOnly(word.captured(1)))
+        return match.captured();
+    if (labelled && before.trimmed() == word.captured(1))
+        return word.captured(1) + match.captured();
+    return QString();
 }
 
 QString removeMatches(const QRegularExpression &pattern, const QString &text)
@@ -531,25 +634,26 @@ const QRegularExpression &latinDeptPattern()
 const QStringList &jobWords()
 {
     static const QStringList words = {
-        QStringLiteral("经理"),   QStringLiteral("总监"),   QStringLiteral("主任"),
-        QStringLiteral("工程师"), QStringLiteral("董事长"), QStringLiteral("主管"),
-        QStringLiteral("总裁"),   QStringLiteral("董事"),   QStringLiteral("总经理"),
-        QStringLiteral("秘书"),   QStringLiteral("会计"),   QStringLiteral("顾问"),
-        QStringLiteral("专员"),   QStringLiteral("助理"),   QStringLiteral("代表"),
-        QStringLiteral("设计师"), QStringLiteral("教授"),   QStringLiteral("讲师"),
-        QStringLiteral("律师"),   QStringLiteral("医师"),   QStringLiteral("部长"),
-        QStringLiteral("处长"),   QStringLiteral("科长"),   QStringLiteral("院长"),
-        QStringLiteral("校长"),   QStringLiteral("厂长"),   QStringLiteral("店长"),
-        QStringLiteral("行长"),   QStringLiteral("主席"),   QStringLiteral("业务员"),
-        QStringLiteral("合伙人"), QStringLiteral("创始人"), QStringLiteral("监事"),
-        QStringLiteral("架构师"), QStringLiteral("分析师"), QStringLiteral("策划"),
-        QStringLiteral("编辑"),   QStringLiteral("记者"),   QStringLiteral("老师"),
-        QStringLiteral("总工"),   QStringLiteral("组长"),   QStringLiteral("会计师"),
-        QStringLiteral("研究员"), QStringLiteral("规划师"), QStringLiteral("建筑师"),
-        QStringLiteral("翻译"),   QStringLiteral("出纳"),   QStringLiteral("医生"),
-        QStringLiteral("护士长"), QStringLiteral("经纪人"), QStringLiteral("掌柜"),
-        QStringLiteral("主编"),   QStringLiteral("书记"),   QStringLiteral("秘书长"),
-        QStringLiteral("理事"),   QStringLiteral("会长"),
+        QStringLiteral("经理"),     QStringLiteral("总监"),   QStringLiteral("主任"),
+        QStringLiteral("工程师"),   QStringLiteral("董事长"), QStringLiteral("主管"),
+        QStringLiteral("总裁"),     QStringLiteral("董事"),   QStringLiteral("总经理"),
+        QStringLiteral("秘书"),     QStringLiteral("会计"),   QStringLiteral("顾问"),
+        QStringLiteral("专员"),     QStringLiteral("助理"),   QStringLiteral("代表"),
+        QStringLiteral("设计师"),   QStringLiteral("教授"),   QStringLiteral("讲师"),
+        QStringLiteral("律师"),     QStringLiteral("医师"),   QStringLiteral("部长"),
+        QStringLiteral("处长"),     QStringLiteral("科长"),   QStringLiteral("院长"),
+        QStringLiteral("校长"),     QStringLiteral("厂长"),   QStringLiteral("店长"),
+        QStringLiteral("行长"),     QStringLiteral("主席"),   QStringLiteral("业务员"),
+        QStringLiteral("合伙人"),   QStringLiteral("创始人"), QStringLiteral("监事"),
+        QStringLiteral("架构师"),   QStringLiteral("分析师"), QStringLiteral("策划"),
+        QStringLiteral("编辑"),     QStringLiteral("记者"),   QStringLiteral("老师"),
+        QStringLiteral("总工"),     QStringLiteral("组长"),   QStringLiteral("会计师"),
+        QStringLiteral("研究员"),   QStringLiteral("规划师"), QStringLiteral("建筑师"),
+        QStringLiteral("翻译"),     QStringLiteral("出纳"),   QStringLiteral("医生"),
+        QStringLiteral("护士长"),   QStringLiteral("经纪人"), QStringLiteral("掌柜"),
+        QStringLiteral("主编"),     QStringLiteral("书记"),   QStringLiteral("秘书长"),
+        QStringLiteral("理事"),     QStringLiteral("会长"),   QStringLiteral("执行官"),
+        QStringLiteral("技术支持"),
     };
     return words;
 }
@@ -562,7 +666,17 @@ const QRegularExpression &latinJobPattern()
             "CIO|VP|Consultant|Officer|Representative|Assistant|Specialist|Partner|Head|"
             "Architect|Designer|Lawyer|Attorney|Professor|Lecturer|Supervisor|Secretary|"
             "Accountant|Analyst|Founder|Executive|Coordinator|Administrator|Editor|Advisor|"
-            "Adviser|Agent|Developer|Scientist|Researcher|Doctor|Sales|Owner)\\b"),
+            "Adviser|Agent|Developer|Scientist|Researcher|Doctor|Sales|Owner|Head of|Deputy|"
+            "Vice|Senior|Chief|Associate)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// Words that begin a title and nothing else: Head of Department is a title.
+const QRegularExpression &latinTitleStart()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:Head of|Deputy|Vice|Senior|Chief|Associate)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -701,6 +815,12 @@ const QStringList &wordsLikeNames()
     return words;
 }
 
+bool endsWithDeptEnding(const QString &text)
+{
+    return std::any_of(deptEndings().begin(), deptEndings().end(),
+                       [&text](const QString &end) { return text.endsWith(end); });
+}
+
 // Two to four Chinese characters that begin with a surname; four only behind
 // a surname of two characters.
 bool looksLikeChineseName(const QString &text)
@@ -718,6 +838,45 @@ bool looksLikeChineseName(const QString &text)
            !hasAny(text, deptEndings()) && addressScore(text) == 0;
 }
 
+// The syllables of a Chinese text in pinyin without tones: 蔡思嘉 is
+// cai si jia.
+QStringList pinyinOf(const QString &text)
+{
+    // A transliterator is not to be shared between threads.
+    thread_local const std::unique_ptr<icu::Transliterator> toPinyin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!toPinyin)
+        return QStringList();
+    icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), int(text.size()));
+    toPinyin->transliterate(unicode);
+    return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length())
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Whether an e-mail address is made of a Chinese name's pinyin, as most are
+// that carry a name: caisijia, sijia.cai, caisj, cais88 for 蔡思嘉.
+bool emailSpellsName(const QString &email, const QString &name)
+{
+    static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
+    QString user = email.section(QLatin1Char('@'), 0, 0).toLower();
+    user.remove(notLetters);
+    const QStringList syllables = pinyinOf(name);
+    const int familySize = hasAny(name.left(2), compoundSurnames()) ? 2 : 1;
+    if (user.isEmpty() || syllables.size() != name.size() || syllables.size() <= familySize)
+        return false;
+    const QString family = syllables.mid(0, familySize).join(QString());
+    const QString given = syllables.mid(familySize).join(QString());
+    QString initials;
+    for (const QString &syllable : syllables.mid(familySize))
+        initials += syllable.front();
+    return user == family + given || user == given + family || user == family + initials ||
+           user == family + given.front() || user == initials + family;
+}
+
 bool looksLikeLatinName(const QString &text)
 {
     static const QRegularExpression name(
@@ -732,6 +891,9 @@ bool looksLikeLatinName(const QString &text)
 // name, department, title or address is guessed from it, and no e-mail or
 // web address taken from it (one letter read wrong spoils them).
 constexpr int minGuessConfidence = 75;
+// An e-mail or web address from a line read with at least this confidence
+// counts when the other address confirms its domain.
+constexpr int minAgreedConfidence = 60;
 // A company name or an address is long, and one character read wrong spoils
 // it: it is taken only from a line read with at least this confidence.
 constexpr int minLongValueConfidence = 85;
@@ -742,6 +904,7 @@ struct Segment
     int line;
     Kind kind;
     QString text;
+    QString read;           // the text as read, before anything was taken from it
     bool continued = false; // ends in a comma: goes on in the next line
     bool used = false;      // taken as the rest of an address
 };
@@ -780,6 +943,7 @@ public:
     {
         takeLabelled();
         takePatterns();
+        takeAgreedAddresses();
         takeWords();
         findCity();
         for (int f = 0; f < field::Count; ++f)
@@ -792,7 +956,8 @@ private:
     {
         const QString trimmed = trimSeparators(text);
         if (!trimmed.isEmpty() || kind != Kind::None)
-            m_segments.push_back({line, kind, trimmed, text.trimmed().endsWith(QLatin1Char(','))});
+            m_segments.push_back(
+                {line, kind, trimmed, trimmed, text.trimmed().endsWith(QLatin1Char(','))});
     }
 
     QString &value(int f) { return m_values[std::size_t(f)]; }
@@ -849,6 +1014,81 @@ private:
         }
     }
 
+    // An e-mail or web address from a fairly sure line is taken; one from an
+    // unsure line is kept aside, for the other address to confirm.
+    void putAddress(int f, const QString &address, const Segment &segment)
+    {
+        if (address.isEmpty())
+            return;
+        if (fairlySure(segment)) {
+            if (value(f).isEmpty())
+                m_addressConfidence[std::size_t(f)] = m_confidences[std::size_t(segment.line)];
+            put(f, addressCase(address));
+        } else if (m_confidences[std::size_t(segment.line)] >= minAgreedConfidence &&
+                   m_unsure[std::size_t(f)].isEmpty())
+            m_unsure[std::size_t(f)] = addressCase(address);
+    }
+
+    // A card's e-mail address mostly has the domain of its web address. Read
+    // from two places, the same domain is no misreading: an unsure address
+    // whose domain the other address has is taken. An at sign read as a
+    // letter, a digit or ".c" before the web address's domain is one again.
+    void takeAgreedAddresses()
+    {
+        const QString unsureEmail = m_unsure[std::size_t(field::E_Mail)];
+        const QString unsureWeb = m_unsure[std::size_t(field::WWW)];
+        const QString email = value(field::E_Mail).isEmpty() ? unsureEmail : value(field::E_Mail);
+        const QString web = value(field::WWW).isEmpty() ? unsureWeb : value(field::WWW);
+        const QString host = hostOf(web);
+        if (!email.isEmpty() && !web.isEmpty() && email.section(QLatin1Char('@'), 1) == host) {
+            put(field::E_Mail, email);
+            put(field::WWW, web);
+        }
+        dropNearDomain();
+        if (!value(field::E_Mail).isEmpty() || host.isEmpty() || web != value(field::WWW))
+            return;
+        // A letter or digit for the at sign stands right between the two
+        // parts; behind an e-mail label the at sign may be lost altogether.
+        const QRegularExpression lostAt(
+            QStringLiteral("(?<![A-Za-z0-9._-])([A-Za-z0-9][A-Za-z0-9._-]*?)(?<![.-])"
+                           "(?:([aoO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
+                .arg(QRegularExpression::escape(host)),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const Segment &segment : m_segments) {
+            if ((segment.kind != Kind::Email && segment.kind != Kind::None) ||
+                m_confidences[std::size_t(segment.line)] < minAgreedConfidence)
+                continue;
+            const QRegularExpressionMatch match = lostAt.match(segment.read);
+            if (!match.hasMatch())
+                continue;
+            // A word before the address may be a part of it that recognition
+            // set apart: the address is unsure.
+            static const QRegularExpression wordBefore(QStringLiteral("[A-Za-z0-9._-]\\s+$"));
+            const QString before = segment.read.left(match.capturedStart());
+            if (segment.kind == Kind::Email ? !before.trimmed().isEmpty()
+                                            : wordBefore.match(before).hasMatch())
+                continue;
+            if (segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
+                match.capturedLength(3) > 0) {
+                put(field::E_Mail, match.captured(1) + QLatin1Char('@') + host);
+                return;
+            }
+        }
+    }
+
+    // An e-mail domain that differs from the web address's host in a letter
+    // or two is one of them misread: the one from the less sure line goes.
+    void dropNearDomain()
+    {
+        const QString domain = value(field::E_Mail).section(QLatin1Char('@'), 1);
+        const QString host = hostOf(value(field::WWW));
+        if (domain.isEmpty() || host.isEmpty() || domain == host || editDistance(domain, host) > 2)
+            return;
+        const bool webSurer = m_addressConfidence[std::size_t(field::WWW)] >
+                              m_addressConfidence[std::size_t(field::E_Mail)];
+        value(webSurer ? field::E_Mail : field::WWW).clear();
+    }
+
     void takeLabelled()
     {
         for (Segment &segment : m_segments) {
@@ -858,13 +1098,12 @@ private:
             case Kind::Ignore:
                 break;
             case Kind::Email:
-                if (fairlySure(segment))
-                    put(field::E_Mail, firstMatch(emailPattern(), text));
+                putAddress(field::E_Mail, emailIn(text, true), segment);
                 break;
             case Kind::Web: {
                 const QString web = firstMatch(webPattern(), text);
-                if (fairlySure(segment))
-                    put(field::WWW, web.isEmpty() ? firstMatch(hostPattern(), text) : web);
+                putAddress(field::WWW, web.isEmpty() ? firstMatch(hostPattern(), text) : web,
+                           segment);
                 break;
             }
             case Kind::Address:
@@ -875,7 +1114,7 @@ private:
                 put(field::HAddress, text);
                 break;
             case Kind::Scope:
-                put(field::Des, text);
+                put(field::Des, scopeText(text));
                 break;
             case Kind::Name:
                 put(field::Name, text);
@@ -928,18 +1167,14 @@ private:
             if (segment.kind != Kind::None)
                 continue;
             QString text = segment.text;
-            const bool sureEnough = fairlySure(segment);
-            if (sureEnough)
-                put(field::E_Mail, firstMatch(emailPattern(), text));
+            putAddress(field::E_Mail, emailIn(text, false), segment);
             text = removeMatches(emailPattern(), text);
-            if (sureEnough)
-                put(field::WWW, firstMatch(webPattern(), text));
+            putAddress(field::WWW, firstMatch(webPattern(), text), segment);
             text = removeMatches(webPattern(), text);
             // A host name alone on its part of a line is a web address too.
             const QRegularExpressionMatch host = hostPattern().match(text.trimmed());
             if (host.hasMatch() && host.capturedLength() == text.trimmed().size()) {
-                if (sureEnough)
-                    put(field::WWW, host.captured());
+                putAddress(field::WWW, host.captured(), segment);
                 text.clear();
             }
             if (!looksLikeAddress(text) || !m_chinese) {
@@ -969,12 +1204,28 @@ private:
         int companyHeight = -1;
         QString name;
         QString company;
+        // A company's brand, set large as its logo, is no name.
+        m_companyLines.clear();
+        for (const Segment &segment : m_segments) {
+            if (hasAny(withoutHanSpaces(segment.text), companyWords()))
+                m_companyLines.append(withoutHanSpaces(segment.text));
+        }
         for (Segment &segment : m_segments) {
-            if (segment.kind != Kind::None || segment.used || segment.text.isEmpty() ||
-                m_confidences[std::size_t(segment.line)] < minGuessConfidence)
+            if (segment.kind != Kind::None || segment.used || segment.text.isEmpty())
                 continue;
             const QString text = segment.text;
             const int height = m_heights[std::size_t(segment.line)];
+            if (m_confidences[std::size_t(segment.line)] < minGuessConfidence) {
+                // A name read unsurely that the e-mail address spells is
+                // read right.
+                const QString part = withoutHanSpaces(text);
+                if (m_chinese && height > nameHeight && looksLikeChineseName(part) &&
+                    emailSpellsName(value(field::E_Mail), part)) {
+                    name = part;
+                    nameHeight = height;
+                }
+                continue;
+            }
             if (m_chinese && hanCount(text) == 0)
                 continue;
             if (looksLikeAddress(text)) {
@@ -1025,9 +1276,12 @@ private:
 
     bool isCompany(const QString &text) const
     {
+        // A company name that begins with its legal form (责任公司) is the
+        // end of one cut apart.
+        static const QRegularExpression legalFormFirst(QStringLiteral("^(?:有限|责任|股份|公司)"));
         if (m_chinese)
             return hasAny(text, companyWords()) && hanCount(text) >= 4 &&
-                   !text.endsWith(QStringLiteral("部"));
+                   !text.endsWith(QStringLiteral("部")) && !legalFormFirst.match(text).hasMatch();
         return latinCompanyPattern().match(text).hasMatch();
     }
 
@@ -1063,12 +1317,15 @@ private:
             }
         }
         for (const QString &part : parts) {
-            if (looksLikeChineseName(part)) {
+            if (looksLikeChineseName(part) &&
+                std::none_of(m_companyLines.begin(), m_companyLines.end(),
+                             [&part](const QString &line) { return line.contains(part); })) {
                 if (height > nameHeight) {
                     name = part;
                     nameHeight = height;
                 }
-            } else if (hasAny(part, jobWords()) && part.size() <= 8 && hanCount(part) >= 2) {
+            } else if (hasAny(part, jobWords()) && part.size() <= 8 && hanCount(part) >= 2 &&
+                       !endsWithDeptEnding(part)) {
                 const QString dept = deptPrefix(part);
                 if (!dept.isEmpty() && dept.size() < part.size() && hanCount(dept) >= 2) {
                     put(field::Part, dept);
@@ -1076,9 +1333,7 @@ private:
                 } else {
                     put(field::Job, part);
                 }
-            } else if (part.size() <= 10 && hanCount(part) >= 2 &&
-                       std::any_of(deptEndings().begin(), deptEndings().end(),
-                                   [&part](const QString &end) { return part.endsWith(end); })) {
+            } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part)) {
                 put(field::Part, part);
             }
         }
@@ -1115,6 +1370,8 @@ private:
                 name = part;
                 nameHeight = height;
             }
+        } else if (latinTitleStart().match(part).hasMatch() && !hasDigit(part)) {
+            put(field::Job, part);
         } else if (latinDeptPattern().match(part).hasMatch() && !hasDigit(part)) {
             put(field::Part, part);
         } else if (latinJobPattern().match(part).hasMatch() && !hasDigit(part)) {
@@ -1147,8 +1404,12 @@ private:
 
     std::vector<int> m_heights;
     std::vector<int> m_confidences;
+    CardValues m_unsure; // e-mail and web addresses from unsure lines
+    // The confidence of the lines the e-mail and web addresses came from.
+    std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;
     bool m_chinese = false;
+    QStringList m_companyLines;
     CardValues m_values;
     PhoneNumber m_officeNumber;
 };
@@ -1158,6 +1419,15 @@ private:
 CardValues fieldsFromLines(const std::vector<TextLine> &lines)
 {
     return CardText(lines).values();
+}
+
+bool isLabelOnly(const QString &text)
+{
+    // 公司, 单位, 姓名 or 职务 alone is more often the end of a name or title
+    // cut apart than a label.
+    const Kind kind = labelFinder().labelOnly(plainLine(text));
+    return isPhoneKind(kind) || kind == Kind::Email || kind == Kind::Web || kind == Kind::Address ||
+           kind == Kind::HomeAddress || kind == Kind::Scope;
 }
 
 QString phoneText(const QString &text)

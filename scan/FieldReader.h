@@ -21,6 +21,10 @@ namespace scan {
 // its field's size as the card's edit cuts input.
 CardValues fieldsFromLines(const std::vector<TextLine> &lines);
 
+// Whether a text is the label of a phone number, an e-mail or web address,
+// an address or a line of business, and nothing more: 手机, 邮箱：, E-mail, M.
+bool isLabelOnly(const QString &text);
+
 // A phone number found in text as the card keeps it: digits and "-" only, a
 // Chinese fixed line as area code and number ("010-62751234"), a mobile
 // number as its eleven digits, with an extension ("-801") when it still fits

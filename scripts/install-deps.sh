@@ -26,6 +26,7 @@ packages=(
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
     tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
+    tesseract-ocr-script-hans                                  # the Han script model, a second reading of unsure Chinese lines
     libzxing-dev libqrencode-dev          # reading and making QR codes of cards
     libphonenumber-dev libicu-dev         # phone numbers on cards: kinds and area codes' cities
     qt6-image-formats-plugins             # Qt reads TIFF and WebP pictures of cards

@@ -1,10 +1,12 @@
 #include "CardStore.h"
 
+#include "CardChangeFollower.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "FileName.h"
 #include "Query.h"
+#include "TeamCardTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,8 +40,22 @@ QString repairAdvice(const QString &cardFilePath)
         .arg(cardFilePath);
 }
 
+bool isServerCardFile(const QString &cardFile)
+{
+    return dataset::Connection::isServerString(cardFile);
+}
+
+QString searchCondition(const dataset::Connection &connection, const QString &column, int parameter)
+{
+    if (connection.isServer())
+        return containsCondition(column, parameter);
+    return QStringLiteral("%1 like $%2").arg(column).arg(parameter);
+}
+
 QString connectionString(const QString &cardFilePath)
 {
+    if (isServerCardFile(cardFilePath))
+        return cardFilePath;
     return QStringLiteral("Provider=%1;Data Source=").arg(dataset::Connection::providerName()) +
            cardFilePath;
 }
@@ -52,7 +68,8 @@ void declareCardFields(dataset::Query &query)
 
 CardList::CardList(QObject *parent)
     : QObject(parent), ADOConnection1(new dataset::Connection(this)),
-      ADOQuery1(new dataset::Query(QStringLiteral("ADOQuery1"), ADOConnection1, this))
+      ADOQuery1(new dataset::Query(QStringLiteral("ADOQuery1"), ADOConnection1, this)),
+      Changes(new CardChangeFollower(*this))
 {
     ADOConnection1->setObjectName(QStringLiteral("ADOConnection1"));
     ADOQuery1->SQL->Add(QStringLiteral("select * from Dept"));
@@ -67,6 +84,13 @@ void CardList::setCardFile(const QString &cardFilePath)
 {
     ADOConnection1->ConnectionString = connectionString(cardFilePath);
     ADOConnection1->RepairAdvice = repairAdvice(cardFilePath);
+}
+
+void CardList::setStatement(const QString &sql, const QStringList &parameters)
+{
+    CurrentSQL = sql;
+    m_parameterized = sql;
+    m_parameters = parameters;
 }
 
 namespace {
@@ -87,18 +111,23 @@ void CardList::ReloadCards()
     dataset::Query &query = *ADOQuery1;
     const bool wasOpen = query.Active();
     const QString previous = query.SQL->Text();
+    const QStringList previousParameters = query.Parameters;
     const QStringList current =
         query.currentRow() >= 0 ? rowValues(query, query.currentRow()) : QStringList();
     query.Close();
     query.SQL->Clear();
     query.SQL->Add(CurrentSQL);
+    query.Parameters = CurrentSQL == m_parameterized ? m_parameters : QStringList();
     try {
+        // Subscribed before reading: no change made after the read is missed.
+        ADOConnection1->listen(cardChangeChannel);
         query.Open();
     } catch (const dataset::DataSetError &) {
         if (!wasOpen)
             throw;
         query.SQL->Clear();
         query.SQL->Add(previous);
+        query.Parameters = previousParameters;
         // The previous statement is run again, so that the list shows the
         // file as it is now; when the file cannot be read at all, the rows
         // that were listed come back as they were.

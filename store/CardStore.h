@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace dataset {
 class Connection;
@@ -9,6 +10,8 @@ class Query;
 } // namespace dataset
 
 namespace store {
+
+class CardChangeFollower;
 
 // Lists every live card with all its columns.
 inline const QString baseStatement = QStringLiteral("select * from Dept where del='否'");
@@ -26,6 +29,15 @@ QString executablePath();
 // The card file lies in the folder "Date" beside the executable, whatever the
 // working directory.
 QString cardFilePath(const QString &executablePath);
+
+// True when the card file named is a connection to a PostgreSQL server.
+bool isServerCardFile(const QString &cardFile);
+
+// The condition of a search: column contains the pattern in parameter
+// $parameter (see containsPattern). Letter case counts as in SQLite's LIKE on
+// either store: A to Z match a to z, every other letter only itself.
+QString searchCondition(const dataset::Connection &connection, const QString &column,
+                        int parameter);
 
 // How the user checks a damaged card file and saves what can be read from it.
 QString repairAdvice(const QString &cardFilePath);
@@ -46,7 +58,12 @@ public:
     // Points the connection at the card file; nothing is opened yet.
     void setCardFile(const QString &cardFilePath);
 
-    // Close, replace the statement by CurrentSQL, Open. A load that fails
+    // Sets CurrentSQL and the values of its parameters $1, $2, ...; a
+    // statement put into CurrentSQL directly has none.
+    void setStatement(const QString &sql, const QStringList &parameters = QStringList());
+
+    // Close, replace the statement by CurrentSQL, Open. On a server, the list
+    // first subscribes to the notices of colleagues' changes. A load that fails
     // leaves the list as it was: the previous statement is opened again (when
     // that fails too, the rows that were listed come back from memory), on the
     // card that was current where it is still listed, and then the error is
@@ -58,6 +75,13 @@ public:
     // The statement with which the list was last loaded; every load sets it
     // first and then calls ReloadCards.
     QString CurrentSQL = baseStatement;
+    // Follows colleagues' changes when the cards are on a server.
+    CardChangeFollower *const Changes;
+
+private:
+    // The statement that m_parameters belong to.
+    QString m_parameterized;
+    QStringList m_parameters;
 };
 
 // The record count as plain decimal digits.

@@ -134,20 +134,24 @@ QMessageBox::StandardButton Application::MessageBox(const MessageBoxContent &box
     });
 }
 
-QStringList Application::FileDialog(const FileDialogContent &dialog)
+QStringList Application::FileDialog(const FileDialogContent &dialog, QString *selectedFilter)
 {
     if (!m_expectedDialogs.isEmpty()) {
         const ExpectedDialog expected = m_expectedDialogs.takeFirst();
         if (!(expected.dialog == dialog))
             m_failures.append(QStringLiteral("expected file dialog %1, shown %2")
                                   .arg(expected.dialog.describe(), dialog.describe()));
+        if (selectedFilter)
+            *selectedFilter = expected.filter.isEmpty() ? dialog.filters.value(0) : expected.filter;
         return expected.answer;
     }
     if (m_answersRequired) {
         m_failures.append(QStringLiteral("unexpected file dialog %1").arg(dialog.describe()));
         return {};
     }
-    return runModal([&dialog](QWidget *active) { return execFileDialog(dialog, active); });
+    return runModal([&dialog, selectedFilter](QWidget *active) {
+        return execFileDialog(dialog, active, selectedFilter);
+    });
 }
 
 void Application::requireAnswers(bool required)
@@ -160,13 +164,14 @@ void Application::expectBox(const MessageBoxContent &box, QMessageBox::StandardB
     m_expected.append({box, answer});
 }
 
-void Application::expectFileDialog(const FileDialogContent &dialog, const QStringList &answer)
+void Application::expectFileDialog(const FileDialogContent &dialog, const QStringList &answer,
+                                   const QString &filter)
 {
     if (answer.size() > 1 && dialog.kind != FileDialogContent::Kind::OpenMany)
         m_failures.append(QStringLiteral("%1 files queued for the one-file dialog %2")
                               .arg(answer.size())
                               .arg(dialog.describe()));
-    m_expectedDialogs.append({dialog, answer});
+    m_expectedDialogs.append({dialog, answer, filter});
 }
 
 QStringList Application::takeBoxFailures()

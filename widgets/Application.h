@@ -65,12 +65,15 @@ public:
     void ShowMessage(const QString &text);
 
     // Asks for files in a file dialog: the chosen files, none when cancelled.
-    QStringList FileDialog(const FileDialogContent &dialog);
+    // selectedFilter, when given, gets the filter the user left selected.
+    QStringList FileDialog(const FileDialogContent &dialog, QString *selectedFilter = nullptr);
 
     void requireAnswers(bool required);
     void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer);
-    // The answer is the files chosen; none stands for cancel.
-    void expectFileDialog(const FileDialogContent &dialog, const QStringList &answer);
+    // The answer is the files chosen; none stands for cancel. The filter
+    // selected is the given one, else the dialog's first.
+    void expectFileDialog(const FileDialogContent &dialog, const QStringList &answer,
+                          const QString &filter = QString());
     // Boxes and file dialogs that did not go as expected, and expected ones
     // that never came.
     QStringList takeBoxFailures();
@@ -89,6 +92,7 @@ private:
     {
         FileDialogContent dialog;
         QStringList answer;
+        QString filter;
     };
 
     QTranslator m_qtTranslations;

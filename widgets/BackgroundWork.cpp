@@ -12,6 +12,22 @@
 
 namespace widgets {
 
+namespace {
+
+int windowDelayMs = 400;
+
+} // namespace
+
+int progressWindowDelayMs()
+{
+    return windowDelayMs;
+}
+
+void setProgressWindowDelayMs(int delay)
+{
+    windowDelayMs = delay;
+}
+
 void WorkProgress::report(qint64 done, qint64 total)
 {
     m_total.store(total);
@@ -54,7 +70,7 @@ void runWork(const QString &caption, const QString &text,
     });
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     thread->start();
-    QTimer::singleShot(progressWindowDelayMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(progressWindowDelayMs(), &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!ended) {
         ProgressWindow window(caption, text, progress, active);

@@ -38,8 +38,10 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
-// How long work runs before its progress window shows.
-inline constexpr int progressWindowDelayMs = 400;
+// How long work runs before its progress window shows: 400 ms, unless a
+// test that must reach the window before the work ends sets it shorter.
+int progressWindowDelayMs();
+void setProgressWindowDelayMs(int delay);
 
 // Runs work on a thread of its own and returns when it has ended, running the
 // event loop meanwhile: the windows paint and timers fire, so the program

@@ -20,7 +20,8 @@ QString FileDialogContent::describe() const
                                                      : QString());
 }
 
-QStringList execFileDialog(const FileDialogContent &content, QWidget *parent)
+QStringList execFileDialog(const FileDialogContent &content, QWidget *parent,
+                           QString *selectedFilter)
 {
     QFileDialog dialog(parent, content.caption, content.folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -42,6 +43,8 @@ QStringList execFileDialog(const FileDialogContent &content, QWidget *parent)
     dialog.setDefaultSuffix(content.defaultSuffix);
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    if (selectedFilter)
+        *selectedFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles();
 }
 

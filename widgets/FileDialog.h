@@ -40,6 +40,8 @@ struct FileDialogContent
 // Shows Qt's own file dialog (never the desktop's, so that it looks and
 // answers the same everywhere, in Chinese when the translations are loaded),
 // application-modal, and returns the chosen files: none when cancelled.
-QStringList execFileDialog(const FileDialogContent &content, QWidget *parent);
+// selectedFilter, when given, gets the filter selected at the end.
+QStringList execFileDialog(const FileDialogContent &content, QWidget *parent,
+                           QString *selectedFilter = nullptr);
 
 } // namespace widgets

@@ -426,7 +426,7 @@ void TestPgConnection::cancel()
         error = errorOf([&] {
             // In the select list, the series is made as it is read, not all first.
             pg.readRows(QStringLiteral("select generate_series(1, 1000000000)"),
-                        dataset::PgParams(), rows);
+                        dataset::Params(), rows);
         });
     } else {
         std::promise<void> running;
@@ -525,7 +525,7 @@ void TestPgConnection::readRows()
         " (6, E'\\\\t not a tab', E'a\\tb\\\\nc', 0)"));
     PgConnection pg;
     pg.ConnectionString = m_database->conninfo();
-    dataset::PgParams parameters;
+    dataset::Params parameters;
     for (const QString &param : params)
         parameters.add(param);
     const QList<QStringList> expected = textRows(pg.exec(sql, parameters));
@@ -550,7 +550,7 @@ void TestPgConnection::readRowsCopyCannotTake()
     PgConnection pg;
     pg.ConnectionString = m_database->conninfo();
     Rows rows;
-    pg.readRows(QStringLiteral("show client_encoding"), dataset::PgParams(), rows);
+    pg.readRows(QStringLiteral("show client_encoding"), dataset::Params(), rows);
     QCOMPARE(rows.rows, (QList<QStringList>{{QStringLiteral("UTF8")}}));
     QCOMPARE(rows.described.at(0).name, QStringLiteral("client_encoding"));
 }
@@ -571,7 +571,7 @@ void TestPgConnection::sinkThrows()
     pg.ConnectionString = m_database->conninfo();
     Rows rows;
     rows.throwAt = 2;
-    dataset::PgParams params;
+    dataset::Params params;
     if (withParameter)
         params.add(1000000LL);
     QVERIFY_THROWS_EXCEPTION(
@@ -648,7 +648,7 @@ void TestPgConnection::injection()
     pg.exec(QStringLiteral("insert into Dept (Name) values ($1)"), {value});
     const QString search = QStringLiteral("select Name from Dept where Name ILIKE $1 ESCAPE ''");
     Rows found;
-    pg.readRows(search, dataset::PgParams{QLatin1Char('%') + value + QLatin1Char('%')}, found);
+    pg.readRows(search, dataset::Params{QLatin1Char('%') + value + QLatin1Char('%')}, found);
     QCOMPARE(found.rows, (QList<QStringList>{{value}}));
     QCOMPARE(
         pg.exec(QStringLiteral("select count(*) from Dept where Name = $1"), {value}).text(0, 0),

@@ -44,9 +44,9 @@ void TestAccessibility::initTestCase()
 void TestAccessibility::initFixture()
 {
     m_file = std::make_unique<TempCardFile>(
-        std::vector<tools::Card>{card({{"Name", "张三"}, {"Dept", "甲公司"}, {"Del", "否"}}),
-                                 card({{"Name", "李四"}, {"Dept", "乙公司"}, {"Del", "否"}}),
-                                 card({{"Name", "王五"}, {"Dept", "丙公司"}, {"Del", "否"}})});
+        std::vector<cardfile::Card>{card({{"Name", "张三"}, {"Dept", "甲公司"}, {"Del", "否"}}),
+                                    card({{"Name", "李四"}, {"Dept", "乙公司"}, {"Del", "否"}}),
+                                    card({{"Name", "王五"}, {"Dept", "丙公司"}, {"Del", "否"}})});
     m_window = std::make_unique<TfrmMain>(m_file->path());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

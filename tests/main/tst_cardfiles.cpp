@@ -307,8 +307,8 @@ void TestCardFiles::newFileThatCannotBeMade()
     const QString path = notAFolder + QStringLiteral("/new.mdb");
     Application::instance().expectFileDialog(newDialog, {path});
     Application::instance().expectBox(
-        guisupport::errorBox(QStringLiteral("没有新建名片文件 '%1'：Cannot create the folder '%2'")
-                                 .arg(path, notAFolder)),
+        guisupport::errorBox(
+            QStringLiteral("没有新建名片文件 '%1'：无法建立文件夹 '%2'").arg(path, notAFolder)),
         QMessageBox::Ok);
 
     runItem(*m_fixture->window, QStringLiteral("新建名片文件…"));

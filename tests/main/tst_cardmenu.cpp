@@ -118,6 +118,12 @@ void TestCardMenu::rows()
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(rows, (QStringList{QStringLiteral("快速查找…"), QStringLiteral("-"),
+                                QStringLiteral("导入名片…"), QStringLiteral("扫描名片…"),
+                                QStringLiteral("导出名片…"), QStringLiteral("-"),
+                                QStringLiteral("查看名片图像"), QStringLiteral("二维码名片…"),
+                                QStringLiteral("-"), QStringLiteral("已删除的名片…"),
+                                QStringLiteral("查找重复名片…"), QStringLiteral("-"),
+                                QStringLiteral("检查名片文件…"), QStringLiteral("-"),
                                 QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…")}));
     // Every row is also an action of the window, for its shortcut.
     for (QAction *action : menu->actions())
@@ -178,16 +184,28 @@ void TestCardMenu::opensOn()
     QMenu *menu = openMenu();
     QVERIFY(menu);
     QCOMPARE(menu == w.cardMenu()->menu(), cardMenu);
-    // A menu that would cross the screen's right edge is moved left to end
-    // at it.
-    const int rightmost = menu->screen()->availableGeometry().right() + 1 - menu->width();
-    if (!expected.isNull()) {
-        QCOMPARE(menu->pos(), QPoint(std::min(expected.x(), rightmost), expected.y()));
-    } else {
-        const QPoint inTarget = target->mapFromGlobal(menu->pos());
-        QVERIFY(inTarget.y() >= 0 && inTarget.y() < target->height());
-        QVERIFY(menu->x() == rightmost || target->rect().contains(inTarget));
-    }
+    // The menu opens at the point (a key opens it on the control); on an
+    // axis where it would run off the screen there, Qt moves it back just
+    // far enough, to end at the screen's edge or at the point.
+    const QRect screen = menu->screen()->geometry();
+    const QRect box = menu->geometry();
+    const auto opensIn = [](int start, int size, int low, int high, int screenEnd) {
+        return (start >= low && start <= high) ||
+               (start < low && start + size - 1 <= screenEnd && low + size - 1 > screenEnd);
+    };
+    const QRect anchor = expected.isNull() ? QRect(target->mapToGlobal(QPoint()), target->size())
+                                           : QRect(expected, QSize(1, 1));
+    QVERIFY2(opensIn(box.x(), box.width(), anchor.left(), anchor.right(), screen.right()) &&
+                 opensIn(box.y(), box.height(), anchor.top(), anchor.bottom(), screen.bottom()),
+             qPrintable(QStringLiteral("menu at %1,%2 (%3×%4), anchor at %5,%6 (%7×%8)")
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(anchor.x())
+                            .arg(anchor.y())
+                            .arg(anchor.width())
+                            .arg(anchor.height())));
     closeMenus();
     if (editing)
         w.ButCanClick(w.ButCan);

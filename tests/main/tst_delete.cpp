@@ -189,16 +189,16 @@ void TestDelete::deletedCardIsNeverListedAgain_data()
 
     QTest::newRow("by name") << "姓名"
                              << "李四"
-                             << "select * from Dept where del='否' and Name like '%李四%' "
+                             << "select * from Dept where del='否' and Name like $1 "
                                 "order by Name";
     QTest::newRow("by city") << "城市"
                              << "广州"
-                             << "select * from Dept where del='否' and City like '%广州%' "
+                             << "select * from Dept where del='否' and City like $1 "
                                 "order by City";
     QTest::newRow("by office phone") << "办公电话"
                                      << "020-8765"
-                                     << "select * from Dept where del='否' and JPhone like "
-                                        "'%020-8765%' order by JPhone";
+                                     << "select * from Dept where del='否' and JPhone like $1 "
+                                        "order by JPhone";
 }
 
 void TestDelete::deletedCardIsNeverListedAgain()
@@ -224,6 +224,7 @@ void TestDelete::deletedCardIsNeverListedAgain()
     search->Button1->click();
 
     QCOMPARE(w.Cards->CurrentSQL, statement);
+    QCOMPARE(w.ADOQuery1->Parameters, QStringList{'%' + content + '%'});
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
     QCOMPARE(listedNames(*w.ADOQuery1), QStringList());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
@@ -440,7 +441,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
     clickThroughWindow(search, search->Button1);
     QTRY_COMPARE(
         w.Cards->CurrentSQL,
-        QStringLiteral("select * from Dept where del='否' and Name like '%张%' order by Name"));
+        QStringLiteral("select * from Dept where del='否' and Name like $1 order by Name"));
 }
 
 QTEST_MAIN(TestDelete)

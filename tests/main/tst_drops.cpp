@@ -103,7 +103,6 @@ private slots:
     void dropGoesToItsCommand_data();
     void dropGoesToItsCommand();
     void textStillDropsIntoAnEdit();
-    void windowTakesNoFilesYet();
 
 private:
     std::unique_ptr<MainWindowFixture> m_fixture;
@@ -234,19 +233,6 @@ void TestDrops::textStillDropsIntoAnEdit()
     QCOMPARE(w.DBEWww->text(), QStringLiteral("https://example.com/"));
     QCOMPARE(log, QStringList());
     w.ButCan->click();
-}
-
-// No command takes dropped files yet: the window refuses them while they are
-// dragged, and the grid and edits stay as they were.
-void TestDrops::windowTakesNoFilesYet()
-{
-    TfrmMain &w = *m_fixture->window;
-    QMimeData data;
-    data.setUrls(m_folder.urls({QStringLiteral("甲.csv")}));
-    QVERIFY(!dragAndDrop(w.DBGrid1->viewport(), data));
-    QVERIFY(!dragAndDrop(w.DBEName, data));
-    QCOMPARE(guisupport::listedNames(*w.ADOQuery1),
-             (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
 }
 
 QTEST_MAIN(TestDrops)

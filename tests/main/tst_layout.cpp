@@ -166,9 +166,9 @@ QVariant textOf(const QWidget *widget)
     return QVariant();
 }
 
-std::vector<tools::Card> cards(int count)
+std::vector<cardfile::Card> cards(int count)
 {
-    std::vector<tools::Card> result;
+    std::vector<cardfile::Card> result;
     for (int i = 1; i <= count; ++i)
         result.push_back(card({{"Name", QStringLiteral("名片%1").arg(i)},
                                {"Dept", QStringLiteral("单位%1").arg(i)},

@@ -18,7 +18,7 @@ using testsupport::card;
 using testsupport::TempCardFile;
 using widgets::Application;
 
-Q_DECLARE_METATYPE(std::vector<tools::Card>)
+Q_DECLARE_METATYPE(std::vector<cardfile::Card>)
 
 namespace {
 
@@ -139,10 +139,10 @@ void TestStartup::cardFileAnywhere()
 
 void TestStartup::listsLiveCards_data()
 {
-    QTest::addColumn<std::vector<tools::Card>>("cards");
+    QTest::addColumn<std::vector<cardfile::Card>>("cards");
     QTest::addColumn<QSet<QString>>("listed");
 
-    std::vector<tools::Card> mixed;
+    std::vector<cardfile::Card> mixed;
     QSet<QString> live;
     for (const QString &name :
          {QStringLiteral("张一"), QStringLiteral("张二"), QStringLiteral("张三"),
@@ -172,16 +172,16 @@ void TestStartup::listsLiveCards_data()
     mixed.push_back(card({{"Name", "无标"}}));
     QTest::newRow("seven live among deleted and unflagged") << mixed << live;
 
-    QTest::newRow("empty table") << std::vector<tools::Card>{} << QSet<QString>{};
-    QTest::newRow("no live card") << std::vector<tools::Card>{card({{"Name", "删一"},
-                                                                    {"Del", "是"}}),
-                                                              card({{"Name", "空标"}, {"Del", ""}})}
-                                  << QSet<QString>{};
+    QTest::newRow("empty table") << std::vector<cardfile::Card>{} << QSet<QString>{};
+    QTest::newRow("no live card")
+        << std::vector<cardfile::Card>{card({{"Name", "删一"}, {"Del", "是"}}),
+                                       card({{"Name", "空标"}, {"Del", ""}})}
+        << QSet<QString>{};
 }
 
 void TestStartup::listsLiveCards()
 {
-    QFETCH(std::vector<tools::Card>, cards);
+    QFETCH(std::vector<cardfile::Card>, cards);
     QFETCH(QSet<QString>, listed);
 
     const TempCardFile file(cards);

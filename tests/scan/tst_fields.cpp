@@ -15,6 +15,8 @@ private slots:
     void fieldsFromLines();
     void phoneText_data();
     void phoneText();
+    void isLabelOnly_data();
+    void isLabelOnly();
 };
 
 namespace {
@@ -135,6 +137,18 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@40 孙伟", "财务 主管", "地址∶ 广州  市海珠区新华路356号"}
         << QStringList{"姓名=孙伟", "职务=财务主管", "单位地址=广州市海珠区新华路356号",
                        "城市=广州"};
+    QTest::newRow("departments with words a name or a title begins with")
+        << QStringList{"@40 孙伟", "华东事业部", "质量管理部 | 销售代表"}
+        << QStringList{"姓名=孙伟", "部门=华东事业部", "职务=销售代表"};
+    QTest::newRow("a department and a title parted by a bar")
+        << QStringList{"@40 孙伟", "研发中心|主管"}
+        << QStringList{"姓名=孙伟", "部门=研发中心", "职务=主管"};
+    QTest::newRow("a brand set large is no name")
+        << QStringList{"@60 盛锦", "@30 深圳盛锦印刷包装有限公司", "@20 市场总监"}
+        << QStringList{"单位名称=深圳盛锦印刷包装有限公司", "职务=市场总监"};
+    QTest::newRow("the line of business without the gaps read into it")
+        << QStringList{"@40 孙伟", "经营范围：管理咨询| 、 |维修保养、 |食品批发"}
+        << QStringList{"姓名=孙伟", "经营范围=管理咨询、维修保养、食品批发"};
     QTest::newRow("department and title in one word")
         << QStringList{"@40 孙伟", "销售部经理"}
         << QStringList{"姓名=孙伟", "部门=销售部", "职务=经理"};
@@ -165,6 +179,80 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a web address without www behind its label")
         << QStringList{"@40 徐静", "网址：wumen-media.cn"}
         << QStringList{"姓名=徐静", "网址=wumen-media.cn"};
+    QTest::newRow("an unsure name that the e-mail address spells")
+        << QStringList{"@60:46 李静", "福州智通国际贸易有限公司", "Email: lij42@zhitong-trade.com"}
+        << QStringList{"姓名=李静", "单位名称=福州智通国际贸易有限公司",
+                       "E_mail=lij42@zhitong-trade.com"};
+    QTest::newRow("the given name first, a compound surname")
+        << QStringList{"@60:50 欧阳明华", "技术总监", "E: minghua.ouyang@example.com"}
+        << QStringList{"姓名=欧阳明华", "职务=技术总监", "E_mail=minghua.ouyang@example.com"};
+    QTest::newRow("an unsure name that the e-mail address does not spell")
+        << QStringList{"@60:44 马觅斌", "技术总监", "E: mapengbin@example.com"}
+        << QStringList{"职务=技术总监", "E_mail=mapengbin@example.com"};
+    QTest::newRow("an unsure name beside an e-mail address without a name")
+        << QStringList{"@60:44 马鹏斌", "技术总监", "E: sales@example.com"}
+        << QStringList{"职务=技术总监", "E_mail=sales@example.com"};
+    QTest::newRow("a gap read into an e-mail address behind its label")
+        << QStringList{"E: songchaot ing@hechen.com"}
+        << QStringList{"E_mail=songchaoting@hechen.com"};
+    QTest::newRow("a gap read into an unlabelled e-mail address, a label without colon")
+        << QStringList{"huiting yang@ruimenme.com", "E-mail jack.wu@dinglenm.com"}
+        << QStringList{"E_mail=jack.wu@dinglenm.com"};
+    QTest::newRow("a chief executive officer")
+        << QStringList{"@40 李明", "首席执行官"} << QStringList{"姓名=李明", "职务=首席执行官"};
+    QTest::newRow("technical support as a title")
+        << QStringList{"@40 李明", "技术支持"} << QStringList{"姓名=李明", "职务=技术支持"};
+    QTest::newRow("a department that ends in 部 with a title word in it")
+        << QStringList{"@40 李明", "技术支持部", "工程师"}
+        << QStringList{"姓名=李明", "部门=技术支持部", "职务=工程师"};
+    QTest::newRow("host names in small letters, a space after the last dot")
+        << QStringList{"@40 李静", "www.Zhitong-trade .com", "Email: lij42@Zhitong-Trade. com"}
+        << QStringList{"姓名=李静", "网址=www.zhitong-trade.com", "E_mail=lij42@zhitong-trade.com"};
+    QTest::newRow("the last dot of a host name read as a comma")
+        << QStringList{"网址 : changyuan-media,net"} << QStringList{"网址=changyuan-media.net"};
+    QTest::newRow("a slash of http:// lost")
+        << QStringList{"Web: http:/www.ruihe.com"} << QStringList{"网址=http://www.ruihe.com"};
+    QTest::newRow("digits read as capitals in an e-mail address")
+        << QStringList{"E: lij1S@changle-print.net", "E: liuyS8@leheng.com.cn",
+                       "E: Wang.Li2@leheng.com.cn"}
+        << QStringList{"E_mail=Wang.Li2@leheng.com.cn"};
+    QTest::newRow("a sign read into an e-mail address")
+        << QStringList{"E-mail: zhangh]2@ningsheng.com", "Web: ningsheng.com"}
+        << QStringList{"网址=ningsheng.com"};
+    QTest::newRow("the end of a company name cut apart is none")
+        << QStringList{"@40 李明", "@50 责任公司", "技术总监"}
+        << QStringList{"姓名=李明", "职务=技术总监"};
+    QTest::newRow("the dot after www lost")
+        << QStringList{"wwwchuangle-yq.com"} << QStringList{"网址=www.chuangle-yq.com"};
+    QTest::newRow("domains a letter apart: the surer line's address stays")
+        << QStringList{"@20:80 E: fang.chen@kangding-vq.com", "@20:90 W: www.kangding-yq.com"}
+        << QStringList{"网址=www.kangding-yq.com"};
+    QTest::newRow("domains a letter apart, the e-mail address surer")
+        << QStringList{"@20:90 E: li@ruihe.com", "@20:80 W: www.ruibe.com"}
+        << QStringList{"E_mail=li@ruihe.com"};
+    QTest::newRow("domains that differ more are no misreading")
+        << QStringList{"E: fang.chen@163.com", "W: www.kangding-yq.com"}
+        << QStringList{"网址=www.kangding-yq.com", "E_mail=fang.chen@163.com"};
+    QTest::newRow("no at sign restored behind a word that may belong to the address")
+        << QStringList{"E-mail: huiting. yangOruimenme.com", "Web: www.ruimenme .com",
+                       "huiting yang0ruimenme.com"}
+        << QStringList{"网址=www.ruimenme.com"};
+    QTest::newRow("unsure addresses that share their domain")
+        << QStringList{"@20:65 E-mail: sales@qingrui.com Web: www.qingrui.com"}
+        << QStringList{"网址=www.qingrui.com", "E_mail=sales@qingrui.com"};
+    QTest::newRow("an unsure address that another domain does not confirm")
+        << QStringList{"@40 王伟", "@20:65 E-mail: sales@qingrui.com", "@20:90 www.ruihe.net",
+                       "@20:50 W: www.qingrui.com"}
+        << QStringList{"姓名=王伟", "网址=www.ruihe.net"};
+    QTest::newRow("an at sign misread before the web address's domain")
+        << QStringList{"网址：changyuan-media.net", "邮箱：hur530changyuan-media.net"}
+        << QStringList{"网址=changyuan-media.net", "E_mail=hur53@changyuan-media.net"};
+    QTest::newRow("an at sign read as .c, a web address is no e-mail address")
+        << QStringList{"@20:69 zhangh33.c lekang.com", "@20:80 www. lekang.com"}
+        << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an at sign lost behind an e-mail label only")
+        << QStringList{"info zhijin.cn", "W: www.zhijin.cn", "E: liuqiangzhijin.cn"}
+        << QStringList{"网址=www.zhijin.cn", "E_mail=liuqiang@zhijin.cn"};
     QTest::newRow("Latin card") << QStringList{"@50 David Wang",
                                                "Sales Manager",
                                                "Bluefield Trading Co., Ltd.",
@@ -185,6 +273,12 @@ void TestFields::fieldsFromLines_data()
                                                "网址=www.bluefield.com",
                                                "单位地址=Room 1203, 1388 Zhangjiang Roa",
                                                "城市=Shanghai"};
+    QTest::newRow("Latin titles that begin like a department or a name")
+        << QStringList{"@50 Tony Liu", "Head of Department", "Human Resources"}
+        << QStringList{"姓名=Tony Liu", "职务=Head of De"};
+    QTest::newRow("a Latin title of three words")
+        << QStringList{"@50 Tony Liu", "Deputy General Manager"}
+        << QStringList{"姓名=Tony Liu", "职务=Deputy Gen"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
@@ -230,6 +324,29 @@ void TestFields::phoneText()
     QFETCH(QString, text);
     QFETCH(QString, number);
     QCOMPARE(scan::phoneText(text), number);
+}
+
+void TestFields::isLabelOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("label");
+
+    QTest::newRow("phone label") << "手机" << true;
+    QTest::newRow("with colon") << "邮箱：" << true;
+    QTest::newRow("Latin word") << "E-mail:" << true;
+    QTest::newRow("Latin letter") << "M" << true;
+    QTest::newRow("address") << "Add." << true;
+    QTest::newRow("the end of a company name") << "公司" << false;
+    QTest::newRow("a title label") << "职务：" << false;
+    QTest::newRow("a label with its value") << "手机：13901012345" << false;
+    QTest::newRow("no label") << "经理" << false;
+}
+
+void TestFields::isLabelOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, label);
+    QCOMPARE(scan::isLabelOnly(text), label);
 }
 
 QTEST_GUILESS_MAIN(TestFields)

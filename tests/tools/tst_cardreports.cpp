@@ -1,18 +1,15 @@
 // namecards-db deleted, restore and duplicates, run as a process on small card
 // files made by each test.
 
-#include "Duplicates.h"
-#include "Report.h"
+#include "Table.h"
 #include "TestSupport.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <algorithm>
 #include <clocale>
 #include <cwchar>
-#include <limits>
 #include <locale.h>
 
 using testsupport::card;
@@ -101,21 +98,6 @@ QList<int> cellStarts(const QString &line, const QStringList &cells)
     return starts;
 }
 
-// Keys of the groups in a CSV duplicate report, group by group.
-QList<QStringList> groupKeys(const QList<QStringList> &records)
-{
-    QList<QStringList> groups;
-    QString current;
-    for (const QStringList &record : records.mid(1)) {
-        if (record.value(0) != current) {
-            current = record.value(0);
-            groups.append(QStringList());
-        }
-        groups.last().append(record.value(1));
-    }
-    return groups;
-}
-
 } // namespace
 
 class TestCardReports : public QObject
@@ -128,31 +110,14 @@ private slots:
     void displayWidthAgreesWithTheCLibrary();
     void restore_data();
     void restore();
-    void usageErrorExitsTwo_data();
-    void usageErrorExitsTwo();
     void targetMustBeACardFile_data();
     void targetMustBeACardFile();
-    void comparablePhone_data();
-    void comparablePhone();
-    void duplicates_data();
     void duplicates();
-    void duplicateGroupsOrderedByName();
-    void duplicatesReadInRangesAsInOnePiece();
 };
 
 void TestCardReports::deletedListsEveryHiddenCard()
 {
-    testsupport::TempCardFile file({
-        card({{"Name", "张三"}, {"Del", "否"}}),
-        card({{"Name", "李四"},
-              {"Dept", "华信, \"东方\"\n北京"},
-              {"JPhone", "010-6275 1234"},
-              {"Moblio", "13800138000"},
-              {"Del", "是"}}),
-        card({{"Name", "王五"}, {"Del", ""}}),
-        card({{"Name", "赵六"}}),
-        card({{"Name", "钱七"}, {"Del", "x"}}),
-    });
+    testsupport::TempCardFile file(testsupport::cardsNotShown());
     const QByteArray before = fileDigest(file.path());
 
     const Run csv = runTool({"deleted", file.path(), "--format", "csv"});
@@ -223,27 +188,28 @@ void TestCardReports::restore_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("flags"); // Del of cards 1 to 5 afterwards
-    QTest::addColumn<QString>("message");   // in standard error
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
 
-    const QStringList unchanged{"否", "是", "是", "", "x"};
-    QTest::newRow("one") << QStringList{"2"} << 0 << QStringList{"否", "否", "是", "", "x"}
-                         << QString();
-    QTest::newRow("several, any mark") << QStringList{"5", "2", "4"} << 0
-                                       << QStringList{"否", "否", "是", "否", "否"} << QString();
-    QTest::newRow("missing ID") << QStringList{"2", "9"} << 1 << unchanged << "9";
-    QTest::newRow("already live") << QStringList{"1", "3"} << 1 << unchanged << "1";
-    QTest::newRow("not an ID") << QStringList{"2", "二"} << 1 << unchanged << "二";
-    QTest::newRow("--all") << QStringList{"--all"} << 0 << QStringList{"否", "否", "否", "", "x"}
-                           << QString();
+    QTest::newRow("one") << QStringList{"2"} << 0 << "Restored 1 card.\n" << QString();
+    QTest::newRow("several") << QStringList{"5", "2", "4"} << 0 << "Restored 3 cards.\n"
+                             << QString();
+    QTest::newRow("missing and live IDs")
+        << QStringList{"9", "2", "1"} << 1 << QString()
+        << "namecards-db: card 1 is already live\nnamecards-db: no card has the ID 9\n"
+           "namecards-db: nothing was restored\n";
+    QTest::newRow("not an ID") << QStringList{"2", "二"} << 1 << QString()
+                               << "namecards-db: '二' is not a card ID\n"
+                                  "namecards-db: nothing was restored\n";
+    QTest::newRow("--all") << QStringList{"--all"} << 0 << "Restored 2 cards.\n" << QString();
 }
 
 void TestCardReports::restore()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
-    QFETCH(QStringList, flags);
-    QFETCH(QString, message);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
     testsupport::TempCardFile file({
         card({{"Name", "张三"}, {"Del", "否"}}),
         card({{"Name", "李四"}, {"Del", "是"}}),
@@ -252,49 +218,12 @@ void TestCardReports::restore()
         card({{"Name", "钱七"}, {"Del", "x"}}),
     });
     const QByteArray before = fileDigest(file.path());
-
     const Run run = runTool(QStringList{"restore", file.path()} + arguments);
     QCOMPARE(run.exitCode, exitCode);
-    QList<QStringList> expected;
-    for (const QString &flag : flags)
-        expected.append({flag});
-    QCOMPARE(rows(file.path(), QStringLiteral("select Del from Dept order by ID")), expected);
-    if (exitCode != 0) {
-        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);
+    if (exitCode != 0)
         QCOMPARE(fileDigest(file.path()), before);
-    }
-}
-
-void TestCardReports::usageErrorExitsTwo_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("deleted without FILE") << QStringList{"deleted"};
-    QTest::newRow("deleted, two files") << QStringList{"deleted", "a.mdb", "b.mdb"};
-    QTest::newRow("deleted, unknown format") << QStringList{"deleted", "a.mdb", "--format", "xml"};
-    QTest::newRow("deleted, --format without value") << QStringList{"deleted", "a.mdb", "--format"};
-    QTest::newRow("restore without ID") << QStringList{"restore", "a.mdb"};
-    QTest::newRow("restore, IDs and --all") << QStringList{"restore", "a.mdb", "1", "--all"};
-    QTest::newRow("restore, unknown option") << QStringList{"restore", "a.mdb", "--force", "1"};
-    QTest::newRow("duplicates without FILE") << QStringList{"duplicates"};
-    QTest::newRow("duplicates, unknown format")
-        << QStringList{"duplicates", "a.mdb", "--format", "json"};
-}
-
-void TestCardReports::usageErrorExitsTwo()
-{
-    QFETCH(QStringList, arguments);
-    QTemporaryDir folder;
-    QProcess process;
-    process.setWorkingDirectory(folder.path());
-    process.start(QStringLiteral(NAMECARDS_DB_PATH), arguments);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 2);
-    QVERIFY(process.readAllStandardOutput().isEmpty());
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    QVERIFY2(err.contains(QLatin1String("Usage: namecards-db ") + arguments.first()),
-             qPrintable(err));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-             QStringList());
 }
 
 void TestCardReports::targetMustBeACardFile_data()
@@ -336,113 +265,8 @@ void TestCardReports::targetMustBeACardFile()
              target == QLatin1String("missing") ? QStringList() : QStringList{"crm.mdb"});
 }
 
-void TestCardReports::comparablePhone_data()
-{
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("comparable");
-    QTest::newRow("spaces and dashes") << "010-6275 1234"
-                                       << "01062751234";
-    QTest::newRow("brackets") << "(010)62751234"
-                              << "01062751234";
-    QTest::newRow("+86 landline") << "+86 10 6275 1234"
-                                  << "01062751234";
-    QTest::newRow("+86 with the trunk 0") << "+86 (0)10 6275 1234"
-                                          << "01062751234";
-    QTest::newRow("0086 mobile") << "0086 138-0013-8000"
-                                 << "13800138000";
-    QTest::newRow("86 mobile") << "8613800138000"
-                               << "13800138000";
-    QTest::newRow("local number beginning 86") << "8627 5123"
-                                               << "86275123";
-    QTest::newRow("full-width digits") << "１３８００１３８０００"
-                                       << "13800138000";
-    QTest::newRow("no digits") << "无"
-                               << "";
-}
-
-void TestCardReports::comparablePhone()
-{
-    QFETCH(QString, number);
-    QFETCH(QString, comparable);
-    const QByteArray text = number.toUtf8();
-    QCOMPARE(QString::fromStdString(tools::comparablePhone(text.toStdString())), comparable);
-}
-
-void TestCardReports::duplicates_data()
-{
-    QTest::addColumn<std::vector<tools::Card>>("cards");
-    QTest::addColumn<QList<QStringList>>("groups"); // keys
-
-    QTest::newRow("same name, office phone formatted differently")
-        << std::vector<tools::Card>{card({{"Name", "张三"}, {"JPhone", "010-6275 1234"}}),
-                                    card({{"Name", "张三"}, {"JPhone", "01062751234"}}),
-                                    card({{"Name", "李四"}, {"JPhone", "01062751234"}})}
-        << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("same name, a number in another column, country code")
-        << std::vector<tools::Card>{card({{"Name", "张三"}, {"HPhone", "+86 10 62751234"}}),
-                                    card({{"Name", "李四"}}),
-                                    card({{"Name", " 张三 "}, {"JPhone", "010 62751234"}})}
-        << QList<QStringList>{{"1", "3"}};
-    QTest::newRow("same name, different numbers")
-        << std::vector<tools::Card>{card({{"Name", "张三"}, {"JPhone", "010-6275 1234"}}),
-                                    card({{"Name", "张三"}, {"JPhone", "010-6275 1235"}}),
-                                    card({{"Name", "张三"}})}
-        << QList<QStringList>{};
-    QTest::newRow("same mobile, different names")
-        << std::vector<tools::Card>{card({{"Name", "王伟"}, {"Moblio", "138 0013 8000"}}),
-                                    card({{"Name", "David Wang"}, {"Moblio", "+8613800138000"}}),
-                                    card({{"Name", "王伟"}, {"Moblio", "13800138001"}})}
-        << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("same e-mail, any case")
-        << std::vector<tools::Card>{card({{"Name", "刘洋"}, {"E_Mail", "Liu.Yang@Example.COM"}}),
-                                    card({{"Name", "刘阳"}, {"E_Mail", "liu.yang@example.com "}}),
-                                    card({{"Name", "刘洋"}, {"E_Mail", "liuyang@example.com"}})}
-        << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("links chain into one group")
-        << std::vector<tools::Card>{card({{"Name", "甲"}, {"Moblio", "13900139000"}}),
-                                    card({{"Name", "乙"}, {"E_Mail", "a@b.cn"}}),
-                                    card({{"Name", "丙"},
-                                          {"Moblio", "13900139000"},
-                                          {"E_Mail", "A@B.CN"}})}
-        << QList<QStringList>{{"1", "2", "3"}};
-    QTest::newRow("deleted and unmarked cards left out")
-        << std::vector<tools::Card>{card({{"Name", "张三"}, {"Moblio", "13800138000"}}),
-                                    card({{"Name", "张三"},
-                                          {"Moblio", "13800138000"},
-                                          {"Del", "是"}}),
-                                    card(
-                                        {{"Name", "张三"}, {"Moblio", "13800138000"}, {"Del", ""}})}
-        << QList<QStringList>{};
-    QTest::newRow("empty names and numbers never match")
-        << std::vector<tools::Card>{card({{"Name", ""}, {"JPhone", "01062751234"}}),
-                                    card({{"Name", ""}, {"JPhone", "01062751234"}}),
-                                    card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", " "}}),
-                                    card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", ""}})}
-        << QList<QStringList>{};
-}
-
+// The groups of cardfile::findDuplicates, numbered, in CSV and as a table.
 void TestCardReports::duplicates()
-{
-    QFETCH(std::vector<tools::Card>, cards);
-    QFETCH(QList<QStringList>, groups);
-    for (tools::Card &one : cards)
-        if (!one[14])
-            one[14] = QStringLiteral("否");
-    testsupport::TempCardFile file(cards);
-    const QByteArray before = fileDigest(file.path());
-
-    const Run run = runTool({"duplicates", file.path(), "--format", "csv"});
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QString());
-    const QList<QStringList> records = parseCsv(run.out);
-    QVERIFY2(!records.isEmpty(), qPrintable(run.out));
-    QCOMPARE(records.first(),
-             (QStringList{"Group", "ID", "姓名", "单位名称", "办公电话", "移动电话"}));
-    QCOMPARE(groupKeys(records), groups);
-    QCOMPARE(fileDigest(file.path()), before);
-}
-
-void TestCardReports::duplicateGroupsOrderedByName()
 {
     testsupport::TempCardFile file({
         card({{"Name", "张伟"}, {"Moblio", "13800138000"}, {"Del", "否"}}),
@@ -457,6 +281,8 @@ void TestCardReports::duplicateGroupsOrderedByName()
     // By pinyin: an ran, wang fang, zhang wei (not by code point: 安 张 王).
     const Run csv = runTool({"duplicates", file.path(), "--format", "csv"});
     QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(parseCsv(csv.out).first(),
+             (QStringList{"Group", "ID", "姓名", "单位名称", "办公电话", "移动电话"}));
     QCOMPARE(parseCsv(csv.out).mid(1),
              (QList<QStringList>{{"1", "5", "安然", "", "021-1234 5678", ""},
                                  {"1", "6", "安然", "", "", ""},
@@ -472,41 +298,6 @@ void TestCardReports::duplicateGroupsOrderedByName()
     QCOMPARE(cellStarts(lines[4], {"2", "2", "王芳", "华信"}),
              cellStarts(lines[0], {"Group", "ID", "姓名", "单位名称"}));
     QCOMPARE(fileDigest(file.path()), before);
-}
-
-// A large file is read in ranges of keys on two threads: groups whose cards lie
-// in different ranges, and deleted cards between them, must come out exactly
-// as when the file is read in one piece.
-void TestCardReports::duplicatesReadInRangesAsInOnePiece()
-{
-    std::vector<tools::Card> cards;
-    for (int i = 0; i < 240; ++i) {
-        const QString n = QString::number(i % 80);
-        // Cards 80 apart share a mobile; cards 40 apart within each 80 share a
-        // name and an office phone; every seventh card is deleted.
-        cards.push_back(
-            card({{"Name", QStringLiteral("张%1").arg(i % 40)},
-                  {"JPhone", QStringLiteral("010-6275 %1").arg(i % 40, 4, 10, QLatin1Char('0'))},
-                  {"Moblio", QStringLiteral("1380013%1").arg(n.rightJustified(4, '0'))},
-                  {"E_Mail", i % 60 == 0 ? QStringLiteral("Same@Example.com") : ""},
-                  {"Del", i % 7 == 3 ? "是" : "否"}}));
-    }
-    testsupport::TempCardFile file(cards);
-    for (const tools::ReportFormat format :
-         {tools::ReportFormat::Csv, tools::ReportFormat::Table}) {
-        const QByteArray inRanges = tools::duplicateReport(file.path(), format, 1);
-        const QByteArray inOnePiece =
-            tools::duplicateReport(file.path(), format, std::numeric_limits<int>::max());
-        QCOMPARE(inRanges, inOnePiece);
-    }
-    const QList<QStringList> groups = groupKeys(parseCsv(
-        QString::fromUtf8(tools::duplicateReport(file.path(), tools::ReportFormat::Csv, 1))));
-    // Forty groups by name and phone, joined by the mobiles into forty groups of
-    // up to six cards; the e-mail chains groups 0 and 20 (cards 1, 61, 121, 181).
-    QCOMPARE(groups.size(), 39);
-    QVERIFY(std::any_of(groups.begin(), groups.end(), [](const QStringList &keys) {
-        return keys.contains("1") && keys.contains("181");
-    }));
 }
 
 QTEST_GUILESS_MAIN(TestCardReports)

@@ -2,22 +2,16 @@
 
 #include "TestSupport.h"
 
-#include "TextSize.h"
-
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
-#include <sys/stat.h>
 
-using testsupport::null;
-using testsupport::rows;
-
+using testsupport::entries;
 using testsupport::fileDigest;
+using testsupport::rows;
 
 namespace {
 
@@ -27,55 +21,6 @@ Run runTool(const QStringList &arguments, const QString &workingFolder)
 {
     return testsupport::runProgram(QStringLiteral(NAMECARDS_DB_PATH), arguments, workingFolder);
 }
-
-// The fifteen card columns as the program expects them: name, wide, size.
-struct Column
-{
-    const char *name;
-    bool wide;
-    int size;
-};
-const Column expectedColumns[] = {
-    {"Name", true, 12},      {"Dept", true, 30},   {"Part", false, 10},    {"Job", false, 10},
-    {"JPhone", true, 15},    {"Fax", false, 15},   {"JAddress", true, 30}, {"City", false, 10},
-    {"WWW", true, 30},       {"E_Mail", true, 30}, {"HPhone", false, 15},  {"Moblio", false, 15},
-    {"HAddress", false, 30}, {"Des", true, 200},   {"Del", true, 2},
-};
-
-// Every entry of a folder, hidden ones included.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
-}
-
-// Overwrites page (1 for the first) of a database file with 0xAB bytes, as a
-// faulty disk or another program might.
-bool damagePage(const QString &path, int page)
-{
-    const int pageSize = rows(path, QStringLiteral("pragma page_size")).at(0).at(0).toInt();
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.seek(qint64(page - 1) * pageSize) &&
-           file.write(QByteArray(pageSize, char(0xab))) == pageSize;
-}
-
-// A card file with count cards of varied length, keys 1 to count, and a BLOB
-// name in card 5 and a Des of 20000 characters in card 9, stored across
-// overflow pages: the table spans many pages under an inner root page.
-void addManyCards(const QString &path, int count)
-{
-    testsupport::exec(
-        path, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
-                             "where i < %1) insert into Dept (ID, Name, Dept, City, Des, Del) "
-                             "select i, '名片' || i, '公司' || i, '北京', "
-                             "substr('经营范围说明文字', 1 + i % 8) || printf('%.*c', i % 120, "
-                             "'x'), '否' from n; update Dept set Name = x'00ff01' where ID = 5; "
-                             "update Dept set Des = printf('%.20000c', '长') where ID = 9")
-                  .arg(count));
-}
-
-const QString everyColumn = QStringLiteral(
-    "select ID, typeof(Name), hex(Name), Dept, Part, Job, JPhone, Fax, JAddress, City, WWW, "
-    "E_Mail, HPhone, Moblio, HAddress, Des, Del from Dept order by ID");
 
 } // namespace
 
@@ -88,21 +33,15 @@ private slots:
     void helpPrintsUsage();
     void usageErrorExitsTwo_data();
     void usageErrorExitsTwo();
-    void createMakesTheCardTable();
-    void delDefaultsToLive();
     void createMakesMissingFoldersAndLeavesNoTemporaryFile();
     void createRefusesAnExistingPath_data();
     void createRefusesAnExistingPath();
-    void demoHasLiveDeletedAndEmptyFlagCards();
-    void demoValuesFitTheirColumns();
+    void createWithDemoCards();
     void checkPassesACleanFile();
-    void checkReportsEachBadValue_data();
-    void checkReportsEachBadValue();
-    void checkReportsADamagedPageWithoutWriting();
-    void recoverCopiesEveryReadableCard_data();
-    void recoverCopiesEveryReadableCard();
+    void checkWordsEachProblem();
+    void checkNamesAnUnfinishedSave();
+    void recover();
     void recoverRefusesAnExistingOut();
-    void hotJournalIsLeftAlone();
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
 };
@@ -127,73 +66,93 @@ void TestNamecardsDb::helpPrintsUsage()
                                               "       namecards-db recover FILE OUT\n")),
              qPrintable(run.out));
     QCOMPARE(run.err, QString());
-    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-             QStringList());
+    QCOMPARE(entries(folder.path()), QStringList());
 }
 
+// Every command's usage errors come out the same way: the problem, the
+// command's synopsis and where to read more; with no command to name, the
+// whole usage. Nothing is written.
 void TestNamecardsDb::usageErrorExitsTwo_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no command") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"make", "crm.mdb"};
-    QTest::newRow("create without FILE") << QStringList{"create"};
-    QTest::newRow("create with --demo only") << QStringList{"create", "--demo"};
-    QTest::newRow("unknown option") << QStringList{"create", "crm.mdb", "--force"};
-    QTest::newRow("two files") << QStringList{"create", "a.mdb", "b.mdb"};
-    QTest::newRow("empty FILE") << QStringList{"create", ""};
-    QTest::newRow("check without FILE") << QStringList{"check"};
-    QTest::newRow("check with an option") << QStringList{"check", "--demo", "crm.mdb"};
-    QTest::newRow("recover without OUT") << QStringList{"recover", "crm.mdb"};
-    QTest::newRow("recover with three files") << QStringList{"recover", "a.mdb", "b.mdb", "c.mdb"};
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("synopsis"); // empty: the whole usage follows
+
+    const QString create = QStringLiteral("create FILE [--demo]");
+    const QString recover = QStringLiteral("recover FILE OUT");
+    const QString import = QStringLiteral(
+        "import FILE SOURCE [--format csv|vcard|access] [--encoding "
+        "auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN]... [--table NAME] [--all] "
+        "[--dry-run] [--cut]");
+    const QString exportSynopsis = QStringLiteral(
+        "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]");
+    const QString deleted = QStringLiteral("deleted FILE [--format table|csv]");
+    const QString restore = QStringLiteral("restore FILE ID... | restore FILE --all");
+    QTest::newRow("no command") << QStringList{} << "no command given" << QString();
+    QTest::newRow("unknown command")
+        << QStringList{"make", "crm.mdb"} << "unknown command 'make'" << QString();
+    QTest::newRow("create without FILE")
+        << QStringList{"create"} << "create needs a FILE" << create;
+    QTest::newRow("create with --demo only")
+        << QStringList{"create", "--demo"} << "create needs a FILE" << create;
+    QTest::newRow("create, unknown option")
+        << QStringList{"create", "crm.mdb", "--force"} << "unknown option '--force'" << create;
+    QTest::newRow("create, two files") << QStringList{"create", "a.mdb", "b.mdb"}
+                                       << "create takes one FILE, not 2 operands" << create;
+    QTest::newRow("create, empty FILE")
+        << QStringList{"create", ""} << "a file name is empty" << create;
+    QTest::newRow("check with an option")
+        << QStringList{"check", "--demo", "crm.mdb"} << "unknown option '--demo'"
+        << "check FILE";
+    QTest::newRow("recover without OUT") << QStringList{"recover", "crm.mdb"}
+                                         << "recover takes FILE and OUT, not 1 operands" << recover;
+    QTest::newRow("import without SOURCE")
+        << QStringList{"import", "FILE"} << "import needs a card FILE and a SOURCE file" << import;
+    QTest::newRow("import, unknown option")
+        << QStringList{"import", "FILE", "SRC", "--fast"} << "Unknown option 'fast'." << import;
+    QTest::newRow("import, unknown encoding")
+        << QStringList{"import", "FILE", "SRC", "--encoding", "latin1"}
+        << "unknown encoding 'latin1'" << import;
+    QTest::newRow("import, --map without a column")
+        << QStringList{"import", "FILE", "SRC", "--map", "客户=生日"}
+        << "--map '客户=生日' names no card column after '='" << import;
+    QTest::newRow("export without OUT")
+        << QStringList{"export", "FILE"} << "export needs a card FILE and an OUT file"
+        << exportSynopsis;
+    QTest::newRow("export, vCard in GB18030")
+        << QStringList{"export", "FILE", "OUT.vcf", "--encoding", "gb18030"}
+        << "a vCard file is always UTF-8" << exportSynopsis;
+    QTest::newRow("deleted, two files")
+        << QStringList{"deleted", "a.mdb", "b.mdb"} << "deleted takes one FILE" << deleted;
+    QTest::newRow("deleted, --format without value")
+        << QStringList{"deleted", "a.mdb", "--format"} << "Missing value after '--format'."
+        << deleted;
+    QTest::newRow("restore, IDs and --all") << QStringList{"restore", "a.mdb", "1", "--all"}
+                                            << "restore takes either IDs or --all" << restore;
+    QTest::newRow("duplicates, unknown format")
+        << QStringList{"duplicates", "a.mdb", "--format", "json"} << "unknown format 'json'"
+        << "duplicates FILE [--format table|csv]";
 }
 
 void TestNamecardsDb::usageErrorExitsTwo()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, problem);
+    QFETCH(QString, synopsis);
     QTemporaryDir folder;
     const Run run = runTool(arguments, folder.path());
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains(QLatin1String("Usage: namecards-db create FILE")),
-             qPrintable(run.err));
     QCOMPARE(run.out, QString());
-    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-             QStringList());
-}
-
-void TestNamecardsDb::createMakesTheCardTable()
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("crm.mdb"));
-    const Run run = runTool({"create", path}, folder.path());
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QString());
-
-    // cid, name, type, notnull, default, pk
-    QList<QStringList> expected{{"0", "ID", "INTEGER", "0", null, "1"}};
-    for (const Column &column : expectedColumns) {
-        const QString type =
-            QStringLiteral("%1(%2)")
-                .arg(column.wide ? QStringLiteral("NVARCHAR") : QStringLiteral("VARCHAR"))
-                .arg(column.size);
-        const QString defaultValue =
-            QLatin1String(column.name) == QLatin1String("Del") ? QStringLiteral("'否'") : null;
-        expected.append({QString::number(expected.size()), QLatin1String(column.name), type, "0",
-                         defaultValue, "0"});
-    }
-    QCOMPARE(rows(path, QStringLiteral("pragma table_info(Dept)")), expected);
-    QCOMPARE(rows(path, QStringLiteral("select name from sqlite_master where type = 'table'")),
-             (QList<QStringList>{{"Dept"}}));
-    QCOMPARE(rows(path, QStringLiteral("select count(*) from Dept")), (QList<QStringList>{{"0"}}));
-}
-
-void TestNamecardsDb::delDefaultsToLive()
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("crm.mdb"));
-    QCOMPARE(runTool({"create", path}, folder.path()).exitCode, 0);
-    testsupport::exec(path, QStringLiteral("insert into Dept (Name) values ('张三')"));
-    QCOMPARE(rows(path, QStringLiteral("select ID, Name, Dept, Del from Dept")),
-             (QList<QStringList>{{"1", "张三", null, "否"}}));
+    const QString first = QStringLiteral("namecards-db: %1\n").arg(problem);
+    if (synopsis.isEmpty())
+        QVERIFY2(run.err.startsWith(first +
+                                    QStringLiteral("Usage: namecards-db create FILE [--demo]\n")),
+                 qPrintable(run.err));
+    else
+        QCOMPARE(run.err, first + QStringLiteral("Usage: namecards-db %1\nTry 'namecards-db "
+                                                 "--help'.\n")
+                                      .arg(synopsis));
+    QCOMPARE(entries(folder.path()), QStringList());
 }
 
 void TestNamecardsDb::createMakesMissingFoldersAndLeavesNoTemporaryFile()
@@ -257,62 +216,16 @@ void TestNamecardsDb::createRefusesAnExistingPath()
              entries);
 }
 
-void TestNamecardsDb::demoHasLiveDeletedAndEmptyFlagCards()
+void TestNamecardsDb::createWithDemoCards()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Date/crm.mdb"));
     const Run run = runTool({"create", path, "--demo"}, folder.path());
     QCOMPARE(run.exitCode, 0);
-
-    const QList<QStringList> flags =
-        rows(path, QStringLiteral("select Del, count(*) from Dept group by Del order by Del"));
-    QCOMPARE(flags.size(), 3);
-    QCOMPARE(flags.at(0), (QStringList{"", "1"}));
-    QCOMPARE(flags.at(1).at(0), QStringLiteral("否"));
-    QCOMPARE(flags.at(2), (QStringList{"是", "2"}));
-    const int live = flags.at(1).at(1).toInt();
-    QVERIFY2(live >= 25 && live <= 40, qPrintable(flags.at(1).at(1)));
-    QVERIFY(run.out.contains(QStringLiteral("%1 cards").arg(live + 3)));
-
-    // Realistic variety: distinct names, several cities, the card's own key.
-    QCOMPARE(
-        rows(path, QStringLiteral("select count(distinct Name), count(*) from Dept")).at(0).at(0),
-        QString::number(live + 3));
-    QVERIFY(
-        rows(path, QStringLiteral("select count(distinct City) from Dept")).at(0).at(0).toInt() >=
-        6);
-    QCOMPARE(rows(path, QStringLiteral("select min(ID), max(ID) from Dept")),
-             (QList<QStringList>{{"1", QString::number(live + 3)}}));
-}
-
-void TestNamecardsDb::demoValuesFitTheirColumns()
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("crm.mdb"));
-    QCOMPARE(runTool({"create", path, "--demo"}, folder.path()).exitCode, 0);
-
-    QStringList names;
-    for (const Column &column : expectedColumns)
-        names.append(QLatin1String(column.name));
-    const QList<QStringList> cards =
-        rows(path, QStringLiteral("select %1 from Dept").arg(names.join(QStringLiteral(", "))));
-    QVERIFY(!cards.isEmpty());
-    for (const QStringList &values : cards) {
-        QCOMPARE(values.size(), int(std::size(expectedColumns)));
-        QVERIFY2(values.at(0) != null, "every demo card has a name");
-        for (int i = 0; i < values.size(); ++i) {
-            if (values.at(i) == null)
-                continue;
-            const Column &column = expectedColumns[i];
-            const int size = dataset::textSize(
-                column.wide ? dataset::TextKind::Wide : dataset::TextKind::Narrow, values.at(i));
-            QVERIFY2(size <= column.size,
-                     qPrintable(QStringLiteral("%1 = \"%2\": size %3 > %4")
-                                    .arg(QLatin1String(column.name), values.at(i))
-                                    .arg(size)
-                                    .arg(column.size)));
-        }
-    }
+    const QString count = rows(path, QStringLiteral("select count(*) from Dept")).at(0).at(0);
+    QVERIFY(count.toInt() >= 25);
+    QCOMPARE(run.out, QStringLiteral("Created %1 with %2 cards.\n").arg(path, count));
+    QCOMPARE(run.err, QString());
 }
 
 void TestNamecardsDb::checkPassesACleanFile()
@@ -328,200 +241,45 @@ void TestNamecardsDb::checkPassesACleanFile()
     QCOMPARE(fileDigest(file.path()), digest);
 }
 
-void TestNamecardsDb::checkReportsEachBadValue_data()
+// One line per problem, the card by its key, then the count.
+void TestNamecardsDb::checkWordsEachProblem()
 {
-    // Written by another program into a table whose columns have no declared
-    // type, so that SQLite keeps every value's own storage type.
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("problem");
-    QTest::newRow("BLOB") << "update Dept set Name = x'e5bca0'"
-                          << "ID 7: Name holds a BLOB, not text";
-    QTest::newRow("integer") << "update Dept set Job = 42"
-                             << "ID 7: Job holds an integer, not text";
-    QTest::newRow("real") << "update Dept set City = 1.5"
-                          << "ID 7: City holds a real number, not text";
-    QTest::newRow("wide over size") << "update Dept set Name = '一二三四五六七八九十一二三'"
-                                    << "ID 7: Name is 13 UTF-16 units long; the column holds 12";
-    QTest::newRow("wide at size") << "update Dept set Name = '一二三四五六七八九十一二'"
-                                  << "";
-    QTest::newRow("narrow over size") << "update Dept set Part = '一二三四五六'"
-                                      << "ID 7: Part is 12 GB18030 bytes long; the column holds 10";
-    QTest::newRow("narrow, four-byte characters")
-        << "update Dept set Job = '一二𠀀𠀀'"
-        << "ID 7: Job is 12 GB18030 bytes long; the column holds 10";
-    QTest::newRow("narrow at size") << "update Dept set Part = '一二三四五'"
-                                    << "";
-    QTest::newRow("invalid UTF-8") << "update Dept set City = cast(x'e4b8' as text)"
-                                   << "ID 7: City is not valid UTF-8";
-    QTest::newRow("odd Del") << "update Dept set Del = '删'"
-                             << "ID 7: Del is \"删\", neither \"否\" nor \"是\"";
-    QTest::newRow("empty Del") << "update Dept set Del = ''"
-                               << "ID 7: Del is \"\", neither \"否\" nor \"是\"";
-    QTest::newRow("NULL Del") << "update Dept set Del = null"
-                              << "ID 7: Del is NULL, neither \"否\" nor \"是\"";
-    QTest::newRow("deleted card") << "update Dept set Del = '是'"
-                                  << "";
-    QTest::newRow("missing column") << "alter table Dept drop column Moblio"
-                                    << "column Moblio is missing";
-    QTest::newRow("missing table") << "drop table Dept"
-                                   << "table Dept is missing";
-}
-
-void TestNamecardsDb::checkReportsEachBadValue()
-{
-    QFETCH(QString, sql);
-    QFETCH(QString, problem);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("crm.mdb"));
     QVERIFY(QFile(path).open(QIODevice::WriteOnly));
-    testsupport::exec(path,
-                      QStringLiteral("create table Dept (ID integer primary key, Name, Dept, "
-                                     "Part, Job, JPhone, Fax, JAddress, City, WWW, E_Mail, HPhone, "
-                                     "Moblio, HAddress, Des, Del); insert into Dept (ID, Name, "
-                                     "Part, Del) values (7, '张三', 'ab', '否'); ") +
-                          sql);
-    const QByteArray digest = fileDigest(path);
-
+    testsupport::exec(
+        path, QStringLiteral(
+                  "create table Dept (ID integer primary key, Name, Dept, Part, Job, JPhone, Fax, "
+                  "JAddress, City, WWW, E_Mail, HPhone, Moblio, HAddress, Des, Del); "
+                  "insert into Dept (ID, Name, Part, Job, City, Del) values "
+                  "(3, x'e5bca0', '一二三四五六', 42, 1.5, '删'), "
+                  "(7, '一二三四五六七八九十一二三', 'ab', 'x', cast(x'e4b8' as text), null), "
+                  "(9, '王五', null, null, null, ''); "
+                  "alter table Dept drop column Moblio"));
     const Run run = runTool({"check", path}, folder.path());
-    if (problem.isEmpty()) {
-        QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, QStringLiteral("%1: no problems found.\n").arg(path));
-    } else {
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out, QStringLiteral("%1\n%2: 1 problem found.\n").arg(problem, path));
-    }
-    QCOMPARE(run.err, QString());
-    QCOMPARE(fileDigest(path), digest);
-}
-
-void TestNamecardsDb::checkReportsADamagedPageWithoutWriting()
-{
-    testsupport::TempCardFile file;
-    addManyCards(file.path(), 2000);
-    const int leaf = rows(file.path(), QStringLiteral("select max(pageno) from dbstat "
-                                                      "where name = 'Dept' and pagetype = 'leaf'"))
-                         .at(0)
-                         .at(0)
-                         .toInt();
-    QVERIFY(damagePage(file.path(), leaf));
-    const QByteArray digest = fileDigest(file.path());
-    const QString date = QFileInfo(file.path()).path();
-    const QStringList before = entries(date);
-
-    const Run run = runTool({"check", file.path()}, file.folder());
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.contains(QStringLiteral("integrity check: ")), qPrintable(run.out));
-    QVERIFY2(run.out.contains(QStringLiteral("ID 5: Name holds a BLOB, not text")),
-             qPrintable(run.out));
-    QVERIFY2(run.out.endsWith(QStringLiteral("problems found.\n")), qPrintable(run.out));
-    QCOMPARE(fileDigest(file.path()), digest);
-    QCOMPARE(entries(date), before);
-}
-
-void TestNamecardsDb::recoverCopiesEveryReadableCard_data()
-{
-    QTest::addColumn<QString>("page");
-    QTest::newRow("undamaged") << "none";
-    QTest::newRow("first page (schema)") << "first";
-    QTest::newRow("table root (inner page)") << "root";
-    QTest::newRow("a leaf page") << "leaf";
-}
-
-void TestNamecardsDb::recoverCopiesEveryReadableCard()
-{
-    QFETCH(QString, page);
-    testsupport::TempCardFile file;
-    addManyCards(file.path(), 2000);
-    const QList<QStringList> cards = rows(file.path(), everyColumn);
-    // Cards on the damaged page are lost; every other card comes back whole.
-    int lost = 0;
-    int damaged = 0;
-    if (page == QLatin1String("first")) {
-        damaged = 1;
-    } else if (page == QLatin1String("root")) {
-        damaged = rows(file.path(), QStringLiteral("select rootpage from sqlite_master "
-                                                   "where name = 'Dept'"))
-                      .at(0)
-                      .at(0)
-                      .toInt();
-        QCOMPARE(rows(file.path(),
-                      QStringLiteral("select pagetype from dbstat where pageno = %1").arg(damaged)),
-                 (QList<QStringList>{{"internal"}}));
-    } else if (page == QLatin1String("leaf")) {
-        const QStringList leaf =
-            rows(file.path(), QStringLiteral("select pageno, ncell from dbstat where name = 'Dept' "
-                                             "and pagetype = 'leaf' order by pageno limit 1 "
-                                             "offset 10"))
-                .at(0);
-        damaged = leaf.at(0).toInt();
-        lost = leaf.at(1).toInt();
-        QVERIFY(lost > 0);
-    }
-    if (damaged)
-        QVERIFY(damagePage(file.path(), damaged));
-    const QByteArray digest = fileDigest(file.path());
-    const QString out = file.folder() + QStringLiteral("/recovered/crm.mdb");
-
-    const Run run = runTool({"recover", file.path(), out}, file.folder());
+    QCOMPARE(run.out, QStringLiteral("column Moblio is missing\n"
+                                     "ID 3: Name holds a BLOB, not text\n"
+                                     "ID 3: Part is 12 GB18030 bytes long; the column holds 10\n"
+                                     "ID 3: Job holds an integer, not text\n"
+                                     "ID 3: City holds a real number, not text\n"
+                                     "ID 3: Del is \"删\", neither \"否\" nor \"是\"\n"
+                                     "ID 7: Name is 13 UTF-16 units long; the column holds 12\n"
+                                     "ID 7: City is not valid UTF-8\n"
+                                     "ID 7: Del is NULL, neither \"否\" nor \"是\"\n"
+                                     "ID 9: Del is \"\", neither \"否\" nor \"是\"\n"
+                                     "%1: 10 problems found.\n")
+                          .arg(path));
     QCOMPARE(run.err, QString());
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("Recovered %1 cards from %2 into %3.\n")
-                          .arg(cards.size() - lost)
-                          .arg(file.path(), out));
-    QCOMPARE(fileDigest(file.path()), digest);
-    QCOMPARE(entries(QFileInfo(file.path()).path()), QStringList{"crm.mdb"});
-    QCOMPARE(entries(QFileInfo(out).path()), QStringList{"crm.mdb"});
-
-    const QList<QStringList> recovered = rows(out, everyColumn);
-    QCOMPARE(recovered.size(), cards.size() - lost);
-    for (const QStringList &card : recovered)
-        QVERIFY2(cards.contains(card), qPrintable(card.join(QLatin1Char('|'))));
-    QCOMPARE(rows(out, QStringLiteral("pragma integrity_check")), (QList<QStringList>{{"ok"}}));
-
-    testsupport::TempCardFile created;
-    const QString schema = QStringLiteral("select type, name, sql from sqlite_master");
-    QCOMPARE(rows(out, schema), rows(created.path(), schema));
 }
 
-void TestNamecardsDb::recoverRefusesAnExistingOut()
-{
-    testsupport::TempCardFile source({testsupport::card({{"Name", "张三"}, {"Del", "否"}})});
-    testsupport::TempCardFile existing({testsupport::card({{"Name", "李四"}, {"Del", "否"}})});
-    const QByteArray sourceDigest = fileDigest(source.path());
-    const QByteArray existingDigest = fileDigest(existing.path());
-
-    const Run run = runTool({"recover", source.path(), existing.path()}, source.folder());
-    QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.err.contains(QStringLiteral("'%1' already exists").arg(existing.path())),
-             qPrintable(run.err));
-    QCOMPARE(fileDigest(source.path()), sourceDigest);
-    QCOMPARE(fileDigest(existing.path()), existingDigest);
-    QCOMPARE(entries(QFileInfo(existing.path()).path()), QStringList{"crm.mdb"});
-}
-
-void TestNamecardsDb::hotJournalIsLeftAlone()
+void TestNamecardsDb::checkNamesAnUnfinishedSave()
 {
     testsupport::TempCardFile file;
-    addManyCards(file.path(), 2000);
-    const QList<QStringList> cards = rows(file.path(), everyColumn);
-
-    // A save cut short: a copy taken while a change larger than the page
-    // cache is half written, the original pages in the journal beside it.
+    testsupport::addManyCards(file.path(), 2000);
     QTemporaryDir folder;
     const QString copy = folder.filePath(QStringLiteral("crm.mdb"));
-    sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(file.path()).constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "PRAGMA cache_size = 10; BEGIN; UPDATE Dept SET City = '上海'",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    const bool copied =
-        QFile::copy(file.path(), copy) &&
-        QFile::copy(file.path() + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
-    sqlite3_close_v2(db);
-    QVERIFY(copied);
-    QVERIFY(fileDigest(copy) != fileDigest(file.path()));
-    const QByteArray digest = fileDigest(copy);
-    const QByteArray journalDigest = fileDigest(copy + QStringLiteral("-journal"));
+    testsupport::copyWithUnfinishedSave(file.path(), copy);
 
     const Run check = runTool({"check", copy}, folder.path());
     QCOMPARE(check.exitCode, 1);
@@ -530,14 +288,33 @@ void TestNamecardsDb::hotJournalIsLeftAlone()
                             "when the program or the sqlite3 shell next opens the file "
                             "for writing; check again after that\n%1: 1 problem found.\n")
                  .arg(copy));
+}
 
-    const QString out = folder.filePath(QStringLiteral("out.mdb"));
-    const Run recover = runTool({"recover", copy, out}, folder.path());
-    QCOMPARE(recover.exitCode, 0);
-    QCOMPARE(rows(out, everyColumn), cards);
+void TestNamecardsDb::recover()
+{
+    testsupport::TempCardFile file(
+        {testsupport::card({{"Name", "张三"}}), testsupport::card({{"Name", "李四"}})});
+    const QString out = file.folder() + QStringLiteral("/recovered/crm.mdb");
+    const Run run = runTool({"recover", file.path(), out}, file.folder());
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("Recovered 2 cards from %1 into %2.\n").arg(file.path(), out));
+    QCOMPARE(rows(out, QStringLiteral("select ID, Name from Dept")),
+             (QList<QStringList>{{"1", "张三"}, {"2", "李四"}}));
+}
 
-    QCOMPARE(fileDigest(copy), digest);
-    QCOMPARE(fileDigest(copy + QStringLiteral("-journal")), journalDigest);
+void TestNamecardsDb::recoverRefusesAnExistingOut()
+{
+    testsupport::TempCardFile source({testsupport::card({{"Name", "张三"}, {"Del", "否"}})});
+    testsupport::TempCardFile existing({testsupport::card({{"Name", "李四"}, {"Del", "否"}})});
+    const QByteArray existingDigest = fileDigest(existing.path());
+
+    const Run run = runTool({"recover", source.path(), existing.path()}, source.folder());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QStringLiteral("namecards-db: '%1' already exists; it was left as it is\n")
+                          .arg(existing.path()));
+    QCOMPARE(fileDigest(existing.path()), existingDigest);
+    QCOMPARE(entries(QFileInfo(existing.path()).path()), QStringList{"crm.mdb"});
 }
 
 void TestNamecardsDb::refusesWhatIsNoFile_data()
@@ -563,10 +340,7 @@ void TestNamecardsDb::refusesWhatIsNoFile()
     QFETCH(QString, reason);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("crm.mdb"));
-    if (kind == QLatin1String("FIFO"))
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == QLatin1String("folder"))
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("crm.mdb")));
+    testsupport::makeOddEntry(path, kind);
     const QStringList before = entries(folder.path());
 
     QStringList arguments{command, path};

@@ -1,0 +1,12 @@
+#include "Error.h"
+
+#include <QFile>
+
+namespace cardfile {
+
+QString displayName(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}
+
+} // namespace cardfile

@@ -1,0 +1,331 @@
+#include "Import.h"
+
+#include "CardTable.h"
+#include "Connection.h"
+#include "DataSetError.h"
+#include "Error.h"
+#include "JetColumns.h"
+#include "JetReader.h"
+#include "OpenCardFile.h"
+#include "Statement.h"
+#include "Transaction.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <array>
+#include <string>
+
+namespace cardfile {
+
+namespace {
+
+// Ends the reading of a source once readLimit cards are read.
+struct EnoughCards
+{
+};
+
+// Adds the cards it is given to table Dept through one statement, once the
+// import is known to write.
+class CardWriter
+{
+public:
+    explicit CardWriter(sqlite3 *db) : m_insert(db, insertStatement(cardColumnNames())) {}
+
+    void write(const Card &card)
+    {
+        for (int c = 0; c < column::Count; ++c) {
+            const CardValue &value = card[std::size_t(c)];
+            if (!value) {
+                m_insert.bindNull(c + 1);
+                continue;
+            }
+            // Encoded into a buffer kept for the column, so that SQLite may read
+            // the text in place until the next card.
+            std::string &buffer = m_buffers[std::size_t(c)];
+            buffer.resize(std::size_t(m_utf8.requiredSpace(value->size())));
+            const char *end = m_utf8.appendToBuffer(buffer.data(), *value);
+            m_insert.bindText(c + 1, buffer.data(), int(end - buffer.data()));
+        }
+        m_insert.step();
+        m_insert.reset();
+    }
+
+private:
+    dataset::Statement m_insert;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::array<std::string, column::Count> m_buffers;
+};
+
+// Takes what a reader reads from one source into its result: checks each
+// card against its columns and hands the cards that fit to the writer, until
+// a value is too long (after which nothing will be written).
+class SourceCards : public CardSink
+{
+public:
+    SourceCards(SourceResult &result, const ImportOptions &options, CardWriter *writer,
+                bool &refusing)
+        : m_result(result), m_options(options), m_writer(writer), m_refusing(refusing)
+    {
+    }
+
+    void add(int number, Card card) override
+    {
+        if (m_options.dryRun && m_options.readLimit > 0 && m_result.read >= m_options.readLimit)
+            throw EnoughCards();
+        ++m_result.read;
+        const bool first = int(m_result.firstCards.size()) < m_options.firstCards;
+        if (first)
+            m_result.firstCards.push_back(FirstCard{number, card, std::nullopt});
+        bool empty = true;
+        for (int c = 0; c < column::Del; ++c)
+            empty = empty && (!card[std::size_t(c)] || card[std::size_t(c)]->isEmpty());
+        if (empty) {
+            ++m_result.refused;
+            ImportNote note{ImportNote::Kind::Empty};
+            note.number = number;
+            m_result.notes.push_back(note);
+            return;
+        }
+        bool fits = true;
+        for (int c = 0; c < column::Del; ++c) {
+            CardValue &value = card[std::size_t(c)];
+            if (!value)
+                continue;
+            std::optional<TooLong> excess = tooLong(c, *value);
+            if (!excess)
+                continue;
+            if (m_options.cut) {
+                value = dataset::cutToSize(excess->kind, *value, excess->limit);
+                m_result.cuts.push_back(ValueProblem{number, std::move(*excess), value});
+            } else {
+                m_result.tooLong.push_back(ValueProblem{number, std::move(*excess), std::nullopt});
+                fits = false;
+            }
+        }
+        if (!fits) {
+            ++m_result.refused;
+            m_refusing = true;
+            return;
+        }
+        if (!card[column::Del] && !m_keepsMarks)
+            card[column::Del] = store::liveFlag;
+        ++m_result.accepted;
+        if (first)
+            m_result.firstCards.back().saved = card;
+        if (m_writer && !m_refusing)
+            m_writer->write(card);
+    }
+    void mapped(const SourceColumn &column) override { m_result.columns.push_back(column); }
+    void note(const ImportNote &note) override { m_result.notes.push_back(note); }
+    // Cards keep their Del as the source has it, NULL included, instead of
+    // becoming live when they have none: the source has a Del column.
+    void keepMarks() { m_keepsMarks = true; }
+
+private:
+    SourceResult &m_result;
+    const ImportOptions &m_options;
+    CardWriter *m_writer;
+    bool &m_refusing;
+    bool m_keepsMarks = false;
+};
+
+bool startsAsVCard(const QByteArray &text)
+{
+    return text.trimmed().left(11).toUpper() == "BEGIN:VCARD";
+}
+
+// A vCard file's encoding applies only to the values that name no charset,
+// outside vCards 4.0, and only once their lines are unfolded: a fold may
+// fall inside a UTF-8 character. They are UTF-8 when they are valid UTF-8;
+// only otherwise does the detector choose, from a sample of them.
+void chooseVCardEncoding(TextInput &input)
+{
+    const ChunkReader bytes = [&input](QByteArray &chunk) { return input.readBytes(chunk); };
+    bool utf8 = true;
+    vCardTextOfTheFile(bytes, [&utf8](const QByteArray &text) {
+        utf8 = isUtf8(text);
+        return utf8;
+    });
+    input.rewind();
+    if (utf8) {
+        input.setEncoding({TextEncoding::Utf8, EncodingChoice::How::ValidUtf8, QString()});
+        return;
+    }
+    QByteArray sample;
+    vCardTextOfTheFile(bytes, [&sample](const QByteArray &text) {
+        sample.append(text).append('\n');
+        return sample.size() < detectorSample;
+    });
+    input.rewind();
+    input.setEncoding(detectEncoding(sample));
+}
+
+// Finds the source's format and encoding, as far as the options leave them
+// open.
+void openSource(TextInput &input, SourceResult &result, const ImportOptions &options)
+{
+    if (options.format) {
+        result.format = *options.format;
+    } else {
+        QByteArray head;
+        input.readBytes(head);
+        input.rewind();
+        result.format = startsAsVCard(head) ? SourceFormat::VCard : SourceFormat::Csv;
+    }
+    if (!input.known()) {
+        if (result.format == SourceFormat::VCard)
+            chooseVCardEncoding(input);
+        else
+            input.detect();
+    }
+    result.encoding = input.choice();
+    if (options.sourceOpened)
+        options.sourceOpened(result);
+}
+
+// Reads the cards of an open source; done counts the bytes of the sources
+// before it.
+void readSource(TextInput &input, SourceResult &result, const ImportOptions &options,
+                SourceCards &cards, ProgressMeter &meter, qint64 done)
+{
+    const auto counted = [&](bool more) {
+        meter.set(done + input.position());
+        return more;
+    };
+    try {
+        if (result.format == SourceFormat::VCard)
+            readVCards([&](QByteArray &chunk) { return counted(input.readBytes(chunk)); },
+                       input.encoding(), cards);
+        else
+            readCsvCards([&](QByteArray &chunk) { return counted(input.read(chunk)); },
+                         options.mapping, cards);
+    } catch (const EnoughCards &) {
+        result.complete = false;
+    }
+    if (input.hadDecodingErrors()) {
+        ImportNote note{ImportNote::Kind::NotDecodable};
+        note.text = encodingName(input.encoding());
+        result.notes.push_back(note);
+    }
+}
+
+// Reads the cards of a table of an Access file; done counts the bytes of the
+// sources before it, size is the file's, which its rows share.
+void readAccessSource(const QString &source, SourceResult &result, const ImportOptions &options,
+                      SourceCards &cards, ProgressMeter &meter, qint64 done, qint64 size)
+{
+    JetReader reader(QFile::encodeName(source));
+    result.table = options.table.isEmpty() ? accessCardTable : options.table;
+    const QList<JetColumn> columns = reader.columns(result.table);
+    if (options.sourceOpened)
+        options.sourceOpened(result);
+    // The card column of each column of the table, -1 for none; of two
+    // columns that map to one card column the first wins.
+    std::vector<int> target;
+    std::vector<bool> taken(column::Count, false);
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        SourceColumn mapped;
+        mapped.source = columns[c].name;
+        mapped.index = int(c);
+        const int card = columns[c].binary ? -1 : cardColumnForJetColumn(columns[c].name);
+        if (card >= 0 && !taken[std::size_t(card)]) {
+            taken[std::size_t(card)] = true;
+            mapped.target = SourceColumn::Target::Column;
+            mapped.column = card;
+        }
+        target.push_back(mapped.column);
+        cards.mapped(mapped);
+    }
+    const bool marked = taken[column::Del];
+    if (marked)
+        cards.keepMarks();
+
+    int number = 0;
+    const JetReadResult read = reader.read(
+        result.table,
+        [&](const QStringList &values) {
+            ++number;
+            Card card(column::Count);
+            for (qsizetype c = 0; c < values.size(); ++c)
+                if (target[std::size_t(c)] >= 0 && !values[c].isNull())
+                    card[std::size_t(target[std::size_t(c)])] = values[c];
+            if (marked && !options.allCards && card[column::Del] != store::liveFlag) {
+                ++result.read;
+                ++result.leftOut;
+                return;
+            }
+            cards.add(number, std::move(card));
+        },
+        [&](qint64 rows, qint64 total) {
+            return meter.tell(done + (total > 0 ? size * rows / total : 0));
+        });
+    if (read.cancelled)
+        throw Cancelled();
+}
+
+} // namespace
+
+ImportResult importCards(const QString &cardFile, const QStringList &sources,
+                         const ImportOptions &options, const Progress &progress)
+{
+    dataset::Connection connection;
+    openCardTable(connection, cardFile, Access::ReadWrite);
+    sqlite3 *db = connection.handle();
+
+    qint64 total = 0;
+    for (const QString &source : sources)
+        total += QFileInfo(source).size();
+    ProgressMeter meter(progress, total);
+
+    ImportResult result;
+    std::optional<dataset::Transaction> transaction;
+    std::optional<CardWriter> writer;
+    try {
+        bool refusing = false;
+        qint64 done = 0;
+        for (const QString &source : sources) {
+            SourceResult &read = result.sources.emplace_back();
+            read.path = source;
+            const auto begin = [&] {
+                if (!options.dryRun && !transaction) {
+                    transaction.emplace(db, dataset::Transaction::Lock::Immediate);
+                    writer.emplace(db);
+                }
+            };
+            try {
+                if (options.format ? *options.format == SourceFormat::Access
+                                   : JetReader::isJetFile(QFile::encodeName(source))) {
+                    read.format = SourceFormat::Access;
+                    begin();
+                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing);
+                    readAccessSource(source, read, options, cards, meter, done,
+                                     QFileInfo(source).size());
+                } else {
+                    TextInput input(source, options.encoding);
+                    openSource(input, read, options);
+                    begin();
+                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing);
+                    readSource(input, read, options, cards, meter, done);
+                }
+            } catch (Error &error) {
+                if (error.path.isEmpty())
+                    error.path = source;
+                throw;
+            }
+            done += QFileInfo(source).size();
+        }
+        if (transaction && !refusing) {
+            writer.reset();
+            transaction->commit();
+            result.imported = true;
+        }
+    } catch (const JetError &) {
+        throw;
+    } catch (const dataset::DataSetError &error) {
+        throw Error(Error::Kind::CannotWrite, cardFile, error.message());
+    }
+    return result;
+}
+
+} // namespace cardfile

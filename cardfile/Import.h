@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Card.h"
+#include "CardSource.h"
+#include "Progress.h"
+#include "TextInput.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace cardfile {
+
+// The kinds of file cards are imported from. Each has its reader in formats/
+// and its branch in importCards; the text formats share the decoding of
+// TextInput.
+enum class SourceFormat
+{
+    Csv,
+    VCard,
+    // An Access (Jet 3, Jet 4) database: one table of it, read by JetReader.
+    Access
+};
+
+// The table of an Access file that holds the old program's cards.
+inline const QString accessCardTable = QStringLiteral("Dept");
+
+struct SourceResult;
+
+struct ImportOptions
+{
+    // The format of every source; else each one's own, from its first bytes.
+    std::optional<SourceFormat> format;
+    // The encoding of every source; else each one's own, as TextInput finds it.
+    std::optional<TextEncoding> encoding;
+    // CSV: how columns map, ahead of what their headers say.
+    CsvMapping mapping;
+    // Cut values longer than their column to fit, instead of refusing the
+    // import.
+    bool cut = false;
+    // Access: the table read (accessCardTable when empty), its columns mapped
+    // by cardColumnForJetColumn.
+    QString table;
+    // Access: also the cards whose Del is not 否 (deleted, or with no mark),
+    // keeping their mark as it stands; without it they are left out, as the
+    // program does not list them.
+    bool allCards = false;
+    // Read and check everything, and write nothing.
+    bool dryRun = false;
+    // How many of each source's first cards the result keeps.
+    int firstCards = 0;
+    // On a dry run: read no more than this many cards of each source (0: all
+    // of them), for a quick look at a file before it is imported.
+    int readLimit = 0;
+    // Called as each source's format and encoding become known, before its
+    // cards are read.
+    std::function<void(const SourceResult &source)> sourceOpened;
+};
+
+// A value longer than its column: refused, or cut to fit (cutTo).
+struct ValueProblem
+{
+    int number;
+    TooLong tooLong;
+    CardValue cutTo;
+};
+
+// One of the first cards of a source: as read, and as it would be saved
+// (nothing when it is refused).
+struct FirstCard
+{
+    int number;
+    Card read;
+    std::optional<Card> saved;
+};
+
+// What one source gave. Cards are numbered from 1 in the source (data records
+// of a CSV file, vCards).
+struct SourceResult
+{
+    QString path;
+    SourceFormat format = SourceFormat::Csv;
+    EncodingChoice encoding;
+    // Where each column of the source goes, in the order met.
+    std::vector<SourceColumn> columns;
+    // In the order met.
+    std::vector<ImportNote> notes;
+    // Values longer than their column: refused, or cut with the option.
+    std::vector<ValueProblem> tooLong;
+    std::vector<ValueProblem> cuts;
+    std::vector<FirstCard> firstCards;
+    int read = 0;
+    // Whether every card of the source was read (not so when readLimit
+    // stopped the reading first).
+    bool complete = true;
+    // Cards that fit their columns (after any cut): saved when the import is.
+    int accepted = 0;
+    // Cards without values, or with a value too long.
+    int refused = 0;
+    // Access: the table read, and its cards left out for their Del mark
+    // (without allCards), which count as read.
+    QString table;
+    int leftOut = 0;
+};
+
+struct ImportResult
+{
+    std::vector<SourceResult> sources;
+    // Whether the cards were written: never on a dry run, nor when any value
+    // of any source was too long.
+    bool imported = false;
+};
+
+// Adds the cards of the sources to the card file at cardFile, in one
+// transaction, all or none: as live cards (a card whose source gives a
+// deleted flag keeps it), checked against their columns first. Nothing is
+// written when a value is too long (unless cut), on a dry run, on a failure
+// or when cancelled. The card file must be one (it is never made). The
+// Progress counts the bytes of all sources (an Access table's rows as their
+// share of its file). A source's format is found from its first bytes unless
+// given. Throws dataset::DataSetError when the card file does not open,
+// cardfile::Error (NotACardFile, a source that cannot be read, naming it,
+// CannotWrite), JetError for an Access file that cannot be read through or
+// lacks the table (even after some of its rows were read: nothing is
+// written), or Cancelled.
+ImportResult importCards(const QString &cardFile, const QStringList &sources,
+                         const ImportOptions &options, const Progress &progress = Progress());
+
+} // namespace cardfile

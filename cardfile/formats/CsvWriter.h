@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Card.h"
+#include "CardHeaders.h"
+
+#include <QByteArray>
+#include <QStringEncoder>
+
+namespace cardfile {
+
+// Writes cards as CSV the way spreadsheets read it: the program's captions as
+// the header, one line per card, every line ending in CRLF; a value with a
+// comma, a quote or a line break, and the empty text, quoted (its quotes
+// doubled); NULL as nothing. UTF-8 with a byte-order mark, so that Excel and
+// WPS take it for UTF-8, or GB18030 without one, for older spreadsheets.
+class CsvWriter
+{
+public:
+    enum class Encoding
+    {
+        Utf8,
+        Gb18030
+    };
+
+    // withFlag adds the deleted flag as a last column, headed 已删除.
+    CsvWriter(Encoding encoding, bool withFlag);
+
+    // The byte-order mark (UTF-8 only) and the header line.
+    QByteArray header();
+    void append(QByteArray &out, const Card &card);
+
+private:
+    QStringEncoder m_encoder;
+    bool m_utf8;
+    bool m_withFlag;
+    QString m_line;
+};
+
+} // namespace cardfile

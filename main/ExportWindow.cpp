@@ -1,0 +1,113 @@
+#include "ExportWindow.h"
+
+#include "Application.h"
+#include "BackgroundWork.h"
+#include "CardFileMessages.h"
+#include "CardTable.h"
+#include "Connection.h"
+#include "DataSetError.h"
+#include "Error.h"
+#include "OpenCardFile.h"
+#include "Statement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+using cardfile::ExportOptions;
+using widgets::Application;
+using widgets::FileDialogContent;
+
+namespace {
+
+// The keys of the cards the statement lists, and of the deleted cards too
+// when they are wanted.
+std::vector<long long> listedKeys(const QString &cardFile, const QString &statement,
+                                  bool withDeleted)
+{
+    dataset::Connection connection;
+    cardfile::openCardTable(connection, cardFile, cardfile::Access::ReadOnly);
+    QString keys = QStringLiteral("select ID from (%1)").arg(statement);
+    if (withDeleted)
+        keys += QStringLiteral(" union select ID from Dept where Del='%1'").arg(store::deletedFlag);
+    dataset::Statement select(connection, keys);
+    std::vector<long long> ids;
+    while (select.step())
+        ids.push_back(select.integer(0));
+    return ids;
+}
+
+} // namespace
+
+ExportWindow::ExportWindow(const QString &cardFile, const QString &listStatement, int listed,
+                           bool narrowed, QWidget *parent)
+    : QDialog(parent), m_cardFile(cardFile), m_listStatement(listStatement)
+{
+    setupUi(this);
+    LabCards->setText(QStringLiteral("列出了 %1 张名片").arg(listed));
+    ChkListed->setChecked(narrowed);
+    Application &app = Application::instance();
+    connect(ButExport, &QPushButton::clicked, this,
+            [this, &app] { app.Guard([this] { ButExportClick(); }); });
+    connect(ButClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+const QStringList &ExportWindow::fileTypes()
+{
+    static const QStringList types{QStringLiteral("CSV（UTF-8，用于 Excel 和 WPS） (*.csv)"),
+                                   QStringLiteral("CSV（GB18030，用于较旧的电子表格） (*.csv)"),
+                                   QStringLiteral("vCard 3.0（用于手机和邮件程序） (*.vcf)")};
+    return types;
+}
+
+void ExportWindow::ButExportClick()
+{
+    const QString caption = windowTitle();
+    QString type;
+    QString target = Application::instance()
+                         .FileDialog({FileDialogContent::Kind::Save, caption, fileTypes(),
+                                      QString(), true, QFileInfo(m_cardFile).absolutePath()},
+                                     &type)
+                         .value(0);
+    if (target.isEmpty())
+        return;
+    ExportOptions options;
+    const int typeIndex = std::max(0, int(fileTypes().indexOf(type)));
+    options.format = typeIndex == 2 ? ExportOptions::Format::VCard : ExportOptions::Format::Csv;
+    options.encoding = typeIndex == 1 ? cardfile::CsvWriter::Encoding::Gb18030
+                                      : cardfile::CsvWriter::Encoding::Utf8;
+    options.withDeleted = ChkDeleted->isChecked();
+    // A name typed without a suffix gets its type's; the dialog asked about
+    // the name as typed, so a file of the full name is asked about here.
+    if (QFileInfo(target).suffix().isEmpty()) {
+        target += typeIndex == 2 ? QStringLiteral(".vcf") : QStringLiteral(".csv");
+        if (QFileInfo::exists(target) &&
+            Application::instance().MessageBox(
+                {caption,
+                 QStringLiteral("已经有文件 '%1'。要替换它吗？")
+                     .arg(QDir::toNativeSeparators(target)),
+                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No}) !=
+                QMessageBox::Yes)
+            return;
+    }
+    const bool listedOnly = ChkListed->isChecked();
+    const QString cardFile = m_cardFile;
+    const QString statement = m_listStatement;
+    try {
+        const cardfile::ExportResult result = widgets::runInBackground(
+            caption, QStringLiteral("正在导出名片…"), [&](widgets::WorkProgress &progress) {
+                ExportOptions chosen = options;
+                if (listedOnly)
+                    chosen.ids = cardfile::usingCardFile(cardFile, [&] {
+                        return listedKeys(cardFile, statement, chosen.withDeleted);
+                    });
+                return cardfile::exportCards(cardFile, target, cardfile::NewFile::Replace::Allowed,
+                                             chosen, progress.callback());
+            });
+        m_exported = result.cards;
+    } catch (const cardfile::Error &error) {
+        throw dataset::DataSetError(QStringLiteral("没有导出名片：") + cardFileErrorText(error));
+    }
+    m_target = target;
+    accept();
+}

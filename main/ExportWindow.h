@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Export.h"
+#include "ui_ExportWindow.h"
+
+#include <QDialog>
+#include <QStringList>
+
+// The export window: which cards to export (those listed now or all, the
+// deleted ones too or not); 导出… asks for the file and its type, and writes
+// it off the UI thread as a new file, so that no half-written file is ever
+// left. The window closes once the file is written.
+class ExportWindow : public QDialog, public Ui::ExportWindow
+{
+    Q_OBJECT
+public:
+    // listStatement selects the cards listed now, listed of them; narrowed
+    // when it lists fewer than all live cards (after a search).
+    ExportWindow(const QString &cardFile, const QString &listStatement, int listed, bool narrowed,
+                 QWidget *parent = nullptr);
+
+    // The types of the save dialog, in its order.
+    static const QStringList &fileTypes();
+
+    void ButExportClick();
+    // The file written and how many cards it holds, once it is.
+    const QString &target() const { return m_target; }
+    int exported() const { return m_exported; }
+
+private:
+    QString m_cardFile;
+    QString m_listStatement;
+    QString m_target;
+    int m_exported = 0;
+};

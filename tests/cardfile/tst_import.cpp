@@ -1,0 +1,369 @@
+// cardfile::importCards: the cards each sample file gives, checked against
+// the card table beside it (data/import-*/), the reading of long files, the
+// headers, the preview and what a failure, a refusal or a cancel leaves.
+
+#include "CardHeaders.h"
+#include "CardText.h"
+#include "Error.h"
+#include "Import.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QStringEncoder>
+#include <QtTest>
+
+using cardfile::Card;
+using cardfile::ImportOptions;
+using cardfile::SourceFormat;
+using cardfile::TextEncoding;
+using testsupport::card;
+using testsupport::fileBytes;
+using testsupport::fileDigest;
+
+namespace {
+
+// A case's options: format=csv|vcard, encoding=NAME, map=HEADER=COLUMN.
+ImportOptions options(const QString &folder)
+{
+    ImportOptions options;
+    for (const auto &[key, value] : cardtext::caseOptions(folder)) {
+        if (key == QLatin1String("format"))
+            options.format =
+                value == QLatin1String("vcard") ? SourceFormat::VCard : SourceFormat::Csv;
+        else if (key == QLatin1String("encoding"))
+            options.encoding = cardfile::encodingFromName(value);
+        else if (key == QLatin1String("map"))
+            options.mapping.byHeader.insert(
+                cardfile::headerKey(value.section(QLatin1Char('='), 0, 0)),
+                cardfile::columnForHeader(value.section(QLatin1Char('='), 1)));
+    }
+    return options;
+}
+
+QByteArray encoded(TextEncoding encoding, const QString &text)
+{
+    QStringEncoder encoder(cardfile::encodingName(encoding).toLatin1().constData());
+    return encoder.encode(text);
+}
+
+// The values of one column of the card file's cards, in key order.
+QStringList columnValues(const QString &path, int column)
+{
+    QStringList values;
+    for (const Card &one : cardtext::read(path))
+        values.append(one[std::size_t(column)].value_or(testsupport::null));
+    return values;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TextEncoding)
+Q_DECLARE_METATYPE(SourceFormat)
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void expectedCards_data();
+    void expectedCards();
+    void readSizeBoundaries_data();
+    void readSizeBoundaries();
+    void headersInAnyLetterCase_data();
+    void headersInAnyLetterCase();
+    void previewAsTheWindowShowsIt();
+    void severalFilesAllOrNone_data();
+    void severalFilesAllOrNone();
+    void cancelWritesNothing();
+};
+
+void TestImport::expectedCards_data()
+{
+    cardtext::addCases(QStringLiteral("import-"));
+}
+
+void TestImport::expectedCards()
+{
+    QFETCH(QString, folder);
+    const QDir dir(folder);
+    const QString source = dir.filePath(dir.entryList({QStringLiteral("source.*")}).value(0));
+    const std::vector<Card> expected =
+        cardtext::parse(fileBytes(dir.filePath(QStringLiteral("cards.txt"))));
+    testsupport::TempCardFile file;
+    const cardfile::ImportResult result =
+        cardfile::importCards(file.path(), {source}, options(folder));
+    QVERIFY(result.imported);
+    QCOMPARE(result.sources.size(), std::size_t(1));
+    QCOMPARE(result.sources.front().accepted, int(expected.size()));
+    QCOMPARE(cardtext::write(cardtext::read(file.path())), cardtext::write(expected));
+}
+
+// A file is read a piece at a time: a character split between two pieces,
+// and one at the very end of a file without a line end, must come in whole,
+// in every encoding, for CSV and for vCards. The character starts split
+// bytes before the end of the first piece.
+void TestImport::readSizeBoundaries_data()
+{
+    QTest::addColumn<SourceFormat>("format");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("split");
+    struct Width
+    {
+        TextEncoding encoding;
+        const char *character;
+        std::initializer_list<int> splits;
+    };
+    const Width widths[] = {
+        {TextEncoding::Utf8, "跨", {1, 2}}, {TextEncoding::Utf8, "𠀀", {1, 2, 3}},
+        {TextEncoding::Gb18030, "跨", {1}}, {TextEncoding::Gb18030, "𠀀", {1, 2, 3}},
+        {TextEncoding::Big5, "跨", {1}},    {TextEncoding::Utf16Le, "𠀀", {2}},
+        {TextEncoding::Utf16Be, "𠀀", {2}},
+    };
+    for (const SourceFormat format : {SourceFormat::Csv, SourceFormat::VCard})
+        for (const Width &width : widths)
+            for (const int split : width.splits)
+                QTest::addRow("%s, %s %s, %d of its bytes in the first piece",
+                              format == SourceFormat::Csv ? "CSV" : "vCard",
+                              qPrintable(cardfile::encodingName(width.encoding)), width.character,
+                              split)
+                    << format << width.encoding << QString::fromUtf8(width.character) << split;
+}
+
+void TestImport::readSizeBoundaries()
+{
+    QFETCH(SourceFormat, format);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(QString, character);
+    QFETCH(int, split);
+    const bool csv = format == SourceFormat::Csv;
+    const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+    const qsizetype unit = utf16 ? 2 : 1;
+    // ASCII cards up to the piece's end, the card whose note holds the split
+    // character, and a last card ending in the character.
+    QString text = csv ? QStringLiteral("Name,Des\n") : QString();
+    const auto cardText = [csv](const QString &name, const QString &note) {
+        return csv ? name + QLatin1Char(',') + note + QLatin1Char('\n')
+                   : QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:%1\nNOTE:%2\nEND:VCARD\n")
+                         .arg(name, note);
+    };
+    const QString edgeStart =
+        csv ? QStringLiteral("edge,") : QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:edge\nNOTE:");
+    const qint64 at = cardfile::TextInput::readSize - split;
+    int fillers = 0;
+    while ((text.size() + edgeStart.size() + 60) * unit + 60 * unit < at)
+        text += cardText(QStringLiteral("f%1").arg(++fillers), QString(40, QLatin1Char('a')));
+    const QString pad((at / unit) - text.size() - edgeStart.size(), QLatin1Char('b'));
+    QVERIFY(pad.size() < 150 && (at % unit) == 0);
+    const QString edgeNote = pad + character + character + QStringLiteral("x");
+    text += edgeStart + edgeNote + (csv ? QStringLiteral("\n") : QStringLiteral("\nEND:VCARD\n"));
+    const QString lastNote = QStringLiteral("y") + character;
+    text += csv ? QStringLiteral("last,") + lastNote
+                : QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nFN:last\nNOTE:") + lastNote +
+                      QStringLiteral("\nEND:VCARD");
+
+    const QByteArray body = encoded(encoding, text);
+    QCOMPARE(body.mid(at, 4), encoded(encoding, character + character).left(4));
+    const QByteArray bom = encoding == TextEncoding::Utf16Le   ? QByteArray("\xFF\xFE")
+                           : encoding == TextEncoding::Utf16Be ? QByteArray("\xFE\xFF")
+                                                               : QByteArray();
+    testsupport::TempCardFile file;
+    const QString source = file.folder() + QStringLiteral("/long.txt");
+    testsupport::writeFile(source, bom + body);
+    ImportOptions asked;
+    asked.format = format;
+    if (!utf16 && encoding != TextEncoding::Utf8)
+        asked.encoding = encoding;
+    const cardfile::ImportResult result = cardfile::importCards(file.path(), {source}, asked);
+    QCOMPARE(result.sources.front().encoding.encoding, encoding);
+    QVERIFY(result.sources.front().notes.size() <= 1);
+    QStringList notes;
+    for (int i = 0; i < fillers; ++i)
+        notes.append(QString(40, QLatin1Char('a')));
+    notes << edgeNote << lastNote;
+    QCOMPARE(columnValues(file.path(), cardfile::column::Des), notes);
+}
+
+// Every kind of header the program knows is known in any letter case and
+// with spaces around it: its own captions, the table's column names, other
+// programs' headers, the split names and the numbered type/value pairs.
+void TestImport::headersInAnyLetterCase_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("column");
+    const std::pair<const char *, int> headers[] = {
+        {"Name", cardfile::column::Name},
+        {"E_mail", cardfile::column::E_Mail},
+        {"Moblio", cardfile::column::Moblio},
+        {"HAddress", cardfile::column::HAddress},
+        {"Company", cardfile::column::Dept},
+        {"Job Title", cardfile::column::Job},
+        {"Mobile Phone", cardfile::column::Moblio},
+        {"E-mail Address", cardfile::column::E_Mail},
+        {"Business Fax", cardfile::column::Fax},
+        {"Web Page", cardfile::column::WWW},
+        {"Home Street", cardfile::column::HAddress},
+        {"Notes", cardfile::column::Des},
+    };
+    for (const auto &[header, column] : headers) {
+        const QString text = QString::fromLatin1(header);
+        QString alternating = text.toLower();
+        for (qsizetype i = 0; i < alternating.size(); i += 2)
+            alternating[i] = alternating[i].toUpper();
+        for (const QString &form : {text, text.toUpper(), text.toLower(), alternating,
+                                    QStringLiteral("  ") + text.toUpper() + QStringLiteral(" ")})
+            QTest::addRow("%s", qPrintable(form)) << form << column;
+    }
+}
+
+void TestImport::headersInAnyLetterCase()
+{
+    QFETCH(QString, header);
+    QFETCH(int, column);
+    QCOMPARE(cardfile::columnForHeader(header), column);
+
+    // In a file, next to a name column in another case.
+    testsupport::TempCardFile file;
+    const QString source = file.folder() + QStringLiteral("/cards.csv");
+    const bool name = column == cardfile::column::Name;
+    testsupport::writeFile(source,
+                           (name ? header : QStringLiteral("FULL NAME,") + header).toUtf8() +
+                               (name ? "\nvalue\n" : "\n张三,value\n"));
+    cardfile::importCards(file.path(), {source}, {});
+    QCOMPARE(columnValues(file.path(), column), QStringList{"value"});
+}
+
+// What the import window shows before anything is written: the columns with
+// a sample each, the user's mapping by column, the first cards as they would
+// be saved (cut to fit), the values too long and the counts; the encoding
+// the user chooses applies.
+void TestImport::previewAsTheWindowShowsIt()
+{
+    testsupport::TempCardFile file;
+    const QString source = file.folder() + QStringLiteral("/cards.csv");
+    testsupport::writeFile(source, QStringLiteral("客户,部门,电话\n"
+                                                  "一二三四五六七八九十壹贰叁,技术研发部门一,8888\n"
+                                                  "赵六,,9999\n"
+                                                  ",,\n")
+                                       .toUtf8());
+    const QByteArray before = fileDigest(file.path());
+    ImportOptions preview;
+    preview.dryRun = true;
+    preview.cut = true;
+    preview.firstCards = 2;
+    preview.mapping.byIndex = {{0, cardfile::column::Name}, {2, cardfile::column::Moblio}};
+    cardfile::ImportResult result = cardfile::importCards(file.path(), {source}, preview);
+    QVERIFY(!result.imported);
+    QCOMPARE(fileDigest(file.path()), before);
+    const cardfile::SourceResult &read = result.sources.front();
+    QCOMPARE(read.encoding.encoding, TextEncoding::Utf8);
+    QCOMPARE(read.columns.size(), std::size_t(3));
+    QStringList columns;
+    for (const cardfile::SourceColumn &column : read.columns)
+        columns.append(
+            QStringLiteral("%1 %2 %3").arg(column.source).arg(column.column).arg(column.sample));
+    QCOMPARE(columns, (QStringList{"客户 0 一二三四五六七八九十壹贰叁", "部门 2 技术研发部门一",
+                                   "电话 11 8888"}));
+    QCOMPARE(read.firstCards.size(), std::size_t(2));
+    QVERIFY(read.firstCards[0].saved);
+    QCOMPARE(read.firstCards[0].saved, card({{"Name", "一二三四五六七八九十壹贰"},
+                                             {"Part", "技术研发部"},
+                                             {"Moblio", "8888"},
+                                             {"Del", "否"}}));
+    QCOMPARE(read.firstCards[1].saved, card({{"Name", "赵六"}, {"Moblio", "9999"}, {"Del", "否"}}));
+    QCOMPARE(read.cuts.size(), std::size_t(2));
+    QCOMPARE(read.cuts[1].number, 1);
+    QCOMPARE(read.cuts[1].tooLong.column, int(cardfile::column::Part));
+    QCOMPARE(*read.cuts[1].cutTo, QStringLiteral("技术研发部"));
+    QCOMPARE(std::make_tuple(read.read, read.accepted, read.refused), std::make_tuple(3, 2, 1));
+
+    // Without cutting, the long values are the problems; in another encoding
+    // the same bytes read otherwise.
+    preview.cut = false;
+    preview.encoding = TextEncoding::Gb18030;
+    result = cardfile::importCards(file.path(), {source}, preview);
+    QVERIFY(result.sources.front().cuts.empty());
+    QCOMPARE(result.sources.front().encoding.how, cardfile::EncodingChoice::How::Given);
+    QVERIFY(result.sources.front().columns.front().source != QStringLiteral("客户"));
+    QCOMPARE(fileDigest(file.path()), before);
+
+    // A quick look reads only the first cards, and says it did not read all.
+    preview.encoding.reset();
+    preview.readLimit = 1;
+    result = cardfile::importCards(file.path(), {source}, preview);
+    QCOMPARE(result.sources.front().read, 1);
+    QVERIFY(!result.sources.front().complete);
+    QCOMPARE(result.sources.front().columns.size(), std::size_t(3));
+    preview.readLimit = 3;
+    result = cardfile::importCards(file.path(), {source}, preview);
+    QCOMPARE(result.sources.front().read, 3);
+    QVERIFY(result.sources.front().complete);
+}
+
+// Several files go in one transaction: all of them, or none when any of them
+// has a value too long or cannot be read.
+void TestImport::severalFilesAllOrNone_data()
+{
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<int>("error"); // -1: none
+    QTest::newRow("both fit") << QByteArray("BEGIN:VCARD\nFN:乙\nEND:VCARD\n") << true << -1;
+    QTest::newRow("a value too long in the second")
+        << QByteArray("BEGIN:VCARD\nFN:乙\nTITLE:总经理兼技术总监\nEND:VCARD\n") << false << -1;
+    QTest::newRow("the second cannot be read")
+        << QByteArray("BEGIN:VCARD\nFN:乙\nEND:VCARD\nBEGIN:VCARD\nFN:丙\n") << false
+        << int(cardfile::Error::Kind::VCardNotEnded);
+}
+
+void TestImport::severalFilesAllOrNone()
+{
+    QFETCH(QByteArray, second);
+    QFETCH(bool, imported);
+    QFETCH(int, error);
+    testsupport::TempCardFile file({card({{"Name", "旧卡"}, {"Del", "否"}})});
+    const QString first = file.folder() + QStringLiteral("/first.csv");
+    const QString next = file.folder() + QStringLiteral("/second.vcf");
+    testsupport::writeFile(first, QStringLiteral("姓名\n甲\n").toUtf8());
+    testsupport::writeFile(next, second);
+    const QByteArray before = fileDigest(file.path());
+    try {
+        const cardfile::ImportResult result = cardfile::importCards(file.path(), {first, next}, {});
+        QCOMPARE(error, -1);
+        QCOMPARE(result.imported, imported);
+        QCOMPARE(result.sources.size(), std::size_t(2));
+        QCOMPARE(result.sources[1].format, SourceFormat::VCard);
+    } catch (const cardfile::Error &raised) {
+        QCOMPARE(int(raised.kind), error);
+        QCOMPARE(raised.path, next);
+    }
+    if (imported)
+        QCOMPARE(columnValues(file.path(), cardfile::column::Name),
+                 (QStringList{"旧卡", "甲", "乙"}));
+    else
+        QCOMPARE(fileDigest(file.path()), before);
+}
+
+// Cancelled half way through, an import writes nothing.
+void TestImport::cancelWritesNothing()
+{
+    testsupport::TempCardFile file({card({{"Name", "旧卡"}, {"Del", "否"}})});
+    const QString source = file.folder() + QStringLiteral("/many.csv");
+    QByteArray text("Name,Des\n");
+    for (int i = 0; i < 20000; ++i)
+        text += "card" + QByteArray::number(i) + ",some text\n";
+    testsupport::writeFile(source, text);
+    const QByteArray before = fileDigest(file.path());
+    qint64 reached = 0;
+    const cardfile::Progress halfWay = [&reached](qint64 done, qint64 total) {
+        reached = done;
+        return done < total / 2;
+    };
+    QVERIFY_THROWS_EXCEPTION(cardfile::Cancelled,
+                             cardfile::importCards(file.path(), {source}, {}, halfWay));
+    QVERIFY2(reached >= text.size() / 2, qPrintable(QString::number(reached)));
+    QCOMPARE(fileDigest(file.path()), before);
+    QCOMPARE(columnValues(file.path(), cardfile::column::Name), QStringList{"旧卡"});
+}
+
+QTEST_GUILESS_MAIN(TestImport)
+#include "tst_import.moc"

@@ -1,0 +1,533 @@
+// The card program on either store: a file or a team's database on a
+// PostgreSQL server. Editing and searching behave alike on both; on a server,
+// colleagues' changes show without a reload, a save never overwrites a
+// colleague's change, and faults of the server or of the role are reported.
+
+#include "Application.h"
+#include "CardChangeFollower.h"
+#include "CardStore.h"
+#include "Connection.h"
+#include "DBGrid.h"
+#include "GuiSupport.h"
+#include "PgConnection.h"
+#include "PgError.h"
+#include "PgTestServer.h"
+#include "ProgressWindow.h"
+#include "Query.h"
+#include "RowConflictError.h"
+#include "ServerWait.h"
+#include "StatusBar.h"
+#include "TeamCardTable.h"
+#include "TestSupport.h"
+#include "TfrmMain.h"
+#include "TfrmQuery.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+using guisupport::listedNames;
+using widgets::Application;
+using widgets::MessageBoxContent;
+
+namespace {
+
+// Name, Dept, JPhone, JAddress, City of each card, all live.
+const QList<QStringList> startCards = {
+    {QStringLiteral("张三"), QStringLiteral("北方仪器公司"), QStringLiteral("010-62751234"),
+     QStringLiteral("北京市海淀路5号"), QStringLiteral("北京")},
+    {QStringLiteral("李四"), QStringLiteral("南方电子厂"), QStringLiteral("020-87654321"),
+     QStringLiteral("广州市天河路8号"), QStringLiteral("广州")},
+    {QStringLiteral("王五"), QStringLiteral("东海船舶"), QStringLiteral("021-55550000"),
+     QStringLiteral("上海市浦东大道1号"), QStringLiteral("上海")}};
+
+const QString cardsInOrder = QStringLiteral("select Name from Dept order by ID");
+
+// The cards of a test on one store: a temporary card file, or table Dept in
+// a temporary database of the test server.
+class CardStoreFixture
+{
+public:
+    CardStoreFixture(const QString &store, const QList<QStringList> &cards)
+    {
+        if (store == QLatin1String("sqlite")) {
+            std::vector<testsupport::Card> fileCards;
+            for (const QStringList &c : cards)
+                fileCards.push_back(testsupport::card({{"Name", c[0]},
+                                                       {"Dept", c[1]},
+                                                       {"JPhone", c[2]},
+                                                       {"JAddress", c[3]},
+                                                       {"City", c[4]},
+                                                       {"Del", QStringLiteral("否")}}));
+            m_file = std::make_unique<testsupport::TempCardFile>(fileCards);
+            return;
+        }
+        m_database = std::make_unique<pgtest::TempDatabase>();
+        dataset::PgConnection pg;
+        pg.ConnectionString = m_database->conninfo();
+        store::createTeamCardTable(pg);
+        for (const QStringList &c : cards)
+            pg.exec(QStringLiteral("insert into Dept (Name, Dept, JPhone, JAddress, City) "
+                                   "values ($1, $2, $3, $4, $5)"),
+                    {c[0], c[1], c[2], c[3], c[4]});
+    }
+
+    QString cardFile(const QString &user = QStringLiteral("postgres"),
+                     const QString &extra = QString()) const
+    {
+        return m_file ? m_file->path() : m_database->conninfo(user, extra);
+    }
+    QList<QStringList> rows(const QString &sql) const
+    {
+        return m_file ? testsupport::rows(m_file->path(), sql) : m_database->exec(sql);
+    }
+    pgtest::TempDatabase &database() { return *m_database; }
+
+private:
+    std::unique_ptr<testsupport::TempCardFile> m_file;
+    std::unique_ptr<pgtest::TempDatabase> m_database;
+};
+
+QStringList column(const QList<QStringList> &rows)
+{
+    QStringList values;
+    for (const QStringList &row : rows)
+        values.append(row.value(0));
+    return values;
+}
+
+QString countPanel(const TfrmMain &window)
+{
+    return window.StatusBar1->panelText(6);
+}
+
+void setField(TfrmMain &window, const char *field, const QString &value)
+{
+    window.ADOQuery1->FieldByName(QString::fromLatin1(field))->SetAsString(value);
+}
+
+QString field(const TfrmMain &window, const char *name)
+{
+    return window.ADOQuery1->FieldByName(QString::fromLatin1(name))->AsString();
+}
+
+std::unique_ptr<TfrmMain> openWindow(const QString &cardFile)
+{
+    auto window = std::make_unique<TfrmMain>(cardFile);
+    window->show();
+    return window;
+}
+
+// Lists every card again through the query window's 全部.
+void searchAll(TfrmMain &window)
+{
+    window.ButQ->click();
+    auto *query = window.findChildren<TfrmQuery *>().constLast();
+    query->ComboBox1->setCurrentText(QStringLiteral("全部"));
+    query->Button1->click();
+}
+
+QString conflictText(const QString &what, bool offer)
+{
+    return QStringLiteral("在您开始修改之后，%1。").arg(what) +
+           QStringLiteral("您的修改没有保存，名片库中没有写入任何内容。您输入的内容仍保留在窗口中，"
+                          "可以先抄下来；取消修改后，列表显示同事的版本。") +
+           (offer ? QStringLiteral("\n\n要把同事的版本和您输入的内容并排显示吗？") : QString());
+}
+
+} // namespace
+
+class TestTeamCards : public guisupport::WindowTest
+{
+    Q_OBJECT
+
+private slots:
+    void editing_data();
+    void editing();
+    void search_data();
+    void search();
+    void colleaguesChanges();
+    void noticeWaitsWhileEditing();
+    void conflict_data();
+    void conflict();
+    void conflictShowsBothVersions();
+    void readOnlyRole();
+    void wrongPassword();
+    void serverStoppedDuringSave();
+    void browseReconnects();
+    void cancelWaitingSearch();
+};
+
+void TestTeamCards::editing_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("file") << QStringLiteral("sqlite");
+    QTest::newRow("server") << QStringLiteral("postgresql");
+}
+
+// Changing a card, adding one, and the field sizes: the same on either store.
+void TestTeamCards::editing()
+{
+    QFETCH(QString, store);
+    CardStoreFixture cards(store, startCards);
+    const auto window = openWindow(cards.cardFile());
+    QCOMPARE(listedNames(*window->ADOQuery1),
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
+    QCOMPARE(countPanel(*window), QStringLiteral("3"));
+
+    window->ButMed->click();
+    // Part counts GB18030 bytes: ten, so five Chinese characters.
+    setField(*window, "Part", QStringLiteral("国际市场营销部"));
+    setField(*window, "Name", QStringLiteral("赵六"));
+    window->ButSaveEdit->click();
+    QCOMPARE(window->ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(cards.rows(QStringLiteral("select Name, Part from Dept order by ID")).first(),
+             (QStringList{QStringLiteral("赵六"), QStringLiteral("国际市场营")}));
+
+    window->ButNew->click();
+    setField(*window, "Name", QStringLiteral("孙七"));
+    setField(*window, "Dept", QStringLiteral("西山茶场"));
+    setField(*window, "JPhone", QStringLiteral("0571-8888"));
+    setField(*window, "JAddress", QStringLiteral("杭州市西湖区"));
+    window->ButSaveNew->click();
+    QCOMPARE(countPanel(*window), QStringLiteral("4"));
+    QCOMPARE(cards.rows(QStringLiteral("select Name, Del from Dept order by ID")).last(),
+             (QStringList{QStringLiteral("孙七"), QStringLiteral("否")}));
+}
+
+void TestTeamCards::search_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QStringList>("found");
+    const QStringList all{QStringLiteral("100%纯"), QStringLiteral("O'Brien"),
+                          QStringLiteral("a_b"), QStringLiteral("反\\斜"), QStringLiteral("张三")};
+    const struct
+    {
+        const char *name;
+        QString content;
+        QStringList found;
+    } cases[] = {
+        {"quote", QStringLiteral("'"), {QStringLiteral("O'Brien")}},
+        {"always true", QStringLiteral("' or '1'='1"), {}},
+        {"statement after", QStringLiteral("'; delete from Dept; --"), {}},
+        {"union", QStringLiteral("' union select * from Dept --"), {}},
+        {"placeholder", QStringLiteral("$1"), {}},
+        {"percent is a wildcard", QStringLiteral("%"), all},
+        {"underscore is a wildcard", QStringLiteral("a_b"), {QStringLiteral("a_b")}},
+        {"backslash is a character", QStringLiteral("\\"), {QStringLiteral("反\\斜")}},
+        {"ASCII case folds", QStringLiteral("o'BRIEN"), {QStringLiteral("O'Brien")}},
+        {"Chinese", QStringLiteral("张"), {QStringLiteral("张三")}},
+    };
+    for (const QString &store : {QStringLiteral("sqlite"), QStringLiteral("postgresql")})
+        for (const auto &c : cases)
+            QTest::newRow(qPrintable(store + QLatin1Char(' ') + QLatin1String(c.name)))
+                << store << c.content << c.found;
+}
+
+// What the query window's search finds for a content: the content is a
+// pattern and nothing else, on either store.
+void TestTeamCards::search()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, content);
+    QFETCH(QStringList, found);
+    QList<QStringList> named;
+    for (const char *name : {"张三", "O'Brien", "100%纯", "a_b", "反\\斜"})
+        named.append({QString::fromUtf8(name), QStringLiteral("单位"), QStringLiteral("1"),
+                      QStringLiteral("地址"), QStringLiteral("北京")});
+    CardStoreFixture cards(store, named);
+    const auto window = openWindow(cards.cardFile());
+    window->ButQ->click();
+    auto *query = window->findChildren<TfrmQuery *>().constLast();
+    query->ComboBox1->setCurrentText(QStringLiteral("姓名"));
+    query->Edit1->setText(content);
+    query->Button1->click();
+    QCOMPARE(listedNames(*window->ADOQuery1), found);
+    QCOMPARE(countPanel(*window), QString::number(found.size()));
+    QCOMPARE(cards.rows(QStringLiteral("select count(*) from Dept")).first().first(),
+             QStringLiteral("5"));
+}
+
+// Cards added, changed and deleted by a colleague show in the list within a
+// second, without a reload: the current card stays current and the count
+// follows.
+void TestTeamCards::colleaguesChanges()
+{
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    const auto mine = openWindow(cards.cardFile());
+    const auto colleague = openWindow(cards.cardFile());
+    mine->ADOQuery1->MoveTo(1);
+    QSignalSpy resets(mine->ADOQuery1, &dataset::Query::resetDone);
+
+    colleague->ButNew->click();
+    setField(*colleague, "Name", QStringLiteral("孙七"));
+    setField(*colleague, "Dept", QStringLiteral("西山茶场"));
+    setField(*colleague, "JPhone", QStringLiteral("0571-8888"));
+    setField(*colleague, "JAddress", QStringLiteral("杭州市西湖区"));
+    colleague->ButSaveNew->click();
+    QTRY_COMPARE_WITH_TIMEOUT(countPanel(*mine), QStringLiteral("4"), 1000);
+    QCOMPARE(listedNames(*mine->ADOQuery1).last(), QStringLiteral("孙七"));
+    QCOMPARE(field(*mine, "Name"), QStringLiteral("李四"));
+
+    cards.database().exec(QStringLiteral("update Dept set City = '天津' where Name = '李四'"));
+    QTRY_COMPARE_WITH_TIMEOUT(field(*mine, "City"), QStringLiteral("天津"), 1000);
+
+    // Deleting marks the card: it leaves the list, and the card after it
+    // takes its place as the current one.
+    cards.database().exec(QStringLiteral("update Dept set Del = '是' where Name = '李四'"));
+    QTRY_COMPARE_WITH_TIMEOUT(countPanel(*mine), QStringLiteral("3"), 1000);
+    QCOMPARE(listedNames(*mine->ADOQuery1),
+             (QStringList{QStringLiteral("张三"), QStringLiteral("王五"), QStringLiteral("孙七")}));
+    QCOMPARE(field(*mine, "Name"), QStringLiteral("王五"));
+    QCOMPARE(resets.count(), 0);
+}
+
+// While a card is being changed, colleagues' changes wait; a cancel lets them
+// in.
+void TestTeamCards::noticeWaitsWhileEditing()
+{
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    const auto mine = openWindow(cards.cardFile());
+    mine->ButMed->click();
+    setField(*mine, "Fax", QStringLiteral("010-1"));
+    cards.database().exec(QStringLiteral("update Dept set City = '南京' where Name = '王五'"));
+    cards.database().exec(QStringLiteral("insert into Dept (Name, Del) values ('孙七', '否')"));
+    QTRY_COMPARE_WITH_TIMEOUT(mine->Cards->Changes->waitingChanges(), 2, 1000);
+    QCOMPARE(listedNames(*mine->ADOQuery1).size(), 3);
+    QCOMPARE(field(*mine, "Fax"), QStringLiteral("010-1"));
+
+    mine->ButCan->click();
+    QTRY_COMPARE_WITH_TIMEOUT(countPanel(*mine), QStringLiteral("4"), 1000);
+    const auto *city = mine->ADOQuery1->FieldByName(QStringLiteral("City"));
+    QCOMPARE(mine->ADOQuery1->cellText(2, city), QStringLiteral("南京"));
+    QCOMPARE(mine->ADOQuery1->currentRow(), 0);
+}
+
+void TestTeamCards::conflict_data()
+{
+    QTest::addColumn<QString>("colleague");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("changed") << QStringLiteral(
+                                    "update Dept set JPhone = '010-99999999' where Name = '张三'")
+                             << conflictText(QStringLiteral("同事修改了这张名片"), true);
+    QTest::newRow("deleted") << QStringLiteral("update Dept set Del = '是' where Name = '张三'")
+                             << conflictText(QStringLiteral("同事删除了这张名片"), true);
+    QTest::newRow("removed from the table")
+        << QStringLiteral("delete from Dept where Name = '张三'")
+        << conflictText(QStringLiteral("同事删除了这张名片"), false);
+}
+
+// A save that finds the card changed or deleted by a colleague since it was
+// read writes nothing, says what happened, and keeps the typed values.
+void TestTeamCards::conflict()
+{
+    QFETCH(QString, colleague);
+    QFETCH(QString, message);
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    const auto mine = openWindow(cards.cardFile());
+    const QList<QStringList> before = cards.rows(QStringLiteral("select * from Dept order by ID"));
+    mine->ButMed->click();
+    setField(*mine, "JPhone", QStringLiteral("010-11112222"));
+    setField(*mine, "Name", QStringLiteral("张三丰"));
+    cards.database().exec(colleague);
+    const QList<QStringList> theirs = cards.rows(QStringLiteral("select * from Dept order by ID"));
+
+    const bool offer = message.endsWith(QStringLiteral("吗？"));
+    Application::instance().expectBox({Application::instance().Title(), message,
+                                       QMessageBox::Warning,
+                                       offer ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                                       offer ? QMessageBox::Yes : QMessageBox::Ok},
+                                      offer ? QMessageBox::No : QMessageBox::Ok);
+    mine->ButSaveEdit->click();
+    QCOMPARE(cards.rows(QStringLiteral("select * from Dept order by ID")), theirs);
+    QVERIFY(theirs != before);
+    QCOMPARE(mine->ADOQuery1->state(), dataset::Query::State::Edit);
+    QCOMPARE(field(*mine, "JPhone"), QStringLiteral("010-11112222"));
+    QCOMPARE(field(*mine, "Name"), QStringLiteral("张三丰"));
+    QVERIFY(mine->ButSaveEdit->isEnabled());
+}
+
+void TestTeamCards::conflictShowsBothVersions()
+{
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    const auto mine = openWindow(cards.cardFile());
+    mine->ButMed->click();
+    setField(*mine, "JPhone", QStringLiteral("010-11112222"));
+    cards.database().exec(QStringLiteral("update Dept set City = '天津' where Name = '张三'"));
+    Application::instance().expectBox(
+        {Application::instance().Title(), conflictText(QStringLiteral("同事修改了这张名片"), true),
+         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes},
+        QMessageBox::Yes);
+    const QString both = QStringLiteral("字段：同事的版本 ｜ 您输入的内容\n"
+                                        "  姓名：张三 ｜ 张三\n"
+                                        "  单位名称：北方仪器公司 ｜ 北方仪器公司\n"
+                                        "  部门： ｜ \n"
+                                        "  职务： ｜ \n"
+                                        "* 办公电话：010-62751234 ｜ 010-11112222\n"
+                                        "  传真： ｜ \n"
+                                        "  地址：北京市海淀路5号 ｜ 北京市海淀路5号\n"
+                                        "* 城市：天津 ｜ 北京\n"
+                                        "  WWW： ｜ \n"
+                                        "  E_Mail： ｜ \n"
+                                        "  住宅电话： ｜ \n"
+                                        "  移动电话： ｜ \n"
+                                        "  家庭地址： ｜ \n"
+                                        "  经营范围： ｜ ");
+    Application::instance().expectBox({QStringLiteral("同事的版本"), both, QMessageBox::Information,
+                                       QMessageBox::Ok, QMessageBox::Ok},
+                                      QMessageBox::Ok);
+    mine->ButSaveEdit->click();
+    QCOMPARE(mine->ADOQuery1->state(), dataset::Query::State::Edit);
+}
+
+// A role that may only read opens the list read-only, says so once, and every
+// save is refused with the same text.
+void TestTeamCards::readOnlyRole()
+{
+    const pgtest::TempRole reader;
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    cards.database().exec(QStringLiteral("grant select on Dept to \"%1\"").arg(reader.name()));
+    const QString refusal =
+        QStringLiteral("您在数据库服务器上只有读取名片的权限，不能保存或删除名片。"
+                       "请数据库管理员授予您写入权限后再试。服务器：'%1'，数据库：'%2'");
+    dataset::PgConnection probe;
+    probe.ConnectionString = cards.cardFile(reader.name());
+    probe.Open();
+    const QString text = refusal.arg(probe.serverName(), cards.database().name());
+    Application::instance().expectBox({Application::instance().Title(), text, QMessageBox::Warning,
+                                       QMessageBox::Ok, QMessageBox::Ok},
+                                      QMessageBox::Ok);
+    const auto mine = openWindow(cards.cardFile(reader.name()));
+    QCOMPARE(countPanel(*mine), QStringLiteral("3"));
+    QVERIFY(mine->ADOConnection1->FileReadOnly());
+
+    mine->ButMed->click();
+    setField(*mine, "Name", QStringLiteral("赵六"));
+    Application::instance().expectBox(guisupport::errorBox(text), QMessageBox::Ok);
+    mine->ButSaveEdit->click();
+    QCOMPARE(field(*mine, "Name"), QStringLiteral("赵六"));
+    QCOMPARE(column(cards.rows(cardsInOrder)).first(), QStringLiteral("张三"));
+}
+
+// A wrong password is named as such, with the server and the database.
+void TestTeamCards::wrongPassword()
+{
+    const pgtest::TempRole role(QStringLiteral("right"));
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    store::CardList list;
+    list.setCardFile(cards.cardFile(role.name(), QStringLiteral("password=wrong")));
+    try {
+        list.ReloadCards();
+        QFAIL("a wrong password opened the cards");
+    } catch (const dataset::PgError &error) {
+        QCOMPARE(error.kind(), dataset::PgError::Kind::Password);
+        QVERIFY2(error.message().contains(cards.database().name()), qPrintable(error.message()));
+    }
+    QVERIFY(!list.ADOQuery1->Active());
+}
+
+// The server stops while a card is saved: the save fails with the server's
+// reason, nothing is half-written, the typed values stay, and once the server
+// is back the same save goes through.
+void TestTeamCards::serverStoppedDuringSave()
+{
+    pgtest::PrivateServer server;
+    pgtest::TempDatabase database(server.folder());
+    {
+        dataset::PgConnection pg;
+        pg.ConnectionString = database.conninfo();
+        store::createTeamCardTable(pg);
+        pg.exec(QStringLiteral("insert into Dept (Name, Del) values ('张三', '否')"));
+    }
+    store::CardList list;
+    list.setCardFile(database.conninfo());
+    list.ReloadCards();
+    dataset::Query &query = *list.ADOQuery1;
+    query.Edit();
+    query.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("张三丰"));
+    query.FieldByName(QStringLiteral("City"))->SetAsString(QStringLiteral("北京"));
+    server.stop();
+    try {
+        query.Post();
+        QFAIL("a save reached a stopped server");
+    } catch (const dataset::PgError &error) {
+        QVERIFY2(error.connectionGone() || error.kind() == dataset::PgError::Kind::CannotConnect,
+                 qPrintable(error.message()));
+        QVERIFY2(error.message().contains(database.name()), qPrintable(error.message()));
+    }
+    QCOMPARE(query.state(), dataset::Query::State::Edit);
+    QCOMPARE(query.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("张三丰"));
+
+    server.start();
+    query.Post();
+    QCOMPARE(database.exec(QStringLiteral("select Name, City from Dept")),
+             (QList<QStringList>{{QStringLiteral("张三丰"), QStringLiteral("北京")}}));
+}
+
+// After the server restarted, listing the cards connects again by itself.
+void TestTeamCards::browseReconnects()
+{
+    pgtest::PrivateServer server;
+    pgtest::TempDatabase database(server.folder());
+    {
+        dataset::PgConnection pg;
+        pg.ConnectionString = database.conninfo();
+        store::createTeamCardTable(pg);
+        pg.exec(QStringLiteral("insert into Dept (Name, Del) values ('张三', '否')"));
+    }
+    const auto mine = openWindow(database.conninfo());
+    server.stop();
+    server.start();
+    database.exec(QStringLiteral("insert into Dept (Name, Del) values ('李四', '否')"));
+    searchAll(*mine);
+    QCOMPARE(listedNames(*mine->ADOQuery1),
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
+    QCOMPARE(countPanel(*mine), QStringLiteral("2"));
+}
+
+// A search held up on the server shows a busy window after two seconds,
+// whose 取消 stops it; the list keeps the cards it showed.
+void TestTeamCards::cancelWaitingSearch()
+{
+    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    const auto mine = openWindow(cards.cardFile());
+    dataset::PgConnection colleague;
+    colleague.ConnectionString = cards.cardFile();
+    colleague.exec(QStringLiteral("BEGIN"));
+    colleague.exec(QStringLiteral("LOCK TABLE Dept IN ACCESS EXCLUSIVE MODE"));
+
+    QElapsedTimer clock;
+    QList<qint64> shownAfter;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *busy = qobject_cast<widgets::ProgressWindow *>(QApplication::activeModalWidget());
+        if (busy && busy->cancelButton->isEnabled()) {
+            shownAfter.append(clock.restart());
+            busy->cancelButton->click();
+        }
+    });
+    watch.start(20);
+    Application::instance().expectBox(
+        guisupport::errorBox(
+            QStringLiteral("操作已取消，没有完成。服务器：'%1'，数据库：'%2'")
+                .arg(mine->ADOConnection1->server()->serverName(), cards.database().name())),
+        QMessageBox::Ok);
+    clock.start();
+    searchAll(*mine);
+    watch.stop();
+    // The search, and the list's own statement run again after it failed.
+    QCOMPARE(shownAfter.size(), 2);
+    QVERIFY2(shownAfter.first() >= widgets::ServerWait::serverWaitWindowDelayMs &&
+                 shownAfter.first() < 4000,
+             qPrintable(QString::number(shownAfter.first())));
+    QCOMPARE(listedNames(*mine->ADOQuery1).size(), 3);
+    QCOMPARE(countPanel(*mine), QStringLiteral("3"));
+}
+
+QTEST_MAIN(TestTeamCards)
+#include "tst_teamcards.moc"

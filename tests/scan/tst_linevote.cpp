@@ -1,0 +1,95 @@
+// One reading of a line from several: the characters two readings agree on,
+// and how sure the result is.
+
+#include "LineVote.h"
+
+#include <QtTest>
+
+class TestLineVote : public QObject
+{
+    Q_OBJECT
+private slots:
+    void agreedReading_data();
+    void agreedReading();
+    void confirmedReading_data();
+    void confirmedReading();
+};
+
+namespace {
+
+// A reading is "confidence text".
+std::vector<scan::TextLine> readings(const QStringList &texts)
+{
+    std::vector<scan::TextLine> lines;
+    for (const QString &text : texts) {
+        scan::TextLine line;
+        line.confidence = text.section(QLatin1Char(' '), 0, 0).toInt();
+        line.text = text.section(QLatin1Char(' '), 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestLineVote::agreedReading_data()
+{
+    QTest::addColumn<QStringList>("readings");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("confidence");
+
+    QTest::newRow("all alike") << QStringList{"70 李静", "60 李静", "50 李静"} << "李静"
+                               << scan::agreedConfidence;
+    QTest::newRow("the lead outvoted on one character")
+        << QStringList{"80 马觅斌", "60 马鹏斌", "50 马鹏斌"} << "马鹏斌" << scan::agreedConfidence;
+    QTest::newRow("no two alike: the lead's character, unsure")
+        << QStringList{"80 潘思青", "60 潘思静", "50 潘思清"} << "潘思青" << 60;
+    QTest::newRow("a reading with a character more or less")
+        << QStringList{"70 宁波青达物流有限公司", "60 宁波青达物流有公司",
+                       "50 宁波青达物流有限公司"}
+        << "宁波青达物流有限公司" << scan::agreedConfidence;
+    QTest::newRow("spaces between Chinese characters only where another reading has them")
+        << QStringList{"70 技术 总监", "60 技术总监"} << "技术总监" << scan::agreedConfidence;
+    QTest::newRow("a wide gap that two readings see stays")
+        << QStringList{"70 王伟  经理", "60 王伟  经理"} << "王伟  经理" << scan::agreedConfidence;
+    QTest::newRow("one reading alone") << QStringList{"70 李静"} << "李静" << 70;
+    QTest::newRow("a Latin line stays as the lead read it")
+        << QStringList{"70 www.lekang.com", "80 www.1ekang.com"} << "www.1ekang.com" << 80;
+}
+
+void TestLineVote::agreedReading()
+{
+    QFETCH(QStringList, readings);
+    QFETCH(QString, text);
+    QFETCH(int, confidence);
+    const scan::TextLine agreed = scan::agreedReading(::readings(readings));
+    QCOMPARE(agreed.text, text);
+    QCOMPARE(agreed.confidence, confidence);
+}
+
+void TestLineVote::confirmedReading_data()
+{
+    QTest::addColumn<QString>("lead");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<int>("confidence");
+
+    QTest::newRow("every long word read alike elsewhere, in any case")
+        << "70 E-mail: sales@qingrui.com" << QStringList{"50 e-mail sales@qingrui.com."}
+        << scan::agreedConfidence;
+    QTest::newRow("a word read otherwise")
+        << "70 sales@qingrui.com" << QStringList{"50 sales@qinqrui.com"} << 70;
+    QTest::newRow("no long word to confirm") << "70 M: 1" << QStringList{"50 M: 1"} << 70;
+}
+
+void TestLineVote::confirmedReading()
+{
+    QFETCH(QString, lead);
+    QFETCH(QStringList, others);
+    QFETCH(int, confidence);
+    const scan::TextLine confirmed =
+        scan::confirmedReading(readings({lead}).front(), readings(others));
+    QCOMPARE(confirmed.confidence, confidence);
+}
+
+QTEST_GUILESS_MAIN(TestLineVote)
+#include "tst_linevote.moc"

@@ -1,0 +1,115 @@
+// namecards-db import and convert of Access files, run as a process on the
+// Jet 3 sample nwind.mdb: exit statuses, the report's counts and what is
+// written.
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestAccessCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void command_data();
+    void command();
+};
+
+void TestAccessCommands::command_data()
+{
+    // In the arguments, FILE is a card file with three cards, NEW a name in
+    // the same folder, MDB a copy of nwind.mdb, CSV a CSV file.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    // A line that standard output or standard error holds.
+    QTest::addColumn<QString>("said");
+    // The cards FILE and NEW hold afterwards (-1: NEW does not exist).
+    QTest::addColumn<int>("fileCards");
+    QTest::addColumn<int>("newCards");
+
+    QTest::newRow("import, cut") << QStringList{"import",  "FILE",      "MDB",
+                                                "--table", "Customers", "--cut"}
+                                 << 0 << "Read: 91, imported: 91, refused: 0" << 94 << -1;
+    QTest::newRow("import, a table name in another case")
+        << QStringList{"import", "FILE", "MDB", "--table=customers", "--cut"} << 0
+        << "Format: Access, table customers" << 94 << -1;
+    QTest::newRow("import, too long")
+        << QStringList{"import", "FILE", "MDB", "--table", "Customers"} << 1
+        << "nothing was imported. --cut cuts them" << 3 << -1;
+    QTest::newRow("import, dry run")
+        << QStringList{"import", "FILE", "MDB", "--table", "Customers", "--cut", "--dry-run"} << 0
+        << "  row 1: Maria Anders" << 3 << -1;
+    QTest::newRow("import, no table Dept")
+        << QStringList{"import", "FILE", "MDB", "--all"} << 1 << "has no table 'Dept'" << 3 << -1;
+    QTest::newRow("import, --table of a CSV file")
+        << QStringList{"import", "FILE", "CSV", "--table", "Customers"} << 2
+        << "--table and --all are for Access files only" << 3 << -1;
+    QTest::newRow("import, --map of an Access file")
+        << QStringList{"import", "FILE", "MDB", "--map", "Phone=Moblio"} << 2
+        << "--map and --encoding are for text files only" << 3 << -1;
+    QTest::newRow("convert") << QStringList{"convert", "MDB",       "NEW",
+                                            "--table", "Customers", "--cut"}
+                             << 0 << "Converted 91 cards from table Customers" << 3 << 91;
+    QTest::newRow("convert, too long")
+        << QStringList{"convert", "MDB", "NEW", "--table", "Customers"} << 1
+        << "no card file was made. --cut cuts them" << 3 << -1;
+    QTest::newRow("convert over a file")
+        << QStringList{"convert", "MDB", "FILE", "--table", "Customers", "--cut"} << 1
+        << "already exists; it was left as it is" << 3 << -1;
+    QTest::newRow("convert, not an Access file")
+        << QStringList{"convert", "CSV", "NEW"} << 1 << "is not an Access" << 3 << -1;
+    QTest::newRow("convert, no table name") << QStringList{"convert", "MDB", "NEW", "--table"} << 2
+                                            << "--table needs a table name" << 3 << -1;
+    QTest::newRow("convert, one file")
+        << QStringList{"convert", "MDB"} << 2 << "convert takes OLD.mdb and NEW, not 1 operands"
+        << 3 << -1;
+}
+
+void TestAccessCommands::command()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(int, fileCards);
+    QFETCH(int, newCards);
+
+    testsupport::TempCardFile file(testsupport::threeLiveCards());
+    const QString folder = QFileInfo(file.path()).absolutePath();
+    const QString mdb = folder + QStringLiteral("/old.mdb");
+    const QString csv = folder + QStringLiteral("/cards.csv");
+    const QString target = folder + QStringLiteral("/new.mdb");
+    QVERIFY(QFile::copy(QStringLiteral(ACCESS_DATA "/nwind.mdb"), mdb));
+    testsupport::writeFile(csv, "Name,JPhone\n张三,010-1\n");
+    for (QString &argument : arguments) {
+        if (argument == QLatin1String("FILE"))
+            argument = file.path();
+        else if (argument == QLatin1String("MDB"))
+            argument = mdb;
+        else if (argument == QLatin1String("CSV"))
+            argument = csv;
+        else if (argument == QLatin1String("NEW"))
+            argument = target;
+    }
+
+    const testsupport::Run run =
+        testsupport::runProgram(QStringLiteral(NAMECARDS_DB_PATH), arguments);
+    QVERIFY2(run.out.contains(said) || run.err.contains(said), qPrintable(run.out + run.err));
+    QCOMPARE(run.exitCode, exitCode);
+    const auto count = [](const QString &path) {
+        return testsupport::rows(path, QStringLiteral("SELECT count(*) FROM Dept"))
+            .at(0)
+            .at(0)
+            .toInt();
+    };
+    QCOMPARE(count(file.path()), fileCards);
+    QCOMPARE(QFile::exists(target), newCards >= 0);
+    if (newCards >= 0)
+        QCOMPARE(count(target), newCards);
+    QCOMPARE(testsupport::fileDigest(mdb),
+             testsupport::fileDigest(QStringLiteral(ACCESS_DATA "/nwind.mdb")));
+}
+
+QTEST_GUILESS_MAIN(TestAccessCommands)
+#include "tst_access.moc"

@@ -1,0 +1,105 @@
+// namecards-db scan IMAGE... [--format csv|vcard] [--into FILE]
+
+#include "CardImage.h"
+#include "CardPicture.h"
+#include "CardTable.h"
+#include "Commands.h"
+#include "CsvWriter.h"
+#include "Error.h"
+#include "VCardWriter.h"
+
+#include <QCommandLineParser>
+
+namespace tools {
+
+namespace {
+
+cardfile::Card cardOf(const scan::CardValues &values)
+{
+    cardfile::Card card(cardfile::column::Count);
+    for (int f = 0; f < scan::field::Count; ++f) {
+        if (!values[std::size_t(f)].isEmpty())
+            card[std::size_t(f)] = values[std::size_t(f)];
+    }
+    card[cardfile::column::Del] = store::liveFlag;
+    return card;
+}
+
+} // namespace
+
+int runScan(const Arguments &arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(),
+                                          QStringLiteral("format"));
+    const QCommandLineOption intoOption(QStringLiteral("into"), QString(), QStringLiteral("file"));
+    parser.addOptions({formatOption, intoOption});
+    if (!parser.parse(QStringList{QStringLiteral("scan")} + arguments.decoded))
+        throw UsageError{parser.errorText()};
+    const QStringList images = parser.positionalArguments();
+    if (images.isEmpty() || images.contains(QString()))
+        throw UsageError{QStringLiteral("scan needs one or more IMAGE files")};
+    bool vcard = false;
+    if (parser.isSet(formatOption)) {
+        const QString value = parser.value(formatOption).toLower();
+        if (value != QLatin1String("csv") && value != QLatin1String("vcard"))
+            throw UsageError{QStringLiteral("unknown format '%1'").arg(value)};
+        if (parser.isSet(intoOption))
+            throw UsageError{QStringLiteral("--format is for printing; --into prints no cards")};
+        vcard = value == QLatin1String("vcard");
+    }
+    const QString into = parser.value(intoOption);
+    if (parser.isSet(intoOption) && into.isEmpty())
+        throw UsageError{QStringLiteral("--into needs a card FILE")};
+
+    // Each picture is read as a card; a picture that gives none is named
+    // with the reason, and the others go on.
+    scan::CardScanner scanner;
+    std::vector<cardfile::PicturedCard> cards;
+    int failed = 0;
+    for (const QString &image : images) {
+        scan::ScannedCard read = scan::scanCard(scanner, image, cardfile::maxCardImageBytes);
+        if (read.status != scan::ScanStatus::Done) {
+            printError(read.error);
+            ++failed;
+            continue;
+        }
+        cards.push_back({cardOf(read.values), read.jpeg});
+    }
+
+    if (!into.isEmpty()) {
+        if (!cards.empty()) {
+            cardfile::addPicturedCards(into, cards);
+        }
+        printOut(QStringLiteral("Imported %1 %2 with %3 into %4.\n")
+                     .arg(cards.size())
+                     .arg(cards.size() == 1 ? QStringLiteral("card") : QStringLiteral("cards"))
+                     .arg(cards.size() == 1 ? QStringLiteral("its picture")
+                                            : QStringLiteral("their pictures"))
+                     .arg(into));
+    } else if (vcard) {
+        const cardfile::VCardWriter writer(false);
+        QByteArray out;
+        for (const cardfile::PicturedCard &card : cards)
+            writer.append(out, card.card);
+        printOut(out);
+    } else {
+        cardfile::CsvWriter writer(cardfile::CsvWriter::Encoding::Utf8, false);
+        // The byte-order mark is for spreadsheets opening a file, not for a
+        // terminal or a pipe.
+        QByteArray out = writer.header();
+        if (out.startsWith("\xEF\xBB\xBF"))
+            out.remove(0, 3);
+        for (const cardfile::PicturedCard &card : cards)
+            writer.append(out, card.card);
+        printOut(out);
+    }
+    if (failed > 0) {
+        printError(QStringLiteral("%1 of %2 pictures gave no card").arg(failed).arg(images.size()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tools
