@@ -129,11 +129,13 @@ struct CardFind::Pass
         const bool inText = term.bits().within(summary.text);
         const bool inPhoneText = !term.isPhone() && term.otherThanDigits().within(summary.text) &&
                                  (summary.phone & term.phoneText()) == term.phoneText();
-        if (term.bits().isOneAlnum())
+        const bool pinyin = term.isPinyin() && rawPinyin;
+        // One letter or digit is in the text exactly when its bit is; a
+        // letter may still match by pinyin, which only the field tells.
+        if (term.bits().isOneAlnum() && (inText || inPhoneText || !pinyin))
             return inText || inPhoneText;
         const bool inPhoneDigits =
             term.isPhone() && (summary.phone & term.phoneDigits()) == term.phoneDigits();
-        const bool pinyin = term.isPinyin() && rawPinyin;
         if (!inText && !inPhoneText && !inPhoneDigits && !pinyin)
             return false;
         if (!read) {

@@ -148,7 +148,9 @@ private slots:
     }
 
     // Typing narrows the last result when it can; each step must find what a
-    // fresh find of the same text finds, in the listed order.
+    // fresh find of the same text finds, in the listed order. A short list
+    // reads every field from the rows, a long one keeps the repeating fields
+    // in dictionaries.
     void narrowing_data()
     {
         QTest::addColumn<QStringList>("typed");
@@ -168,18 +170,20 @@ private slots:
     void narrowing()
     {
         QFETCH(QStringList, typed);
-        CardRows cards;
-        addCards(cards);
-        cards.addFiller(6000);
-        auto order = std::make_shared<std::vector<int>>();
-        for (int row = cards.rows().rowCount() - 1; row >= 0; --row)
-            order->push_back(row);
-        CardFind typing(cards.rows(), FindFields::afterKey());
-        typing.setOrder(order);
-        for (const QString &text : typed) {
-            CardFind fresh(cards.rows(), FindFields::afterKey());
-            fresh.setOrder(order);
-            QCOMPARE(find(typing, cards, text), find(fresh, cards, text));
+        for (const int filler : {0, 6000}) {
+            CardRows cards;
+            addCards(cards);
+            cards.addFiller(filler);
+            auto order = std::make_shared<std::vector<int>>();
+            for (int row = cards.rows().rowCount() - 1; row >= 0; --row)
+                order->push_back(row);
+            CardFind typing(cards.rows(), FindFields::afterKey());
+            typing.setOrder(order);
+            for (const QString &text : typed) {
+                CardFind fresh(cards.rows(), FindFields::afterKey());
+                fresh.setOrder(order);
+                QCOMPARE(find(typing, cards, text), find(fresh, cards, text));
+            }
         }
     }
 
