@@ -1,10 +1,12 @@
 // namecards-bench: how long a load of the card list and the user's actions
-// take and how much memory they hold, against SQLite alone doing the same; and
-// how long namecards-db import, export and the duplicate report take; and how
-// well and how fast cards are recognised from their pictures.
+// take and how much memory they hold, against SQLite alone doing the same; how
+// long namecards-db import, export and the duplicate report take; how fast the
+// find as you type and the pinyin sort are; and how well and how fast cards
+// are recognised from their pictures.
 
 #include "Actions.h"
 #include "BenchCards.h"
+#include "BenchFind.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
 #include "BenchWindowTransfer.h"
@@ -73,6 +75,13 @@ void usage()
                  "  Makes bench-N.mdb if it is missing, then times start-up, a search,\n"
                  "  all cards, saves, a deletion and a scroll through the program's\n"
                  "  windows offscreen (on a copy of the file), each against SQLite alone.\n"
+                 "       namecards-bench find --cards N\n"
+                 "  Times the find as you type over the live cards of bench-N.mdb (made if\n"
+                 "  missing) against SQLite's LIKE over the fourteen fields, the longest\n"
+                 "  stall of an event loop while finds run on a worker, and the memory.\n"
+                 "       namecards-bench sort --cards N\n"
+                 "  Times the pinyin sort of those cards: the first sort by name and later\n"
+                 "  sorts by each field, with the memory of the find index and the sort.\n"
                  "       namecards-bench scan --cards N [--seed S] [--keep DIR] [--verbose]\n"
                  "  Draws N test cards with known fields (seed S, 28 by default), recognises\n"
                  "  each and prints per field the share read exactly and the share read\n"
@@ -279,6 +288,7 @@ int main(int argc, char **argv)
     const QStringList commands{QStringLiteral("load"),          QStringLiteral("load-peak"),
                                QStringLiteral("duplicates"),    QStringLiteral("actions"),
                                QStringLiteral("import"),        QStringLiteral("export"),
+                               QStringLiteral("find"),          QStringLiteral("sort"),
                                QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
                                QStringLiteral("import-window"), QStringLiteral("export-window")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
@@ -325,6 +335,10 @@ int main(int argc, char **argv)
             return duplicates(int(count), path);
         if (command == QLatin1String("actions"))
             return bench::actions(int(count), path);
+        if (command == QLatin1String("find"))
+            return bench::find(int(count), path);
+        if (command == QLatin1String("sort"))
+            return bench::sort(int(count), path);
         if (command == QLatin1String("duplicates-window"))
             return bench::duplicatesWindowBench(int(count), path);
         return load(int(count), path);

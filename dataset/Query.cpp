@@ -117,7 +117,33 @@ void Query::checkEditing() const
 int Query::RecordCount() const
 {
     checkActive();
-    return m_rows.rowCount();
+    return listedCount();
+}
+
+void Query::setRowOrder(std::shared_ptr<const std::vector<int>> order)
+{
+    checkActive();
+    if (m_state == State::Insert)
+        fail(QStringLiteral("Cannot list the rows in another order while a row is appended"));
+    int current = -1;
+    if (m_current >= 0) {
+        const int stored = storedRow(m_current);
+        if (!order)
+            current = stored;
+        else if (const auto at = std::find(order->begin(), order->end(), stored);
+                 at != order->end())
+            current = int(at - order->begin());
+    }
+    if (current < 0 && editing())
+        fail(QStringLiteral("The row being edited must stay listed"));
+    const int count = order ? int(order->size()) : m_rows.rowCount();
+    if (current < 0 && count > 0)
+        current = 0;
+    emit aboutToReset();
+    m_order = std::move(order);
+    m_current = current;
+    emit resetDone();
+    emit currentRowChanged(m_current);
 }
 
 void Query::setState(State state)
@@ -178,6 +204,7 @@ void Query::load()
         emit resetDone();
         throw;
     }
+    m_order.reset();
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_state = State::Browse;
     emit resetDone();
@@ -227,6 +254,7 @@ void Query::loadFromServer()
         emit resetDone();
         throw;
     }
+    m_order.reset();
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_state = State::Browse;
     emit resetDone();
@@ -271,7 +299,22 @@ void Query::refreshRow(const QString &key)
             value.text = value.isNull ? std::string_view() : result.utf8(0, c);
             value.type = columns[std::size_t(c)].storedType;
         }
-        if (found >= 0) {
+        if (found >= 0 && listedAt(found) >= 0) {
+            const int row = listedAt(found);
+            emit rowAboutToBeWritten(row);
+            m_rows.replace(found, values.data());
+            emit rowDataChanged(row);
+        } else if (m_order) {
+            changeUnderOrder(
+                [&] {
+                    if (found >= 0)
+                        m_rows.replace(found, values.data());
+                    else
+                        m_rows.append(values.data());
+                },
+                -1);
+        } else if (found >= 0) {
+            emit rowAboutToBeWritten(found);
             m_rows.replace(found, values.data());
             emit rowDataChanged(found);
         } else {
@@ -288,6 +331,10 @@ void Query::refreshRow(const QString &key)
     }
     if (found < 0)
         return;
+    if (m_order) {
+        changeUnderOrder([&] { m_rows.remove(found); }, found);
+        return;
+    }
     const int before = m_current;
     emit rowAboutToBeRemoved(found);
     m_rows.remove(found);
@@ -296,6 +343,30 @@ void Query::refreshRow(const QString &key)
     emit rowRemoved(found);
     if (m_current != before || found == before)
         emit currentRowChanged(m_current);
+}
+
+int Query::listedAt(int stored) const
+{
+    if (!m_order)
+        return stored;
+    const auto at = std::find(m_order->begin(), m_order->end(), stored);
+    return at != m_order->end() ? int(at - m_order->begin()) : -1;
+}
+
+void Query::changeUnderOrder(const std::function<void()> &change, int removed)
+{
+    // Whether a row that another order left out or that was not there
+    // belongs in it is not known here: the change lists all rows again, in
+    // the order they were read, as a load does.
+    int stored = m_current >= 0 ? storedRow(m_current) : 0;
+    if (removed >= 0 && stored > removed)
+        --stored;
+    emit aboutToReset();
+    change();
+    m_order.reset();
+    m_current = std::min(stored, m_rows.rowCount() - 1);
+    emit resetDone();
+    emit currentRowChanged(m_current);
 }
 
 void Query::fetch(const Statement &stmt, int columns)
@@ -322,6 +393,7 @@ void Query::Close()
     m_closedLayout = {m_fieldColumn, m_writer, m_serverWriter};
     // The rows' memory is kept for the Open that normally follows.
     m_rows.recycle(0);
+    m_order.reset();
     m_current = -1;
     m_state = State::Inactive;
     emit resetDone();
@@ -341,6 +413,7 @@ bool Query::restoreClosed()
     m_fieldColumn = m_closedLayout.fieldColumn;
     m_writer = m_closedLayout.writer;
     m_serverWriter = m_closedLayout.serverWriter;
+    m_order.reset();
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_state = State::Browse;
     emit resetDone();
@@ -361,12 +434,12 @@ void Query::Edit()
     checkActive();
     if (editing())
         return;
-    if (m_rows.rowCount() == 0) {
+    if (listedCount() == 0) {
         Append();
         return;
     }
     std::vector<RawValue> raw;
-    m_rows.values(m_current, raw);
+    m_rows.values(storedRow(m_current), raw);
     m_buffer.assign(raw.size(), Value{});
     for (std::size_t c = 0; c < raw.size(); ++c)
         m_buffer[c] = {QByteArray(raw[c].text.data(), qsizetype(raw[c].text.size())),
@@ -380,9 +453,15 @@ void Query::Append()
 {
     checkActive();
     postOrCancelPendingChange();
-    const int row = m_rows.rowCount();
+    const int row = listedCount();
     m_rowBeforeInsert = m_current;
     emit rowAboutToBeAppended(row);
+    if (m_order) {
+        // The new row is listed last.
+        auto order = std::make_shared<std::vector<int>>(*m_order);
+        order->push_back(m_rows.rowCount());
+        m_order = std::move(order);
+    }
     m_rows.appendNulls();
     m_buffer.assign(std::size_t(m_rows.columnCount()), Value{});
     m_assigned.assign(m_buffer.size(), false);
@@ -429,11 +508,12 @@ void Query::writeRow()
         edited[c] = {
             std::string_view(m_buffer[c].text.constData(), std::size_t(m_buffer[c].text.size())),
             m_buffer[c].isNull};
+    emit rowAboutToBeWritten(m_current);
     if (server)
-        m_serverWriter.write(*m_connection->server(), m_rows, m_current, edited, m_assigned,
-                             m_state == State::Insert);
+        m_serverWriter.write(*m_connection->server(), m_rows, storedRow(m_current), edited,
+                             m_assigned, m_state == State::Insert);
     else
-        m_writer.write(m_rows, m_current, edited, m_assigned, m_state == State::Insert);
+        m_writer.write(m_rows, storedRow(m_current), edited, m_assigned, m_state == State::Insert);
     dropEdit();
     setState(State::Browse);
     emit rowDataChanged(m_current);
@@ -450,10 +530,14 @@ void Query::Cancel()
         dropEdit();
         m_state = State::Browse;
         emit rowAboutToBeRemoved(row);
-        m_rows.remove(row);
-        m_current = m_rowBeforeInsert >= 0 && m_rowBeforeInsert < m_rows.rowCount()
-                        ? m_rowBeforeInsert
-                        : m_rows.rowCount() - 1;
+        m_rows.remove(storedRow(row));
+        if (m_order) {
+            auto order = std::make_shared<std::vector<int>>(*m_order);
+            order->pop_back();
+            m_order = std::move(order);
+        }
+        m_current = m_rowBeforeInsert >= 0 && m_rowBeforeInsert < listedCount() ? m_rowBeforeInsert
+                                                                                : listedCount() - 1;
         emit rowRemoved(row);
         emit stateChanged();
         emit currentRowChanged(m_current);
@@ -482,7 +566,7 @@ void Query::moveTo(int row)
 {
     checkActive();
     postOrCancelPendingChange();
-    const int count = m_rows.rowCount();
+    const int count = listedCount();
     if (count == 0)
         return;
     row = std::clamp(row, 0, count - 1);
@@ -520,7 +604,7 @@ void Query::Last()
 {
     checkActive();
     postOrCancelPendingChange();
-    moveTo(m_rows.rowCount() - 1);
+    moveTo(listedCount() - 1);
 }
 
 void Query::MoveTo(int row)
@@ -544,14 +628,14 @@ bool Query::fieldIsNull(int fieldIndex) const
 
 QString Query::cellText(int row, const Field *field) const
 {
-    if (!Active() || row < 0 || row >= m_rows.rowCount())
+    if (!Active() || row < 0 || row >= listedCount())
         return QString();
     const int column = m_fieldColumn[std::size_t(field->Index())];
     QString text;
     if (row == m_current && editing())
         text = QString::fromUtf8(m_buffer[std::size_t(column)].text);
     else
-        text = decode(m_rows.value(row, column));
+        text = decode(m_rows.value(storedRow(row), column));
     // A value that another program stored longer than the field is never
     // handed on whole.
     return cutToSize(field->Kind(), text, field->Size());
@@ -559,23 +643,23 @@ QString Query::cellText(int row, const Field *field) const
 
 QString Query::columnText(const QString &columnName) const
 {
-    if (!Active() || m_current < 0 || m_current >= m_rows.rowCount())
+    if (!Active() || m_current < 0 || m_current >= listedCount())
         return QString();
     for (int c = 0; c < m_columnNames.size(); ++c) {
         if (m_columnNames.at(c).compare(columnName, Qt::CaseInsensitive) == 0)
-            return decode(m_rows.value(m_current, c));
+            return decode(m_rows.value(storedRow(m_current), c));
     }
     return QString();
 }
 
 bool Query::cellIsNull(int row, const Field *field) const
 {
-    if (!Active() || row < 0 || row >= m_rows.rowCount())
+    if (!Active() || row < 0 || row >= listedCount())
         return true;
     const int column = m_fieldColumn[std::size_t(field->Index())];
     if (row == m_current && editing())
         return m_buffer[std::size_t(column)].isNull;
-    return m_rows.value(row, column).isNull;
+    return m_rows.value(storedRow(row), column).isNull;
 }
 
 void Query::setFieldValue(int fieldIndex, const QString &value)

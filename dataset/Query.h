@@ -87,7 +87,7 @@ public:
     int RecordCount() const;
     bool IsEmpty() const { return rowCount() == 0; }
     // Rows shown (0 when closed) and the current row (-1 when there is none).
-    int rowCount() const { return Active() ? m_rows.rowCount() : 0; }
+    int rowCount() const { return Active() ? listedCount() : 0; }
     int currentRow() const { return m_current; }
     // True once a field of the row being edited or appended has been changed.
     bool Modified() const { return m_modified; }
@@ -96,6 +96,24 @@ public:
     // values being edited.
     QString cellText(int row, const Field *field) const;
     bool cellIsNull(int row, const Field *field) const;
+    // The order in which the fetched rows are listed: their numbers, each at
+    // most once, or nullptr for all of them in the order they were read. Row
+    // numbers everywhere else (the current row, moves, cells, the signals)
+    // count in this order. The current row's card stays current where it is
+    // listed, else the first listed card becomes current; a row being edited
+    // must stay listed, and none may be being appended. A load or Close lists
+    // all rows again.
+    void setRowOrder(std::shared_ptr<const std::vector<int>> order);
+    std::shared_ptr<const std::vector<int>> rowOrder() const { return m_order; }
+    // The fetched row listed at row.
+    int storedRow(int row) const { return m_order ? (*m_order)[std::size_t(row)] : row; }
+    // The column of the fetched rows that holds field (an open set's).
+    int resultColumn(const Field *field) const
+    {
+        return m_fieldColumn[std::size_t(field->Index())];
+    }
+    // The fetched rows, in the order they were read.
+    const RowStore &rowStore() const { return m_rows; }
     // The current row's value of a result column by name, without regard to
     // case, for a column that no field shows (the table's key); empty when
     // there is no current row or the result has no such column.
@@ -118,7 +136,9 @@ public:
     // Someone else may have added, changed or removed the row with this key:
     // reads it again through the statement and adds, replaces or drops it in
     // the list, keeping the current row current (when it is gone, the row now
-    // at its place becomes current). Only in browse mode.
+    // at its place becomes current). Only in browse mode. A row listed in
+    // another order (setRowOrder) is replaced where it is listed; any other
+    // change under such an order lists all rows again, as a load does.
     void refreshRow(const QString &key);
 
     // Called right after Append has made the new row; values assigned in it are
@@ -133,6 +153,8 @@ signals:
     void stateChanged();
     void currentRowChanged(int row);
     void rowDataChanged(int row);
+    // A post or a refresh is about to write the row into the fetched rows.
+    void rowAboutToBeWritten(int row);
     void aboutToReset();
     void resetDone();
     void rowAboutToBeAppended(int row);
@@ -160,6 +182,12 @@ private:
     void bindFields(const std::vector<ResultColumn> &columns);
     void fetch(const Statement &stmt, int columns);
     void loadFromServer();
+    // Where the fetched row stored is listed, or -1 when the order leaves it
+    // out.
+    int listedAt(int stored) const;
+    // Makes a change of the fetched rows while another order lists them;
+    // removed: the fetched row the change drops, or -1.
+    void changeUnderOrder(const std::function<void()> &change, int removed);
     // Ends a pending change before a move: takes the controls' pending text,
     // cancels an untouched row and posts a changed one; when BeforeMovePost
     // refuses the post, nothing changes and Abort ends the move.
@@ -168,11 +196,13 @@ private:
     void writeRow();
     void dropEdit();
     void setState(State state);
+    int listedCount() const { return m_order ? int(m_order->size()) : m_rows.rowCount(); }
 
     Connection *m_connection;
     std::vector<std::unique_ptr<Field>> m_fields;
     State m_state = State::Inactive;
     RowStore m_rows;
+    std::shared_ptr<const std::vector<int>> m_order;
     std::vector<int> m_fieldColumn; // per field: its result column
     QStringList m_columnNames;      // of the result, in order
     // Where a posted row is written.

@@ -256,4 +256,22 @@ void RowStore::values(int row, std::vector<RawValue> &out) const
     }
 }
 
+void RowStore::readRow(int row, RawValue *out) const
+{
+    const char *in = m_rows[std::size_t(row)];
+    if (!in) {
+        std::fill(out, out + m_columnCount, RawValue{});
+        return;
+    }
+    const char *text = in;
+    std::size_t each = 0;
+    for (int c = 0; c < m_columnCount; ++c)
+        text = getVarint(text, each);
+    for (int c = 0; c < m_columnCount; ++c) {
+        in = getVarint(in, each);
+        out[c] = decoded(text, each);
+        text += length(each);
+    }
+}
+
 } // namespace dataset

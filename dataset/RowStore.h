@@ -76,6 +76,9 @@ public:
     RawValue value(int row, int column) const;
     // Every value of a row, in column order.
     void values(int row, std::vector<RawValue> &out) const;
+    // The same into out[0 .. columnCount()), without allocating: for readers
+    // that go through every row, such as a find over the whole list.
+    void readRow(int row, RawValue *out) const;
 
     // Bytes of text held (without the per-row bookkeeping).
     std::size_t textBytes() const { return m_textBytes; }

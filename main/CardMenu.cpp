@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CardFileCommands.h"
+#include "CardListOrder.h"
 #include "CardStore.h"
 #include "CardTransferCommands.h"
 #include "CardWindowCommands.h"
@@ -21,6 +22,9 @@ std::vector<CardMenuRow> cardMenuRows()
     // text, shortcut, writes, while editing, handler; no text: a separator,
     // which the menu does not show at its top or bottom
     return {
+        {QStringLiteral("快速查找…"), QKeySequence(Qt::CTRL | Qt::Key_F), false, false,
+         [](TfrmMain &window) { window.listOrder()->OpenFind(); }},
+        {},
         {QStringLiteral("导入名片…"), QKeySequence(Qt::CTRL | Qt::Key_I), true, false,
          importCardsCommand},
         {QStringLiteral("扫描名片…"), {}, true, false, scanCardsCommand},

@@ -5,6 +5,7 @@
 #include "CardChangeFollower.h"
 #include "CardConflict.h"
 #include "CardDrops.h"
+#include "CardListOrder.h"
 #include "CardMenu.h"
 #include "CardStore.h"
 #include "CardTable.h"
@@ -90,6 +91,7 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     wireKeyPress(DBEMoblio, &TfrmMain::DBEMoblioKeyPress);
     wireKeyPress(DBGrid1, &TfrmMain::DBGrid1KeyPress);
 
+    m_listOrder = new CardListOrder(this);
     m_cardMenu = new CardMenu(this, cardMenuRows());
     new CardDrops(this, cardDropRoutes());
     // Shift+F10 opens the context menu of the control with the focus, as the
@@ -292,6 +294,8 @@ bool TfrmMain::CardBeingEdited() const
 
 void TfrmMain::ButNewClick(QObject *)
 {
+    // A card is added and modified on the whole list: the find box closes.
+    m_listOrder->CloseFind();
     UnlockDetailFields();
     ADOQuery1->Append();
     DBEName->setFocus();
@@ -303,6 +307,7 @@ void TfrmMain::ButMedClick(QObject *)
     // With no card listed there is nothing to modify.
     if (ADOQuery1->Active() && ADOQuery1->IsEmpty())
         return;
+    m_listOrder->CloseFind();
     UnlockDetailFields();
     ADOQuery1->Edit();
     DBEName->setFocus();
@@ -363,6 +368,7 @@ void TfrmMain::ShowBrowseButtons()
 
 void TfrmMain::ButDelClick(QObject *)
 {
+    m_listOrder->CloseFind();
     // With no card listed there is nothing to confirm and nothing to report.
     if (ADOQuery1->Active() && ADOQuery1->IsEmpty()) {
         Application::instance().MessageBox(

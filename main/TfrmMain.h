@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+class CardListOrder;
 class CardMenu;
 
 namespace widgets {
@@ -37,6 +38,8 @@ public:
     // The fourteen detail edits in their fixed order.
     const std::array<widgets::DBEdit *, 14> &detailEdits() const { return m_detailEdits; }
     CardMenu *cardMenu() const { return m_cardMenu; }
+    // The find box and the sort by a column title.
+    CardListOrder *listOrder() const { return m_listOrder; }
 
     // The card file the window lists.
     QString CardFilePath() const { return m_cardFilePath; }
@@ -87,5 +90,6 @@ private:
     QString m_cardFilePath;
     std::array<widgets::DBEdit *, 14> m_detailEdits;
     CardMenu *m_cardMenu;
+    CardListOrder *m_listOrder;
     bool m_placed = false;
 };

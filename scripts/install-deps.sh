@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config      # compiler, CMake/CTest
     libuchardet-dev                       # encoding detection for import
+    libicu-dev libopencc-dev              # the find and sort: case, width, pinyin order; traditional to simplified
+    unicode-data libbz2-dev               # the find's pinyin table, made at build time from Unihan_Readings.txt.bz2
     mdbtools-dev libmdb3                  # MDB Tools' libmdb: reading Access (Jet) files
     mdbtools                              # mdb-export, mdb-tables: what the Access reader's tests compare with
     qt6-base-dev qt6-base-dev-tools       # Qt 6 Core, Gui, Widgets, Test; moc, uic

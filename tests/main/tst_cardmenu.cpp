@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 using guisupport::MainWindowFixture;
@@ -116,7 +117,8 @@ void TestCardMenu::rows()
     QStringList rows;
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(rows, (QStringList{QStringLiteral("导入名片…"), QStringLiteral("扫描名片…"),
+    QCOMPARE(rows, (QStringList{QStringLiteral("快速查找…"), QStringLiteral("-"),
+                                QStringLiteral("导入名片…"), QStringLiteral("扫描名片…"),
                                 QStringLiteral("导出名片…"), QStringLiteral("-"),
                                 QStringLiteral("查看名片图像"), QStringLiteral("二维码名片…"),
                                 QStringLiteral("-"), QStringLiteral("已删除的名片…"),
