@@ -130,7 +130,9 @@ std::uint32_t FindIndex::Dictionary::add(std::string_view value)
         m_textLeft = size;
         m_textBytes += size;
     }
-    std::memcpy(m_textFree, value.data(), value.size());
+    // An empty value before the first chunk has nowhere to copy from or to.
+    if (!value.empty())
+        std::memcpy(m_textFree, value.data(), value.size());
     m_values.emplace_back(m_textFree, value.size());
     const TextFold &fold = TextFold::instance();
     std::uint8_t kinds = 0;
