@@ -425,8 +425,8 @@ void TestPgConnection::cancel()
         };
         error = errorOf([&] {
             // In the select list, the series is made as it is read, not all first.
-            pg.readRows(QStringLiteral("select generate_series(1, 1000000000)"),
-                        dataset::Params(), rows);
+            pg.readRows(QStringLiteral("select generate_series(1, 1000000000)"), dataset::Params(),
+                        rows);
         });
     } else {
         std::promise<void> running;
