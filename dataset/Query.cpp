@@ -197,19 +197,7 @@ void Query::load()
     for (const ResultColumn &column : columns)
         m_columnNames.append(column.name);
     m_writer.describe(*stmt);
-    emit aboutToReset();
-    try {
-        fetch(*stmt, int(columns.size()));
-    } catch (...) {
-        emit resetDone();
-        throw;
-    }
-    m_order.reset();
-    m_current = m_rows.rowCount() > 0 ? 0 : -1;
-    m_state = State::Browse;
-    emit resetDone();
-    emit stateChanged();
-    emit currentRowChanged(m_current);
+    replaceRows([&] { fetch(*stmt, int(columns.size())); });
 }
 
 void Query::bindFields(const std::vector<ResultColumn> &columns)
@@ -243,13 +231,20 @@ void Query::loadFromServer()
     bindFields(columns);
     m_serverWriter.describe(server, description);
     m_connection->noteWritable(m_serverWriter.writable());
-    emit aboutToReset();
-    try {
+    replaceRows([&] {
         m_rows.recycle(int(columns.size()));
         m_loadThreads = 1;
         RowStoreSink sink(m_rows);
         server.readRows(sql, parameters(Parameters), sink);
         m_rows.releaseSpare();
+    });
+}
+
+void Query::replaceRows(const std::function<void()> &fill)
+{
+    emit aboutToReset();
+    try {
+        fill();
     } catch (...) {
         emit resetDone();
         throw;

@@ -182,6 +182,10 @@ private:
     void bindFields(const std::vector<ResultColumn> &columns);
     void fetch(const Statement &stmt, int columns);
     void loadFromServer();
+    // Reads the list anew through fill, between the reset signals; the first
+    // row becomes current in browse state. A failing fill ends the reset and
+    // is thrown on.
+    void replaceRows(const std::function<void()> &fill);
     // Where the fetched row stored is listed, or -1 when the order leaves it
     // out.
     int listedAt(int stored) const;
