@@ -311,6 +311,8 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
             } catch (Error &error) {
                 if (error.path.isEmpty())
                     error.path = source;
+                if (options.sourceFailed)
+                    options.sourceFailed(read);
                 throw;
             }
             done += QFileInfo(source).size();

@@ -57,6 +57,10 @@ struct ImportOptions
     // Called as each source's format and encoding become known, before its
     // cards are read.
     std::function<void(const SourceResult &source)> sourceOpened;
+    // Called with what a source gave before its reading failed (its format,
+    // encoding and the columns met so far), just before the failure passes
+    // on: a preview can still show the columns to map.
+    std::function<void(const SourceResult &source)> sourceFailed;
 };
 
 // A value longer than its column: refused, or cut to fit (cutTo).

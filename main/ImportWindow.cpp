@@ -129,10 +129,17 @@ void ImportWindow::Preview()
     preview.dryRun = true;
     preview.firstCards = previewCards;
     preview.readLimit = previewCards;
-    // The format and encoding of each file, known before its cards are read:
-    // shown when the reading then fails.
+    // The format and encoding of each file, known before its cards are read,
+    // and of a file that fails what it gave (its columns, to map one to the
+    // name): shown when the reading fails.
     std::vector<SourceResult> opened;
     preview.sourceOpened = [&opened](const SourceResult &source) { opened.push_back(source); };
+    preview.sourceFailed = [&opened](const SourceResult &source) {
+        if (!opened.empty() && opened.back().path == source.path)
+            opened.back() = source;
+        else
+            opened.push_back(source);
+    };
     const QString cardFile = m_cardFile;
     const QStringList sources = m_sources;
     try {

@@ -116,7 +116,7 @@ struct CsvMapping
 // names. An empty field without quotes is NULL, "" is an empty text. Throws
 // cardfile::Error for text that cannot be read as CSV (CsvTextAfterQuote,
 // CsvQuoteNotClosed, with the line) and for a header without a name column
-// (NoNameColumn).
+// (NoNameColumn, once the columns are announced with their samples).
 void readCsvCards(const ChunkReader &read, const CsvMapping &mapping, CardSink &sink);
 
 // Reads vCards 2.1, 3.0 and 4.0 from the file's bytes. Lines are unfolded on

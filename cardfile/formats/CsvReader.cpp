@@ -171,6 +171,7 @@ public:
         }
         if (m_haveHeader && m_records == 0)
             announceColumns();
+        refuseWithoutName();
         if (m_longRecords > longRecordsListed) {
             ImportNote note{ImportNote::Kind::MoreLongRecords};
             note.count = m_longRecords - longRecordsListed;
@@ -244,6 +245,14 @@ private:
         }
     }
 
+    // After the columns are announced, so that the user can see them and map
+    // one to the name.
+    void refuseWithoutName() const
+    {
+        if (m_noName)
+            throw Error(Error::Kind::NoNameColumn, QString());
+    }
+
     void record()
     {
         if (!m_haveHeader) {
@@ -253,8 +262,10 @@ private:
             return;
         }
         ++m_records;
-        if (m_records == 1)
+        if (m_records == 1) {
             announceColumns();
+            refuseWithoutName();
+        }
         if (m_fieldCount > m_headerFields) {
             ++m_longRecords;
             m_lastLongLine = m_recordLine;
@@ -385,8 +396,7 @@ private:
             mapped.target = Target::Column;
             mapped.column = col;
         }
-        if (!taken[column::Name] && m_given < 0 && m_family < 0)
-            throw Error(Error::Kind::NoNameColumn, QString());
+        m_noName = !taken[column::Name] && m_given < 0 && m_family < 0;
     }
 
     const char m_separator;
@@ -417,6 +427,7 @@ private:
     std::map<std::pair<QString, int>, PairGroup> m_groups;
     int m_given = -1;
     int m_family = -1;
+    bool m_noName = false;
     // Where each column of the header goes, announced with the first record.
     std::vector<SourceColumn> m_columns;
 };

@@ -104,6 +104,7 @@ protected:
 
 private slots:
     void mappingChangeFollowsIntoTheCards();
+    void nameColumnMappedByTheUser();
     void encodingChangeShowsInThePreview();
     void cutOffAndOn();
     void cancelHalfWayWritesNothing();
@@ -186,6 +187,29 @@ void TestTransfer::mappingChangeFollowsIntoTheCards()
                             {"孙七", testsupport::null, "同学", "否"}}));
     QCOMPARE(listedNames(*w.ADOQuery1), threeNames + QStringList({"赵六", "孙七"}));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("5"));
+}
+
+// A file whose headers name no name column cannot be imported as it reads,
+// but its columns are shown, and mapping one of them to the name lets it in.
+void TestTransfer::nameColumnMappedByTheUser()
+{
+    const QString source = writeSource(QStringLiteral("contacts.csv"),
+                                       QStringLiteral("客户,单位名称\n赵六,丁公司\n").toUtf8());
+    ImportWindow import(m_fixture->path(), {source});
+    import.Preview();
+    QVERIFY(!import.ButImport->isEnabled());
+    QCOMPARE(import.LabCounts->text(), QStringLiteral("无法读取要导入的文件"));
+    QCOMPARE(import.TblMapping->rowCount(), 2);
+    QCOMPARE(import.TblMapping->item(0, 0)->text(), QStringLiteral("客户"));
+    QCOMPARE(import.TblMapping->item(0, 1)->text(), QStringLiteral("赵六"));
+    auto *contact = qobject_cast<QComboBox *>(import.TblMapping->cellWidget(0, 2));
+    QCOMPARE(contact->currentText(), QStringLiteral("不导入"));
+
+    contact->setCurrentIndex(contact->findText(QStringLiteral("姓名")));
+    emit contact->activated(contact->currentIndex());
+    QTRY_VERIFY(import.ButImport->isEnabled());
+    QCOMPARE(previewCell(import, 0, QStringLiteral("姓名")), QStringLiteral("赵六"));
+    QCOMPARE(import.LabCounts->text(), QStringLiteral("共 1 张名片：可导入 1 张，拒绝 0 张"));
 }
 
 // The encoding the user chooses decodes the file anew, and the preview shows
