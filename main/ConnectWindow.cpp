@@ -13,6 +13,8 @@ ConnectWindow::ConnectWindow(TfrmMain &main, PasswordKeyring &keyring, QSettings
     : QDialog(parent), m_main(main), m_keyring(keyring), m_settings(settings)
 {
     setupUi(this);
+    ComboSslMode->addItems(ServerLogin::sslModes());
+    ComboSslMode->setCurrentText(ServerLogin().sslmode);
     if (const std::optional<ServerLogin> remembered = ServerLogin::remembered(m_settings)) {
         ServerLogin login = *remembered;
         try {

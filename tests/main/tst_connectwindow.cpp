@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHash>
 #include <QSettings>
@@ -106,6 +107,7 @@ protected:
 private slots:
     void initTestCase();
 
+    void keyboardAndNames();
     void connectionString_data();
     void connectionString();
     void connects_data();
@@ -186,6 +188,42 @@ QString TestConnectWindow::settingsText() const
     m_settings->sync();
     QFile file(m_settings->fileName());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Every control has a name for a screen reader; Tab visits them in the order
+// they are shown from the server on, each label's key reaches its field, and
+// a field takes Chinese committed by an input method. The password is never
+// shown.
+void TestConnectWindow::keyboardAndNames()
+{
+    auto window = openConnectWindow();
+    QVERIFY(guisupport::showActive(window.get()));
+    QCOMPARE(window->windowTitle(), QStringLiteral("连接团队名片库"));
+    const QList<QWidget *> order{window->EditHost,    window->SpinPort,     window->EditDatabase,
+                                 window->EditUser,    window->EditPassword, window->ComboSslMode,
+                                 window->ChkRemember, window->ButConnect,   window->ButCancel};
+    for (QWidget *control : order)
+        QVERIFY2(!control->accessibleName().isEmpty(), control->objectName().toLatin1());
+    QVERIFY(!window->LabKeyring->accessibleName().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), window->EditHost);
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), window->EditPassword);
+    QCOMPARE(window->EditPassword->echoMode(), QLineEdit::Password);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), window->EditDatabase);
+    guisupport::commitText(QStringLiteral("名片"), QStringLiteral("mingpian"));
+    QCOMPARE(window->login().database, QStringLiteral("名片"));
+    QCOMPARE(window->ComboSslMode->currentText(), QStringLiteral("prefer"));
+    QStringList modes;
+    for (int i = 0; i < window->ComboSslMode->count(); ++i)
+        modes.append(window->ComboSslMode->itemText(i));
+    QCOMPARE(modes, (QStringList{QStringLiteral("disable"), QStringLiteral("allow"),
+                                 QStringLiteral("prefer"), QStringLiteral("require"),
+                                 QStringLiteral("verify-ca"), QStringLiteral("verify-full")}));
 }
 
 // The string quotes every value as libpq reads it back: libpq's own parser
