@@ -25,6 +25,9 @@ ConnectWindow::ConnectWindow(TfrmMain &main, PasswordKeyring &keyring, QSettings
         }
         fill(login);
         ChkRemember->setChecked(true);
+        // Everything but the password is there: the user types it first.
+        if (login.password.isEmpty())
+            EditPassword->setFocus();
     }
     Application &app = Application::instance();
     connect(ButConnect, &QPushButton::clicked, this,

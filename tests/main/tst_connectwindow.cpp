@@ -463,7 +463,8 @@ void TestConnectWindow::libpqPasswordSources()
 
 // Without a keyring the connection is made all the same, a box says the
 // password was not remembered, and the next window says it could not read
-// the password, with the rest of the connection filled in.
+// the password, with the rest of the connection filled in and the password
+// field waiting.
 void TestConnectWindow::keyringUnavailable()
 {
     m_keyring.available = false;
@@ -485,6 +486,8 @@ void TestConnectWindow::keyringUnavailable()
     auto again = openConnectWindow();
     QCOMPARE(again->EditDatabase->text(), m_database->name());
     QCOMPARE(again->EditPassword->text(), QString());
+    QVERIFY(guisupport::showActive(again.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), again->EditPassword);
     QVERIFY(!again->LabKeyring->isHidden());
     QCOMPARE(again->LabKeyring->text(),
              QStringLiteral("无法从桌面密钥环读取记住的密码（no keyring）。请输入密码。"));
