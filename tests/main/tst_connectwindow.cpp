@@ -4,6 +4,7 @@
 // failure that keeps every value, and a keyring that cannot be used.
 
 #include "Application.h"
+#include "CardFileCommands.h"
 #include "CardStore.h"
 #include "ConnectWindow.h"
 #include "Connection.h"
@@ -18,6 +19,7 @@
 #include "TfrmMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSettings>
@@ -358,6 +360,14 @@ void TestConnectWindow::connects()
     QVERIFY(main.ADOConnection1->isServer());
     const QString tip = main.StatusPanel0->toolTip();
     QVERIFY2(tip.contains(m_database->name()) && !tip.contains(awkwardPassword), qPrintable(tip));
+    // The file dialogs start in the home folder, not in a "folder" made of
+    // the connection string.
+    Application::instance().expectFileDialog(
+        {widgets::FileDialogContent::Kind::Open, QStringLiteral("打开名片文件"),
+         QStringList{QStringLiteral("名片文件 (*.mdb)"), QStringLiteral("所有文件 (*)")}, QString(),
+         true, QDir::homePath()},
+        {});
+    openCardFileCommand(main);
 
     const QString stored = settingsText();
     QVERIFY2(!stored.contains(QStringLiteral("it's")), qPrintable(stored));
