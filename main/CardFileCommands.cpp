@@ -4,11 +4,16 @@
 #include "Application.h"
 #include "CardFile.h"
 #include "CardFileMessages.h"
+#include "CardStore.h"
+#include "ConnectWindow.h"
 #include "DataSetError.h"
+#include "DesktopKeyring.h"
 #include "Error.h"
 #include "TfrmMain.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 using widgets::Application;
 using widgets::FileDialogContent;
@@ -18,9 +23,11 @@ namespace {
 const QStringList cardFileFilters{QStringLiteral("名片文件 (*.mdb)"),
                                   QStringLiteral("所有文件 (*)")};
 
+// A server's connection string names no folder (and may hold a password).
 QString folderOf(const QString &cardFilePath)
 {
-    return QFileInfo(cardFilePath).absolutePath();
+    return store::isServerCardFile(cardFilePath) ? QDir::homePath()
+                                                 : QFileInfo(cardFilePath).absolutePath();
 }
 
 } // namespace
@@ -66,4 +73,13 @@ void newCardFileCommand(TfrmMain &window)
             QStringLiteral("没有新建名片文件 '%1'：%2").arg(path, cardFileErrorText(error)));
     }
     window.OpenCardFile(path);
+}
+
+void connectTeamCardsCommand(TfrmMain &window)
+{
+    DesktopKeyring keyring;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("namecards"),
+                       QStringLiteral("namecards"));
+    ConnectWindow connectWindow(window, keyring, settings, &window);
+    connectWindow.exec();
 }

@@ -41,6 +41,7 @@ std::vector<CardMenuRow> cardMenuRows()
         {},
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},
+        {QStringLiteral("连接团队名片库…"), {}, false, false, connectTeamCardsCommand},
     };
 }
 

@@ -198,6 +198,10 @@ void TfrmMain::FormCreate(QObject *)
 void TfrmMain::OpenCardFile(const QString &cardFilePath)
 {
     const QString previous = m_cardFilePath;
+    // A server's connection string may hold a password: the message names
+    // only the server and the database.
+    const QString previousName =
+        ADOConnection1->isServer() ? ADOConnection1->databasePath() : previous;
     Cards->setCardFile(cardFilePath);
     try {
         Cards->CurrentSQL = store::baseStatement;
@@ -213,7 +217,8 @@ void TfrmMain::OpenCardFile(const QString &cardFilePath)
         }
         throw dataset::DataSetError(
             error.message() +
-            QStringLiteral("\n没有打开这个名片文件，仍然打开着原来的名片文件 '%1'").arg(previous));
+            QStringLiteral("\n没有打开这个名片文件，仍然打开着原来的名片文件 '%1'")
+                .arg(previousName));
     }
     m_cardFilePath = cardFilePath;
     ShowCardFile();

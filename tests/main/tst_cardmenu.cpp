@@ -124,7 +124,8 @@ void TestCardMenu::rows()
                                 QStringLiteral("-"), QStringLiteral("已删除的名片…"),
                                 QStringLiteral("查找重复名片…"), QStringLiteral("-"),
                                 QStringLiteral("检查名片文件…"), QStringLiteral("-"),
-                                QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…")}));
+                                QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…"),
+                                QStringLiteral("连接团队名片库…")}));
     // Every row is also an action of the window, for its shortcut.
     for (QAction *action : menu->actions())
         QVERIFY(action->isSeparator() || w.actions().contains(action));
@@ -216,7 +217,7 @@ void TestCardMenu::fileCommandsRefusedWhileEditing_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("adding");
-    for (const char *item : {"打开名片文件…", "新建名片文件…"}) {
+    for (const char *item : {"打开名片文件…", "新建名片文件…", "连接团队名片库…"}) {
         QTest::addRow("%s while adding", item) << QString::fromUtf8(item) << true;
         QTest::addRow("%s while modifying", item) << QString::fromUtf8(item) << false;
     }

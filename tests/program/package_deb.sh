@@ -3,13 +3,18 @@
 # temporary root, its files, fields, desktop entry, metainfo and manual pages
 # checked with Debian's and freedesktop's own tools; then its launcher run with
 # a fresh HOME makes the user's empty card file and opens it, and a second
-# start opens the same file without touching it.
-# Arguments: the folder of the built executables, the build folder.
+# start opens the same file without touching it; a default connection set in
+# the launcher's configuration opens a team database instead.
+# Arguments: the folder of the built executables, the build folder, the tool
+# that makes table Dept on a server. The test server's folder comes in
+# NAMECARDS_PG_SERVER.
 # shellcheck source=scripts/program-lib.sh
 source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
 build=$2
-for tool in dpkg-deb desktop-file-validate appstreamcli man; do
+team_table=$3
+[[ -n ${NAMECARDS_PG_SERVER:-} ]] || pt_fail "NAMECARDS_PG_SERVER is not set"
+for tool in dpkg-deb desktop-file-validate appstreamcli man psql; do
     command -v "$tool" >/dev/null || pt_fail "$tool is not installed (scripts/install-deps.sh)"
 done
 
@@ -43,11 +48,11 @@ grep -q '/usr/share/common-licenses/GPL-3' "$share/doc/namecards/copyright" ||
     pt_fail "the copyright file does not point to the licence text"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libqt6keychain1 libc6; do
     [[ $depends =~ (^|, )${library}[\ ,] ]] || pt_fail "Depends lacks $library: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for package in qt6-translations-l10n fcitx5-frontend-qt6; do
+for package in qt6-translations-l10n fcitx5-frontend-qt6 libsecret-1-0; do
     [[ $recommends == *"$package"* ]] || pt_fail "Recommends lacks $package: $recommends"
 done
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || pt_fail "no Maintainer"
@@ -120,4 +125,50 @@ pt_focus
 pt_key alt+x
 pt_wait_exit
 pt_expect_eq 0 "$PT_STATUS" "exit status with XDG_DATA_HOME"
+
+# A default connection that the administrator set for everyone (in
+# XDG_CONFIG_DIRS, as libpq's key=value pairs with spaces): the launcher
+# starts the program on the team database and makes no card file.
+database=launcher_$(basename "$PT_DIR" | tr -dc 'a-zA-Z0-9' | tr '[:upper:]' '[:lower:]')
+server="host=$(readlink -f "$NAMECARDS_PG_SERVER") port=5432 user=postgres"
+finish() {
+    psql -q "$server dbname=postgres" -c "drop database if exists $database with (force)" \
+        >/dev/null 2>&1 || true
+    _pt_cleanup
+}
+trap finish EXIT
+psql -q "$server dbname=postgres" -c "create database $database" >/dev/null ||
+    pt_fail "could not create the database"
+"$team_table" "$server dbname=$database" || pt_fail "could not create table Dept"
+team_home="$PT_DIR/team-home"
+mkdir -p "$team_home" "$PT_DIR/xdg/namecards"
+printf '# the team database\ndefault = %s dbname=%s\n' "$server" "$database" \
+    >"$PT_DIR/xdg/namecards/launcher.conf"
+connected() {
+    [[ $(psql -qAtX "$server dbname=postgres" -c "select count(*) from pg_stat_activity
+        where datname = '$database'") -ge 1 ]]
+}
+pt_start env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$team_home" \
+    XDG_CONFIG_DIRS="$PT_DIR/nothing:$PT_DIR/xdg" "$root/usr/bin/namecards"
+pt_wait_window "$main_title"
+pt_wait_until "$PT_TIMEOUT" connected
+[[ ! -e $team_home/.local/share/namecards ]] || pt_fail "the launcher made a card file"
+pt_focus
+pt_key alt+x
+pt_wait_exit
+pt_expect_eq 0 "$PT_STATUS" "exit status with a default connection"
+
+# An empty default in the user's own file sets the administrator's aside:
+# the user's card file is made and opened.
+mkdir -p "$team_home/.config/namecards"
+echo 'default=' >"$team_home/.config/namecards/launcher.conf"
+pt_start env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$team_home" \
+    XDG_CONFIG_DIRS="$PT_DIR/xdg" "$root/usr/bin/namecards"
+pt_wait_window "$main_title"
+pt_holds_open "$team_home/.local/share/namecards/crm.mdb" ||
+    pt_fail "the user's empty default did not open the user's card file"
+pt_focus
+pt_key alt+x
+pt_wait_exit
+pt_expect_eq 0 "$PT_STATUS" "exit status with the default set aside"
 echo "PASS: $PT_NAME"
