@@ -33,12 +33,13 @@ QString columnsDeclaration()
 }
 
 // Table CardImage: a card's picture, as a card file keeps it (the card's ID,
-// the JPEG file's bytes, the UTC time it was stored in ISO 8601 form). The
-// picture goes with its card when the card is removed.
+// the JPEG file's bytes, the UTC time it was stored in ISO 8601 form). As on
+// a file, no foreign key ties it to table Dept, so that Dept can still be
+// emptied by TRUNCATE; a picture whose card is gone is never shown.
 QString cardImageDeclaration()
 {
     return QStringLiteral("CREATE TABLE CardImage (\n"
-                          "    ID bigint PRIMARY KEY REFERENCES Dept (ID) ON DELETE CASCADE,\n"
+                          "    ID bigint PRIMARY KEY,\n"
                           "    Picture bytea NOT NULL,\n"
                           "    Stored text COLLATE \"C\" NOT NULL\n"
                           ")");
