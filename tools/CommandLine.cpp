@@ -9,8 +9,6 @@ namespace tools {
 
 const char usage[] =
     "Usage: namecards-db create FILE [--demo]\n"
-    "       namecards-db create SERVER [--readers ROLE]... [--writers ROLE]...\n"
-    "       namecards-db copy SOURCE TARGET [--append]\n"
     "       namecards-db check FILE\n"
     "       namecards-db recover FILE OUT\n"
     "       namecards-db import FILE SOURCE [--format csv|vcard|access]\n"
@@ -24,6 +22,8 @@ const char usage[] =
     "       namecards-db restore FILE ID... | restore FILE --all\n"
     "       namecards-db duplicates FILE [--format table|csv]\n"
     "       namecards-db scan IMAGE... [--format csv|vcard] [--into FILE]\n"
+    "       namecards-db create SERVER [--readers ROLE]... [--writers ROLE]...\n"
+    "       namecards-db copy SOURCE TARGET [--append]\n"
     "       namecards-db --help | --version\n"
     "\n"
     "create FILE   Create a new card file: an SQLite database with the empty card\n"
