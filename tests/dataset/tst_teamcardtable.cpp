@@ -241,8 +241,7 @@ void TestTeamCardTable::grants()
         asWriter.exec(QStringLiteral("update Dept set Del = '是' where ID = 1")).affectedRows(), 1);
     asWriter.exec(QStringLiteral("insert into CardImage values (2, '\\xffd8ff', 'x')"));
     QCOMPARE(asWriter.exec(QStringLiteral("delete from Dept where ID = 2")).affectedRows(), 1);
-    QCOMPARE(asWriter.exec(QStringLiteral("delete from CardImage where ID = 2")).affectedRows(),
-             1);
+    QCOMPARE(asWriter.exec(QStringLiteral("delete from CardImage where ID = 2")).affectedRows(), 1);
     asWriter.exec(QStringLiteral("select setval(pg_get_serial_sequence('Dept', 'id'), 10)"));
     QCOMPARE(
         database.exec(QStringLiteral("select ID, Name, Del from team.dept order by ID")),
