@@ -56,9 +56,9 @@ bool exists(dataset::PgConnection &connection, const QString &table)
                .utf8(0, 0) == "t";
 }
 
-// Whether a value fits its column as the program counts its size. Valid
-// UTF-8 never counts more GB18030 bytes than twice its bytes, nor more UTF-16
-// units than its bytes, so most values need no count.
+// A value's excess over its column as the program counts sizes, or nothing
+// when it fits. Valid UTF-8 never counts more GB18030 bytes than twice its
+// bytes, nor more UTF-16 units than its bytes, so most values need no count.
 std::optional<TooLong> excess(int column, std::string_view utf8)
 {
     const dataset::FieldDef &def = store::cardColumns()[std::size_t(column)];
@@ -272,10 +272,13 @@ public:
         feed([&](qint64 key, const RawValue *values) {
             insert.bind(1, key);
             for (int c = 0; c < column::Count; ++c) {
+                const std::string_view text = values[c].text;
+                // SQLite binds a null pointer as NULL: an empty text needs one of
+                // its own.
                 if (values[c].isNull)
                     insert.bindNull(c + 2);
                 else
-                    insert.bindText(c + 2, values[c].text.data(), int(values[c].text.size()));
+                    insert.bindText(c + 2, text.data() ? text.data() : "", int(text.size()));
             }
             insert.step();
             insert.reset();

@@ -73,6 +73,7 @@ std::vector<cardfile::Card> awkwardCards()
               {"JPhone", "010-1234\r5678"},
               {"Des", "😀 表情"},
               {"Del", "否"}}),
+        card({{"Name", "删掉"}}),
         card({{"Name", "李四"}, {"Dept", ""}, {"Del", "是"}}),
         card({{"Name", "王五王五王五王五王五王五"}, {"Del", std::nullopt}}),
         card({{"Name", "赵六"}, {"City", "上海"}}),
@@ -80,7 +81,7 @@ std::vector<cardfile::Card> awkwardCards()
     };
 }
 
-// A card file at path holding awkwardCards() with keys 1, 3, 4 and 5 (card 2
+// A card file at path holding awkwardCards() with keys 1, 3, 4, 5 and 6 (card 2
 // removed, its picture left behind) and pictures on cards 1 and 4.
 void makeSource(const QString &path)
 {
@@ -129,9 +130,9 @@ void TestCopy::init()
     makeSource(m_source);
     m_sourceContent = fileContent(m_source);
     // The orphaned picture of card 2 stays behind.
-    QCOMPARE(m_sourceContent.at(5).at(0), QStringLiteral("2"));
-    m_sourceContent.removeAt(5);
-    QCOMPARE(m_sourceContent.size(), 6);
+    QCOMPARE(m_sourceContent.at(6).at(0), QStringLiteral("2"));
+    m_sourceContent.removeAt(6);
+    QCOMPARE(m_sourceContent.size(), 7);
 }
 
 // File to a new server table, to a server that has the tables, to a new file,
@@ -160,7 +161,7 @@ void TestCopy::roundTrip()
                  {back, existing, false}};
     for (const auto &step : steps) {
         const cardfile::CopyResult result = cardfile::copyCards(step.from, step.to, false);
-        QCOMPARE(result.cards, 4);
+        QCOMPARE(result.cards, 5);
         QCOMPARE(result.pictures, 2);
         QCOMPARE(result.created, step.created);
         QVERIFY(!result.renumbered);
@@ -171,7 +172,7 @@ void TestCopy::roundTrip()
     QCOMPARE(fileContent(back), m_sourceContent);
     QCOMPARE(fileContent(existing), m_sourceContent);
     // The server numbers the next card after the copied ones.
-    QCOMPARE(nextKey(first), QStringLiteral("6"));
+    QCOMPARE(nextKey(first), QStringLiteral("7"));
 }
 
 void TestCopy::refusesATargetWithCards_data()
@@ -191,7 +192,7 @@ void TestCopy::refusesATargetWithCards()
     testsupport::exec(m_source, QStringLiteral("UPDATE Dept SET City = '广州'"));
 
     const cardfile::CopyResult result = cardfile::copyCards(m_source, target, false);
-    QCOMPARE(result.refusedCards, 4);
+    QCOMPARE(result.refusedCards, 5);
     QCOMPARE(result.cards, 0);
     QCOMPARE(server ? serverContent(database) : fileContent(file), m_sourceContent);
 }
@@ -226,26 +227,26 @@ void TestCopy::appendNumbersOn()
     QCOMPARE(expected.size(), 2);
 
     const cardfile::CopyResult result = cardfile::copyCards(m_source, target, true);
-    QCOMPARE(result.cards, 4);
+    QCOMPARE(result.cards, 5);
     QCOMPARE(result.pictures, 2);
     QVERIFY(result.renumbered);
 
-    // The source's cards 1, 3, 4 and 5 follow in their order, and their
+    // The source's cards 1, 3, 4, 5 and 6 follow in their order, and their
     // pictures follow them.
-    const QList<int> sourceKeys{1, 3, 4, 5};
-    for (int i = 0; i < 4; ++i) {
+    const QList<int> sourceKeys{1, 3, 4, 5, 6};
+    for (int i = 0; i < 5; ++i) {
         QStringList row = m_sourceContent.at(i);
         QCOMPARE(row.at(0), QString::number(sourceKeys.at(i)));
         row[0] = QString::number(firstKey + i);
         expected.append(row);
     }
-    QList<QStringList> pictures = m_sourceContent.mid(4);
+    QList<QStringList> pictures = m_sourceContent.mid(5);
     pictures[0][0] = QString::number(firstKey);
     pictures[1][0] = QString::number(firstKey + 2);
     expected += pictures;
     QCOMPARE(content(), expected);
     if (server)
-        QCOMPARE(nextKey(database), QString::number(firstKey + 4));
+        QCOMPARE(nextKey(database), QString::number(firstKey + 5));
 }
 
 void TestCopy::failureLeavesTheTargetAsItWas_data()
@@ -292,7 +293,7 @@ void TestCopy::failureLeavesTheTargetAsItWas()
     } catch (const cardfile::Error &error) {
         QCOMPARE(error.kind, cardfile::Error::Kind::CardTooLong);
         QCOMPARE(error.number, 3);
-        QCOMPARE(error.count, 4);
+        QCOMPARE(error.count, 5);
         QCOMPARE(error.tooLong->column, int(cardfile::column::Name));
     }
     QCOMPARE(content(), before);
@@ -329,7 +330,7 @@ void TestCopy::serverStoppedInTheMiddle()
     QVERIFY(stopped);
     server.start();
     QCOMPARE(pgtest::superuser(server.folder(), QStringLiteral("postgres"), cardsSql),
-             m_sourceContent.mid(0, 4));
+             m_sourceContent.mid(0, 5));
 }
 
 QTEST_GUILESS_MAIN(TestCopy)
