@@ -501,6 +501,63 @@ PgResult PgConnection::describe(const QString &sql)
     return finishStatement();
 }
 
+PgResult PgConnection::copyIn(
+    const QString &sql,
+    const std::function<void(const std::function<void(std::string_view)> &send)> &write)
+{
+    ensureOpen();
+    const BusyScope busy(*this);
+    const QByteArray text = sql.toUtf8();
+    send(PQsendQuery(m_conn, text.constData()));
+    while (PQisBusy(m_conn) && waitForSocket(POLLIN) && PQconsumeInput(m_conn)) {
+    }
+    {
+        PgResult started(PQgetResult(m_conn));
+        if (!started.get() || PQresultStatus(started.get()) != PGRES_COPY_IN) {
+            // An error, or a statement that is no COPY FROM STDIN: its
+            // results tell which.
+            if (started.get() && PQresultStatus(started.get()) == PGRES_FATAL_ERROR) {
+                const PgError error = statementError(started.get());
+                while (PGresult *rest = PQgetResult(m_conn))
+                    PQclear(rest);
+                throw error;
+            }
+            finishStatement();
+            throw PgError(PgError::Kind::Statement,
+                          QStringLiteral("这条语句不是 COPY FROM STDIN，不能用来发送数据。"));
+        }
+    }
+    // Large blocks: each PQputCopyData costs a little, a row is small.
+    constexpr qsizetype blockSize = 1 << 20;
+    QByteArray block;
+    block.reserve(blockSize + 4096);
+    const auto flush = [&] {
+        if (block.isEmpty())
+            return;
+        if (PQputCopyData(m_conn, block.constData(), int(block.size())) != 1)
+            throw lostError();
+        block.clear();
+    };
+    try {
+        write([&](std::string_view piece) {
+            block.append(piece.data(), qsizetype(piece.size()));
+            if (block.size() >= blockSize)
+                flush();
+        });
+        flush();
+    } catch (...) {
+        if (PQstatus(m_conn) == CONNECTION_OK) {
+            PQputCopyEnd(m_conn, "the data could not be made");
+            while (PGresult *rest = PQgetResult(m_conn))
+                PQclear(rest);
+        }
+        throw;
+    }
+    if (PQputCopyEnd(m_conn, nullptr) != 1)
+        throw lostError();
+    return finishStatement();
+}
+
 void PgConnection::readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink)
 {
     CopyRowDecoder decoder(columns);

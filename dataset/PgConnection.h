@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 struct pg_conn;
@@ -90,6 +91,15 @@ public:
     // The server's description of a statement's result, without running it:
     // the columns with their types and the table columns they come from.
     PgResult describe(const QString &sql);
+    // Runs a COPY ... FROM STDIN statement: write sends its rows, in COPY's
+    // text form, by calling send with pieces of it (whole rows or not), which
+    // go to the server in large blocks. When write throws, the copy ends as
+    // failed on the server (what it took is discarded) and the exception
+    // passes on; an error of the server (a value the column refuses) throws
+    // once the data is sent. Returns the statement's result.
+    PgResult
+    copyIn(const QString &sql,
+           const std::function<void(const std::function<void(std::string_view)> &send)> &write);
 
     // Asks the server to stop the statement under way, which then fails with
     // a PgError of kind Cancelled; a connection attempt under way gives up.

@@ -12,7 +12,12 @@ namespace {
 
 // SQLSTATE codes of the failures that get texts of their own.
 const QByteArray duplicateTable = QByteArrayLiteral("42P07");
-const QByteArray undefinedObject = QByteArrayLiteral("42704");
+
+QString about(const dataset::PgConnection &connection)
+{
+    return QStringLiteral("服务器：'%1'，数据库：'%2'")
+        .arg(connection.serverName(), connection.databaseName());
+}
 
 QString columnsDeclaration()
 {
@@ -25,6 +30,19 @@ QString columnsDeclaration()
         columns.append(declaration);
     }
     return columns.join(QStringLiteral(",\n    "));
+}
+
+// Table CardImage: a card's picture, as a card file keeps it (the card's ID,
+// the JPEG file's bytes, the UTC time it was stored in ISO 8601 form). As on
+// a file, no foreign key ties it to table Dept, so that Dept can still be
+// emptied by TRUNCATE; a picture whose card is gone is never shown.
+QString cardImageDeclaration()
+{
+    return QStringLiteral("CREATE TABLE CardImage (\n"
+                          "    ID bigint PRIMARY KEY,\n"
+                          "    Picture bytea NOT NULL,\n"
+                          "    Stored text COLLATE \"C\" NOT NULL\n"
+                          ")");
 }
 
 // The trigger function: per statement, a notice for each changed card, or one
@@ -71,7 +89,10 @@ QStringList triggers()
                            "FOR EACH STATEMENT EXECUTE FUNCTION dept_notify_changes()")};
 }
 
-void grant(dataset::PgConnection &connection, const QString &role, const QString &rights)
+// The tables and the sequence a role gets rights on: table Dept, table
+// CardImage and the sequence that numbers the cards.
+void grant(dataset::PgConnection &connection, const QString &role, const QString &tableRights,
+           const QString &sequenceRights)
 {
     const QString quoted = connection.quoteIdentifier(role);
     // A role that cannot reach the table's schema could not use its rights:
@@ -85,7 +106,25 @@ void grant(dataset::PgConnection &connection, const QString &role, const QString
                 .arg(connection.quoteIdentifier(
                          connection.exec(QStringLiteral("SELECT current_schema()")).text(0, 0)),
                      quoted));
-    connection.exec(QStringLiteral("GRANT %1 ON Dept TO %2").arg(rights, quoted));
+    connection.exec(QStringLiteral("GRANT %1 ON Dept, CardImage TO %2").arg(tableRights, quoted));
+    if (!sequenceRights.isEmpty())
+        connection.exec(QStringLiteral("GRANT %1 ON SEQUENCE %2 TO %3")
+                            .arg(sequenceRights, cardNumberSequence(connection), quoted));
+}
+
+// A role named for a grant that the server does not have: an error before
+// anything is made.
+void requireRoles(dataset::PgConnection &connection, const TeamRoles &roles)
+{
+    for (const QString &role : roles.readers + roles.writers) {
+        if (connection.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), {role})
+                .rowCount() == 0)
+            throw dataset::DataSetError(
+                QStringLiteral("数据库服务器上没有角色 '%1'，表 Dept 没有建立。"
+                               "请先建立这个角色，或者改正角色名后再试。")
+                    .arg(role) +
+                about(connection));
+    }
 }
 
 // Undoes the creation after a failure. A rollback that fails itself finds the
@@ -97,12 +136,6 @@ void rollBack(dataset::PgConnection &connection)
             connection.exec(QStringLiteral("ROLLBACK"));
     } catch (const dataset::DataSetError &) {
     }
-}
-
-QString about(const dataset::PgConnection &connection)
-{
-    return QStringLiteral("服务器：'%1'，数据库：'%2'")
-        .arg(connection.serverName(), connection.databaseName());
 }
 
 } // namespace
@@ -125,40 +158,56 @@ std::optional<CardChange> parseCardChange(const QString &payload)
                       id};
 }
 
-void createTeamCardTable(dataset::PgConnection &connection, const TeamRoles &roles)
+QString cardNumberSequence(dataset::PgConnection &connection)
 {
-    connection.exec(QStringLiteral("BEGIN"));
-    QString role;
+    return connection.exec(QStringLiteral("SELECT pg_get_serial_sequence('Dept', 'id')"))
+        .text(0, 0);
+}
+
+void makeTeamCardTables(dataset::PgConnection &connection, const TeamRoles &roles)
+{
+    requireRoles(connection, roles);
+    QString making = QStringLiteral("Dept");
     try {
         connection.exec(QStringLiteral("CREATE TABLE Dept (\n    %1\n)").arg(columnsDeclaration()));
         connection.exec(notifyFunction());
         for (const QString &trigger : triggers())
             connection.exec(trigger);
-        for (const QString &reader : roles.readers) {
-            role = reader;
-            grant(connection, reader, QStringLiteral("SELECT"));
-        }
-        for (const QString &writer : roles.writers) {
-            role = writer;
-            grant(connection, writer, QStringLiteral("SELECT, INSERT, UPDATE"));
-        }
-        connection.exec(QStringLiteral("COMMIT"));
+        making = QStringLiteral("CardImage");
+        connection.exec(cardImageDeclaration());
     } catch (const dataset::PgError &error) {
-        rollBack(connection);
         if (error.sqlState() == duplicateTable)
-            throw dataset::DataSetError(QStringLiteral("数据库里已经有表 Dept，没有做任何改动。") +
-                                        about(connection));
-        if (error.sqlState() == undefinedObject && !role.isEmpty())
             throw dataset::DataSetError(
-                QStringLiteral("数据库服务器上没有角色 '%1'，表 Dept 没有建立。"
-                               "请先建立这个角色，或者改正角色名后再试。")
-                    .arg(role) +
+                QStringLiteral("数据库里已经有表 %1，没有做任何改动。").arg(making) +
                 about(connection));
         throw;
+    }
+    for (const QString &reader : roles.readers)
+        grant(connection, reader, QStringLiteral("SELECT"), QString());
+    // Writers also remove cards for good (the deleted cards' purge) and set
+    // the next card number after a copy that adds numbered cards.
+    for (const QString &writer : roles.writers)
+        grant(connection, writer, QStringLiteral("SELECT, INSERT, UPDATE, DELETE"),
+              QStringLiteral("USAGE, SELECT, UPDATE"));
+}
+
+void createTeamCardTable(dataset::PgConnection &connection, const TeamRoles &roles)
+{
+    connection.exec(QStringLiteral("BEGIN"));
+    try {
+        makeTeamCardTables(connection, roles);
+        connection.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         rollBack(connection);
         throw;
     }
+}
+
+void makeCardImageTable(dataset::PgConnection &connection)
+{
+    if (connection.exec(QStringLiteral("SELECT to_regclass('CardImage') IS NULL")).utf8(0, 0) ==
+        "t")
+        connection.exec(cardImageDeclaration());
 }
 
 QString containsCondition(const QString &column, int parameter)

@@ -48,25 +48,40 @@ struct CardChange
 // "reload"); nothing for a payload that is none of these.
 std::optional<CardChange> parseCardChange(const QString &payload);
 
-// Roles given access to the table, by their exact names (as createuser takes
-// them: not folded to lower case). Readers may read the cards; writers may
-// also add and change them. Nobody is granted DELETE: the program only ever
-// marks a card deleted.
+// Roles given access to the card tables, by their exact names (as createuser
+// takes them: not folded to lower case). Readers may read the cards and their
+// pictures. Writers may also add, change and remove them (the deleted cards'
+// purge removes rows), and use the sequence that numbers the cards (a copy
+// that adds numbered cards sets its next value).
 struct TeamRoles
 {
     QStringList readers;
     QStringList writers;
 };
 
-// Creates table Dept in the connection's current schema: a key ID that the
-// server numbers, the fifteen card columns (varchar of each column's size,
-// Del defaulting to the live flag), the trigger that announces changes on
-// cardChangeChannel, and the grants. Everything is made in one transaction:
-// when anything fails (a table Dept is already there, a role does not exist,
-// the connecting role may not create tables), nothing is made, an existing
-// table is not touched, and a DataSetError says why, naming the server and
-// the database.
+// Makes, in the transaction the caller has begun on the connection, table
+// Dept in the connection's current schema: a key ID that the server numbers,
+// the fifteen card columns (varchar of each column's size, Del defaulting to
+// the live flag), the trigger that announces changes on cardChangeChannel;
+// table CardImage for the cards' pictures; and the grants. Every role is
+// checked first. Throws DataSetError, naming the server and the database,
+// when a role does not exist or a table is already there, and PgError for
+// whatever else the server refuses; the caller then rolls back.
+void makeTeamCardTables(dataset::PgConnection &connection, const TeamRoles &roles = TeamRoles());
+
+// makeTeamCardTables in a transaction of its own: when anything fails (a
+// table Dept is already there, a role does not exist, the connecting role may
+// not create tables), nothing is made, an existing table is not touched, and
+// the error passes on.
 void createTeamCardTable(dataset::PgConnection &connection, const TeamRoles &roles = TeamRoles());
+
+// Makes table CardImage, in the caller's transaction, when the database has
+// none (table Dept made before the pictures were kept on the server).
+void makeCardImageTable(dataset::PgConnection &connection);
+
+// The sequence that numbers the cards (table Dept's ID), quoted as the
+// server quotes a qualified name.
+QString cardNumberSequence(dataset::PgConnection &connection);
 
 // The condition of a search on the server: column contains the text of
 // parameter $parameter, given as containsPattern(text). Letter case counts

@@ -8,6 +8,7 @@ namespace tools {
 // the card-file library, prints and returns the exit status (0 done, 1 failed
 // or problems found); a UsageError for a command line it cannot run.
 int runCreate(const Arguments &arguments);
+int runCopy(const Arguments &arguments);
 int runCheck(const Arguments &arguments);
 int runRecover(const Arguments &arguments);
 int runImport(const Arguments &arguments);

@@ -1,6 +1,8 @@
 // namecards-db: the card-file tool.
 //
 //   namecards-db create FILE [--demo]
+//   namecards-db create SERVER [--readers ROLE]... [--writers ROLE]...
+//   namecards-db copy SOURCE TARGET [--append]
 //   namecards-db check FILE
 //   namecards-db recover FILE OUT
 //   namecards-db import FILE SOURCE [options]
@@ -27,7 +29,9 @@
 namespace {
 
 const tools::Command commands[] = {
-    {"create", "create FILE [--demo]", tools::runCreate},
+    {"create", "create FILE [--demo] | create SERVER [--readers ROLE]... [--writers ROLE]...",
+     tools::runCreate},
+    {"copy", "copy SOURCE TARGET [--append]", tools::runCopy},
     {"check", "check FILE", tools::runCheck},
     {"recover", "recover FILE OUT", tools::runRecover},
     {"import",

@@ -130,8 +130,8 @@ QList<QStringList> TempDatabase::exec(const QString &sql) const
     return superuser(m_server, m_name, sql);
 }
 
-TempRole::TempRole(const QString &password, const QString &server)
-    : m_server(server), m_name(uniqueName(QStringLiteral("role_")))
+TempRole::TempRole(const QString &password, const QString &server, const QString &prefix)
+    : m_server(server), m_name(uniqueName(prefix))
 {
     QString sql = QStringLiteral("CREATE ROLE %1 LOGIN").arg(quoted(m_name));
     if (!password.isEmpty())

@@ -56,11 +56,12 @@ private:
 
 // A role that may log in, dropped with the object. A role with a password
 // must give it: it is a member of password_login, which the server's pg_hba
-// checks by SCRAM-SHA-256.
+// checks by SCRAM-SHA-256. Its name is prefix and random letters.
 class TempRole
 {
 public:
-    explicit TempRole(const QString &password = QString(), const QString &server = sharedServer());
+    explicit TempRole(const QString &password = QString(), const QString &server = sharedServer(),
+                      const QString &prefix = QStringLiteral("role_"));
     ~TempRole();
     TempRole(const TempRole &) = delete;
     TempRole &operator=(const TempRole &) = delete;

@@ -120,6 +120,14 @@ void TestTeamCardTable::creates()
                  "where table_name = 'dept' order by ordinal_position")),
              expected);
 
+    QCOMPARE(database.exec(QStringLiteral(
+                 "select column_name, data_type, is_nullable from information_schema.columns "
+                 "where table_name = 'cardimage' order by ordinal_position")),
+             (QList<QStringList>{
+                 {QStringLiteral("id"), QStringLiteral("bigint"), QStringLiteral("NO")},
+                 {QStringLiteral("picture"), QStringLiteral("bytea"), QStringLiteral("NO")},
+                 {QStringLiteral("stored"), QStringLiteral("text"), QStringLiteral("NO")}}));
+
     // A card added as the program adds one, then listed by the base statement.
     pg.exec(QStringLiteral("insert into Dept (Name, Dept) values ($1, $2)"),
             {QStringLiteral("张三"), QStringLiteral("北京澄岚软件")});
@@ -148,8 +156,10 @@ void TestTeamCardTable::leavesAnExistingTable()
     QCOMPARE(database.exec(QStringLiteral(
                  "select (select count(*) from pg_trigger where tgrelid = 'dept'::regclass), "
                  "(select count(*) from pg_proc where proname = 'dept_notify_changes'), "
-                 "(select count(*) from information_schema.columns where table_name = 'dept')")),
-             (QList<QStringList>{{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")}}));
+                 "(select count(*) from information_schema.columns where table_name = 'dept'), "
+                 "to_regclass('cardimage') is null")),
+             (QList<QStringList>{{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2"),
+                                  QStringLiteral("t")}}));
     QVERIFY(pg.Connected());
     QCOMPARE(pg.exec(QStringLiteral("select 1")).text(0, 0), QStringLiteral("1"));
 }
@@ -167,14 +177,17 @@ void TestTeamCardTable::unknownRole()
                             "请先建立这个角色，或者改正角色名后再试。"
                             "服务器：'%1:5432'，数据库：'%2'")
                  .arg(database.server(), database.name()));
-    QCOMPARE(database.exec(QStringLiteral("select to_regclass('dept') is null")),
+    QCOMPARE(database.exec(QStringLiteral(
+                 "select to_regclass('dept') is null and to_regclass('cardimage') is null")),
              (QList<QStringList>{{QStringLiteral("t")}}));
 }
 
-// Readers read; writers also add and change cards; nobody removes one.
+// Readers read cards and pictures; writers also add, change and remove them.
+// The reader's name holds quotes, a comma and a space, as a role's name may.
 void TestTeamCardTable::grants()
 {
-    const pgtest::TempRole reader;
+    const pgtest::TempRole reader(QString(), pgtest::sharedServer(),
+                                  QStringLiteral("O'Brien \"销售\", r_"));
     const pgtest::TempRole writer;
     const pgtest::TempDatabase database;
     // A schema of the database owner's own, which the roles cannot use until
@@ -188,12 +201,22 @@ void TestTeamCardTable::grants()
     roles.writers = QStringList{writer.name()};
     store::createTeamCardTable(pg, roles);
     pg.exec(QStringLiteral("insert into Dept (Name) values ('张三')"));
+    pg.exec(
+        QStringLiteral("insert into CardImage values (1, '\\xffd8ff', '2026-03-01T08:30:00Z')"));
 
     const QString searchPath = QStringLiteral("options='-c search_path=team'");
+    // libpq's key=value form quotes a value with ' and escapes ' and \.
+    const QString readerUser = QLatin1Char('\'') +
+                               QString(reader.name())
+                                   .replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                                   .replace(QLatin1Char('\''), QStringLiteral("\\'")) +
+                               QLatin1Char('\'');
     PgConnection asReader;
-    asReader.ConnectionString = database.conninfo(reader.name(), searchPath);
+    asReader.ConnectionString = database.conninfo(readerUser, searchPath);
     QCOMPARE(asReader.exec(QStringLiteral("select Name from Dept")).text(0, 0),
              QStringLiteral("张三"));
+    QCOMPARE(asReader.exec(QStringLiteral("select ID from CardImage")).text(0, 0),
+             QStringLiteral("1"));
     const auto kindOf = [](PgConnection &connection, const QString &sql) {
         try {
             connection.exec(sql);
@@ -202,10 +225,12 @@ void TestTeamCardTable::grants()
         }
         return dataset::PgError::Kind::Statement;
     };
-    QCOMPARE(kindOf(asReader, QStringLiteral("insert into Dept (Name) values ('李四')")),
-             dataset::PgError::Kind::NoPermission);
-    QCOMPARE(kindOf(asReader, QStringLiteral("update Dept set Del = '是'")),
-             dataset::PgError::Kind::NoPermission);
+    for (const QString &sql :
+         {QStringLiteral("insert into Dept (Name) values ('李四')"),
+          QStringLiteral("update Dept set Del = '是'"), QStringLiteral("delete from Dept"),
+          QStringLiteral("delete from CardImage"),
+          QStringLiteral("select setval(pg_get_serial_sequence('Dept', 'id'), 100)")})
+        QCOMPARE(kindOf(asReader, sql), dataset::PgError::Kind::NoPermission);
 
     PgConnection asWriter;
     asWriter.ConnectionString = database.conninfo(writer.name(), searchPath);
@@ -214,11 +239,15 @@ void TestTeamCardTable::grants()
              QStringLiteral("2"));
     QCOMPARE(
         asWriter.exec(QStringLiteral("update Dept set Del = '是' where ID = 1")).affectedRows(), 1);
-    QCOMPARE(kindOf(asWriter, QStringLiteral("delete from Dept")),
-             dataset::PgError::Kind::NoPermission);
-    QCOMPARE(database.exec(QStringLiteral("select ID, Name, Del from team.dept order by ID")),
-             (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("张三"), store::deletedFlag},
-                                 {QStringLiteral("2"), QStringLiteral("李四"), store::liveFlag}}));
+    asWriter.exec(QStringLiteral("insert into CardImage values (2, '\\xffd8ff', 'x')"));
+    QCOMPARE(asWriter.exec(QStringLiteral("delete from Dept where ID = 2")).affectedRows(), 1);
+    QCOMPARE(asWriter.exec(QStringLiteral("delete from CardImage where ID = 2")).affectedRows(), 1);
+    asWriter.exec(QStringLiteral("select setval(pg_get_serial_sequence('Dept', 'id'), 10)"));
+    QCOMPARE(
+        database.exec(QStringLiteral("select ID, Name, Del from team.dept order by ID")),
+        (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("张三"), store::deletedFlag}}));
+    QCOMPARE(database.exec(QStringLiteral("select ID from team.cardimage")),
+             (QList<QStringList>{{QStringLiteral("1")}}));
 }
 
 void TestTeamCardTable::notices_data()

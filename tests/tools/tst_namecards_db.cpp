@@ -78,7 +78,8 @@ void TestNamecardsDb::usageErrorExitsTwo_data()
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("synopsis"); // empty: the whole usage follows
 
-    const QString create = QStringLiteral("create FILE [--demo]");
+    const QString create = QStringLiteral(
+        "create FILE [--demo] | create SERVER [--readers ROLE]... [--writers ROLE]...");
     const QString recover = QStringLiteral("recover FILE OUT");
     const QString import = QStringLiteral(
         "import FILE SOURCE [--format csv|vcard|access] [--encoding "
