@@ -12,7 +12,8 @@ namespace cardfile {
 inline const QString serverNotRecoverable =
     QStringLiteral("恢复只能用于名片文件：它从损坏的名片文件中读出还能读的名片。"
                    "数据库服务器上的团队名片库由服务器保证完整，不能这样恢复；"
-                   "请用“检查名片文件”检查它，数据丢失时请数据库管理员从备份中恢复。");
+                   "请用“检查名片文件”或 namecards-db check 检查它，"
+                   "数据丢失时请数据库管理员从备份中恢复。");
 
 // Copies every readable card of the card file at source into a new card file
 // at target, made as createCardFile makes one (table Dept with the program's

@@ -11,7 +11,7 @@ CardRows deletedCards(const QString &path)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         dataset::StoreStatement cards(
             connection, QStringLiteral("select %1, Del from Dept where Del is null or Del <> ? "
                                        "order by ID")
@@ -30,7 +30,7 @@ RestoreResult restoreCards(const QString &path, const std::set<long long> &ids)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         RestoreResult result;
         dataset::StoreTransaction transaction(connection);
         dataset::StoreStatement flag(connection,
@@ -63,7 +63,7 @@ int restoreAllCards(const QString &path)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         dataset::StoreTransaction transaction(connection);
         dataset::StoreStatement update(connection,
                                        QStringLiteral("update Dept set Del = ? where Del = ?"));

@@ -523,7 +523,7 @@ DuplicateGroups findDuplicates(const QString &path, const Progress &progress, in
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
     std::vector<CardRange> ranges =
-        usingCardFile(path, [&] { return readCards(connection, progress, splitRows); });
+        usingCardFile(connection, path, [&] { return readCards(connection, progress, splitRows); });
     return groupCards(std::move(ranges));
 }
 

@@ -84,9 +84,11 @@ ExportResult exportCards(const QString &path, QIODevice &out, const ExportOption
             ++result.cards;
             flush(false);
         });
-    } catch (const dataset::DataSetError &error) {
-        if (connection.isServer())
+    } catch (const dataset::PgError &error) {
+        if (error.kind() != dataset::PgError::Kind::Statement)
             throw;
+        throw Error(Error::Kind::CannotRead, connection.databasePath(), error.message());
+    } catch (const dataset::DataSetError &error) {
         throw Error(Error::Kind::CannotRead, path, error.message());
     }
     flush(true);

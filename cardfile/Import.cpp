@@ -9,6 +9,7 @@
 #include "OpenCardFile.h"
 #include "Params.h"
 #include "PgConnection.h"
+#include "PgError.h"
 #include "Statement.h"
 #include "StoreStatement.h"
 
@@ -380,10 +381,12 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
         }
     } catch (const JetError &) {
         throw;
-    } catch (const dataset::DataSetError &error) {
-        // A server's texts name the server and the database themselves.
-        if (connection.isServer())
+    } catch (const dataset::PgError &error) {
+        // A server's texts of its own name the server and the database.
+        if (error.kind() != dataset::PgError::Kind::Statement)
             throw;
+        throw Error(Error::Kind::CannotWrite, connection.databasePath(), error.message());
+    } catch (const dataset::DataSetError &error) {
         throw Error(Error::Kind::CannotWrite, cardFile, error.message());
     }
     return result;

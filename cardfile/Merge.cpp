@@ -24,7 +24,7 @@ std::vector<KeyedCard> readCards(const QString &path, const std::vector<long lon
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         // One read transaction takes the file's shared lock once, not for
         // every card; reading in key order walks the table's pages once.
         std::vector<std::size_t> order(ids.size());
@@ -66,7 +66,7 @@ std::vector<int> filledFieldCounts(const QString &path, const std::vector<long l
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         // The same rule as filled(): a value other than NULL with something
         // other than spaces.
         QStringList terms;
@@ -149,7 +149,7 @@ std::vector<long long> writeMerge(const QString &path, long long keptId, const C
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         std::vector<long long> gone;
         dataset::StoreTransaction transaction(connection);
         QStringList assignments;

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "Connection.h"
 #include "DataSetError.h"
 #include "Error.h"
+#include "PgError.h"
 
 #include <QString>
-
-namespace dataset {
-class Connection;
-}
 
 namespace cardfile {
 
@@ -36,17 +34,22 @@ void openCardTable(dataset::Connection &connection, const QString &path, Access 
 // ID of the program's files), ID on a server.
 QString keyColumn(const dataset::Connection &connection);
 
-// Runs work on the open card file at path; a dataset::DataSetError it raises
-// (a statement that SQLite refused or that failed) becomes the Error
-// CannotUse with that text as its reason. On a server the error passes on as
-// it is: the server's texts name the server and the database themselves.
-template <typename Work> auto usingCardFile(const QString &path, Work work)
+// Runs work on the card file at path, open on connection; a
+// dataset::DataSetError it raises (a statement that the store refused or that
+// failed) becomes the Error CannotUse with that text as its reason, naming the
+// file, or the server and the database. A server's other errors (it cannot be
+// reached, the connection broke, the role may not) pass on as they are: their
+// texts name the server and the database themselves.
+template <typename Work>
+auto usingCardFile(const dataset::Connection &connection, const QString &path, Work work)
 {
     try {
         return work();
-    } catch (const dataset::DataSetError &error) {
-        if (isServerPath(path))
+    } catch (const dataset::PgError &error) {
+        if (error.kind() != dataset::PgError::Kind::Statement)
             throw;
+        throw Error(Error::Kind::CannotUse, connection.databasePath(), error.message());
+    } catch (const dataset::DataSetError &error) {
         throw Error(Error::Kind::CannotUse, path, error.message());
     }
 }

@@ -11,7 +11,7 @@ PurgeResult purgeCards(const QString &path, const std::set<long long> &ids)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         PurgeResult result;
         dataset::StoreTransaction transaction(connection);
         dataset::StoreStatement remove(

@@ -32,14 +32,16 @@ std::vector<long long> listedKeys(const QString &cardFile, const QString &statem
     const int flag = int(parameters.size()) + 1;
     if (withDeleted)
         keys += QStringLiteral(" union select ID from Dept where Del=$%1").arg(flag);
-    dataset::StoreStatement select(connection, keys);
-    for (int i = 0; i < parameters.size(); ++i)
-        select.bindText(i + 1, parameters[i]);
-    if (withDeleted)
-        select.bindText(flag, store::deletedFlag);
-    std::vector<long long> ids;
-    select.forEachRow([&] { ids.push_back(select.integer(0)); });
-    return ids;
+    return cardfile::usingCardFile(connection, cardFile, [&] {
+        dataset::StoreStatement select(connection, keys);
+        for (int i = 0; i < parameters.size(); ++i)
+            select.bindText(i + 1, parameters[i]);
+        if (withDeleted)
+            select.bindText(flag, store::deletedFlag);
+        std::vector<long long> ids;
+        select.forEachRow([&] { ids.push_back(select.integer(0)); });
+        return ids;
+    });
 }
 
 } // namespace
@@ -104,9 +106,7 @@ void ExportWindow::ButExportClick()
             caption, QStringLiteral("正在导出名片…"), [&](widgets::WorkProgress &progress) {
                 ExportOptions chosen = options;
                 if (listedOnly)
-                    chosen.ids = cardfile::usingCardFile(cardFile, [&] {
-                        return listedKeys(cardFile, statement, parameters, chosen.withDeleted);
-                    });
+                    chosen.ids = listedKeys(cardFile, statement, parameters, chosen.withDeleted);
                 return cardfile::exportCards(cardFile, target, cardfile::NewFile::Replace::Allowed,
                                              chosen, progress.callback());
             });
