@@ -2,11 +2,15 @@
 
 #include "CardImage.h"
 #include "CardTable.h"
+#include "Connection.h"
 #include "DataSetError.h"
 #include "DatabaseFile.h"
 #include "Error.h"
+#include "OpenCardFile.h"
+#include "PgError.h"
 #include "SqlQuote.h"
 #include "Statement.h"
+#include "StoreStatement.h"
 
 #include <QStringDecoder>
 #include <QStringList>
@@ -94,25 +98,19 @@ CheckProblem::Storage storageOf(int type)
     }
 }
 
-// The problem of one value of a card column, if it has one.
-std::optional<CheckProblem> valueProblem(sqlite3_stmt *rows, int index, int column)
+// The problem of a card column's text, or of its NULL, if it has one: text
+// that is not valid UTF-8, a flag other than the two marks, a value longer
+// than its column.
+std::optional<CheckProblem> textProblem(bool isNull, std::string_view bytes, int column)
 {
     const bool isFlag = column == column::Del;
-    const int type = sqlite3_column_type(rows, index);
-    if (type == SQLITE_NULL) {
+    if (isNull) {
         if (!isFlag)
             return std::nullopt;
         return problem(Kind::BadFlag);
     }
-    if (type != SQLITE_TEXT) {
-        CheckProblem found = problem(Kind::NotText);
-        found.storage = storageOf(type);
-        return found;
-    }
-
-    const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(rows, index));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(QByteArrayView(bytes, sqlite3_column_bytes(rows, index)));
+    const QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     if (decoder.hasError())
         return problem(Kind::NotUtf8);
     if (isFlag && text != store::liveFlag && text != store::deletedFlag) {
@@ -126,6 +124,22 @@ std::optional<CheckProblem> valueProblem(sqlite3_stmt *rows, int index, int colu
         return found;
     }
     return std::nullopt;
+}
+
+// The problem of one value of a card column in a file, if it has one.
+std::optional<CheckProblem> valueProblem(sqlite3_stmt *rows, int index, int column)
+{
+    const int type = sqlite3_column_type(rows, index);
+    if (type != SQLITE_NULL && type != SQLITE_TEXT) {
+        CheckProblem found = problem(Kind::NotText);
+        found.storage = storageOf(type);
+        return found;
+    }
+    const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(rows, index));
+    return textProblem(
+        type == SQLITE_NULL,
+        std::string_view(bytes ? bytes : "", std::size_t(sqlite3_column_bytes(rows, index))),
+        column);
 }
 
 void checkCards(const DatabaseFile &db, ProgressMeter &meter, CheckResult &result)
@@ -238,10 +252,160 @@ bool hasHotJournal(const DatabaseFile &db)
     return sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK;
 }
 
+// The table's columns on a server, lower-cased, with their types.
+std::vector<std::pair<QString, QString>> serverColumns(dataset::Connection &connection,
+                                                       const QString &table)
+{
+    dataset::StoreStatement columns(
+        connection, QStringLiteral("SELECT lower(attname), format_type(atttypid, atttypmod) "
+                                   "FROM pg_attribute WHERE attrelid = to_regclass(?) "
+                                   "AND attnum > 0 AND NOT attisdropped ORDER BY attnum"));
+    columns.bindText(1, table);
+    std::vector<std::pair<QString, QString>> found;
+    while (columns.step())
+        found.emplace_back(columns.text(0), columns.text(1));
+    return found;
+}
+
+bool isTextType(const QString &type)
+{
+    return type == QLatin1String("text") || type.startsWith(QLatin1String("character"));
+}
+
+void checkServerKeys(dataset::Connection &connection, std::vector<CheckProblem> &problems)
+{
+    dataset::StoreStatement nulls(connection,
+                                  QStringLiteral("SELECT count(*) FROM Dept WHERE ID IS NULL"));
+    if (nulls.step() && nulls.integer(0) > 0)
+        problems.push_back(problem(Kind::NullKey, nulls.text(0)));
+    dataset::StoreStatement shared(connection, QStringLiteral("SELECT ID, count(*) FROM Dept "
+                                                              "WHERE ID IS NOT NULL GROUP BY ID "
+                                                              "HAVING count(*) > 1 ORDER BY ID"));
+    while (shared.step()) {
+        CheckProblem found = problem(Kind::DuplicateKey, shared.text(1));
+        found.key = shared.integer(0);
+        problems.push_back(std::move(found));
+    }
+}
+
+void checkServerCards(dataset::Connection &connection, ProgressMeter &meter, CheckResult &result)
+{
+    const std::vector<std::pair<QString, QString>> present =
+        serverColumns(connection, QStringLiteral("dept"));
+    if (present.empty()) {
+        result.problems.push_back(problem(Kind::NoTable));
+        return;
+    }
+    const auto typeOf = [&present](const QString &name) -> std::optional<QString> {
+        for (const auto &[column, type] : present)
+            if (column == name.toLower())
+                return type;
+        return std::nullopt;
+    };
+    std::vector<int> columns;
+    QStringList selected{QStringLiteral("ID")};
+    for (int c = 0; c < column::Count; ++c) {
+        const std::optional<QString> type = typeOf(columnName(c));
+        if (!type) {
+            CheckProblem missing = problem(Kind::NoColumn);
+            missing.column = c;
+            result.problems.push_back(missing);
+            continue;
+        }
+        if (!isTextType(*type)) {
+            CheckProblem odd = problem(Kind::ColumnNotText, *type);
+            odd.column = c;
+            result.problems.push_back(odd);
+            continue;
+        }
+        columns.push_back(c);
+        selected.append(columnName(c));
+    }
+    if (!typeOf(QStringLiteral("ID"))) {
+        result.problems.push_back(problem(Kind::NoKeyColumn));
+        return;
+    }
+    checkServerKeys(connection, result.problems);
+
+    dataset::StoreStatement last(connection, QStringLiteral("SELECT max(ID) FROM Dept"));
+    if (last.step())
+        meter.setTotal(last.integer(0));
+    dataset::StoreStatement rows(connection,
+                                 QStringLiteral("SELECT %1 FROM Dept WHERE ID IS NOT NULL "
+                                                "ORDER BY ID")
+                                     .arg(selected.join(QStringLiteral(", "))));
+    rows.forEachRow([&] {
+        const long long key = rows.integer(0);
+        meter.set(key);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (std::optional<CheckProblem> found =
+                    textProblem(rows.isNull(int(i) + 1), rows.utf8(int(i) + 1), columns[i])) {
+                found->key = key;
+                found->column = columns[i];
+                result.problems.push_back(std::move(*found));
+            }
+        }
+    });
+}
+
+void checkServerImages(dataset::Connection &connection, std::vector<CheckProblem> &problems)
+{
+    if (serverColumns(connection, QStringLiteral("cardimage")).empty())
+        return;
+    dataset::StoreStatement images(
+        connection, QStringLiteral("SELECT i.ID, encode(i.Picture, 'hex'), d.ID IS NULL "
+                                   "FROM CardImage i LEFT JOIN Dept d ON d.ID = i.ID "
+                                   "ORDER BY i.ID"));
+    images.forEachRow([&] {
+        const std::string_view hex = images.utf8(1);
+        const QByteArray picture =
+            QByteArray::fromHex(QByteArray::fromRawData(hex.data(), qsizetype(hex.size())));
+        std::optional<CheckProblem> found;
+        if (images.utf8(2) == "t")
+            found = problem(Kind::ImageWithoutCard);
+        else if (!looksLikeJpeg(picture))
+            found = problem(Kind::ImageNotJpeg);
+        else if (picture.size() > maxCardImageBytes)
+            found = problem(Kind::ImageTooLarge, QString::number(picture.size()));
+        if (found) {
+            found->key = images.integer(0);
+            problems.push_back(std::move(*found));
+        }
+    });
+}
+
+CheckResult checkServer(const QString &connectionString, const Progress &progress)
+{
+    dataset::Connection connection;
+    connection.ConnectionString = connectionString;
+    connection.Open();
+    CheckResult result;
+    result.keyColumn = QStringLiteral("ID");
+    result.server = connection.databasePath();
+    ProgressMeter meter(progress);
+    try {
+        checkServerCards(connection, meter, result);
+    } catch (const dataset::PgError &error) {
+        if (error.kind() != dataset::PgError::Kind::Statement)
+            throw;
+        result.problems.push_back(problem(Kind::ReadFailed, error.message()));
+    }
+    try {
+        checkServerImages(connection, result.problems);
+    } catch (const dataset::PgError &error) {
+        if (error.kind() != dataset::PgError::Kind::Statement)
+            throw;
+        result.problems.push_back(problem(Kind::ImagesUnreadable, error.message()));
+    }
+    return result;
+}
+
 } // namespace
 
 CheckResult checkCardFile(const QByteArray &path, const Progress &progress)
 {
+    if (isServerPath(QString::fromUtf8(path)))
+        return checkServer(QString::fromUtf8(path), progress);
     const DatabaseFile db(regularFile(path), SQLITE_OPEN_READONLY);
     CheckResult result;
     result.keyColumn = QStringLiteral("rowid");

@@ -50,6 +50,16 @@ struct CheckProblem
         ImageTooLarge,
         // text: why reading table CardImage failed.
         ImagesUnreadable,
+        // On a server: table Dept has no column ID, which keys the cards;
+        // they are not checked one by one.
+        NoKeyColumn,
+        // On a server: column is not a text column; text: its type.
+        ColumnNotText,
+        // On a server: text: how many cards have no ID.
+        NullKey,
+        // On a server: the card's ID is also another card's; text: how many
+        // cards have it.
+        DuplicateKey,
     };
     enum class Storage
     {
@@ -73,6 +83,9 @@ struct CheckResult
     // ("ID" in the program's files), else "rowid".
     QString keyColumn;
     std::vector<CheckProblem> problems;
+    // On a server: the server and the database checked, as texts name them;
+    // empty for a file.
+    QString server;
 };
 
 // Checks the card file at path without writing to it (it is opened read-only)
@@ -85,6 +98,13 @@ struct CheckResult
 // check with no total, then the cards by key. Throws cardfile::Error when the
 // file cannot be opened at all (NotRegularFile, CannotOpen), Cancelled when
 // cancelled.
+//
+// For a connection to a server (path a postgresql:// URI or key=value pairs)
+// it checks what a server leaves to check, reading only: table Dept, its card
+// columns and their types, its key ID (NULL or shared by several cards), and
+// each card's values and flag as above, and table CardImage when there is
+// one. The server keeps its own files whole. Throws dataset::DataSetError,
+// with the server's text, when it cannot connect.
 CheckResult checkCardFile(const QByteArray &path, const Progress &progress = Progress());
 
 } // namespace cardfile

@@ -1,5 +1,8 @@
 #include "CardRecovery.h"
 
+#include "DataSetError.h"
+#include "OpenCardFile.h"
+
 #include "CardFile.h"
 #include "CardImage.h"
 #include "CardTable.h"
@@ -458,6 +461,8 @@ std::vector<CardImage> readImages(const QByteArray &copy)
 
 int recoverCardFile(const QByteArray &source, const QByteArray &target, const Progress &progress)
 {
+    if (isServerPath(QString::fromUtf8(source)))
+        throw dataset::DataSetError(serverNotRecoverable);
     RecoverySteps steps(progress);
     const QByteArray content = readFile(source, true);
     QTemporaryDir work;

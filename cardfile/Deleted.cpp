@@ -3,10 +3,7 @@
 #include "CardTable.h"
 #include "Connection.h"
 #include "OpenCardFile.h"
-#include "Statement.h"
-#include "Transaction.h"
-
-#include <sqlite3.h>
+#include "StoreStatement.h"
 
 namespace cardfile {
 
@@ -14,17 +11,17 @@ CardRows deletedCards(const QString &path)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
-    return usingCardFile(path, [&] {
-        dataset::Statement cards(
-            connection.handle(),
-            QStringLiteral("select %1, Del from Dept where Del is null or Del <> '%2' "
-                           "order by ID")
-                .arg(listedColumnsSql(), store::liveFlag)
-                .toUtf8());
+    return usingCardFile(connection, path, [&] {
+        dataset::StoreStatement cards(
+            connection, QStringLiteral("select %1, Del from Dept where Del is null or Del <> ? "
+                                       "order by ID")
+                            .arg(listedColumnsSql()));
+        cards.bindText(1, store::liveFlag);
         CardRows rows(2 + int(std::size(listedColumns)));
-        while (cards.step())
+        cards.forEachRow([&] {
             for (int column = 0; column < rows.columnCount(); ++column)
                 rows.add(cards.utf8(column));
+        });
         return rows;
     });
 }
@@ -33,11 +30,11 @@ RestoreResult restoreCards(const QString &path, const std::set<long long> &ids)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    sqlite3 *db = connection.handle();
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         RestoreResult result;
-        dataset::Transaction transaction(db, dataset::Transaction::Lock::Immediate);
-        dataset::Statement flag(db, QByteArrayLiteral("select Del from Dept where ID = ?"));
+        dataset::StoreTransaction transaction(connection);
+        dataset::StoreStatement flag(connection,
+                                     QStringLiteral("select Del from Dept where ID = ?"));
         for (const long long id : ids) {
             flag.bind(1, id);
             if (!flag.step())
@@ -48,11 +45,11 @@ RestoreResult restoreCards(const QString &path, const std::set<long long> &ids)
         }
         if (!result.problems.empty())
             return result;
-        dataset::Statement update(db, QStringLiteral("update Dept set Del = '%1' where ID = ?")
-                                          .arg(store::liveFlag)
-                                          .toUtf8());
+        dataset::StoreStatement update(connection,
+                                       QStringLiteral("update Dept set Del = ? where ID = ?"));
         for (const long long id : ids) {
-            update.bind(1, id);
+            update.bindText(1, store::liveFlag);
+            update.bind(2, id);
             update.step();
             update.reset();
         }
@@ -66,14 +63,14 @@ int restoreAllCards(const QString &path)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    sqlite3 *db = connection.handle();
-    return usingCardFile(path, [&] {
-        dataset::Transaction transaction(db, dataset::Transaction::Lock::Immediate);
-        dataset::Statement update(db, QStringLiteral("update Dept set Del = '%1' where Del = '%2'")
-                                          .arg(store::liveFlag, store::deletedFlag)
-                                          .toUtf8());
+    return usingCardFile(connection, path, [&] {
+        dataset::StoreTransaction transaction(connection);
+        dataset::StoreStatement update(connection,
+                                       QStringLiteral("update Dept set Del = ? where Del = ?"));
+        update.bindText(1, store::liveFlag);
+        update.bindText(2, store::deletedFlag);
         update.step();
-        const int restored = sqlite3_changes(db);
+        const int restored = int(update.changes());
         transaction.commit();
         return restored;
     });

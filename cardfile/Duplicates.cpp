@@ -5,6 +5,7 @@
 #include "OpenCardFile.h"
 #include "SplitRead.h"
 #include "Statement.h"
+#include "StoreStatement.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -196,7 +197,7 @@ class ShownCards
 public:
     static constexpr int columnCount = 5;
 
-    void add(const dataset::Statement &cards, int firstColumn)
+    template <typename Row> void add(const Row &cards, int firstColumn)
     {
         std::string_view cells[columnCount];
         std::size_t bytes = sizeof(std::uint32_t) * columnCount;
@@ -298,7 +299,7 @@ public:
         Mail
     };
 
-    void add(const dataset::Statement &cards)
+    template <typename Row> void add(const Row &cards)
     {
         const int card = int(ids.size());
         ids.push_back(cards.integer(Id));
@@ -375,22 +376,28 @@ constexpr int progressEvery = 1024;
 
 // Reads the live cards, in key order, into ranges: on two threads when the
 // table spans at least splitRows keys, else in one piece.
-std::vector<CardRange> readCards(sqlite3 *db, const Progress &progress, int splitRows)
+std::vector<CardRange> readCards(dataset::Connection &connection, const Progress &progress,
+                                 int splitRows)
 {
-    const QString sql = QStringLiteral("select %1, HPhone, E_Mail from Dept where Del = '%2'")
-                            .arg(listedColumnsSql(), store::liveFlag);
+    const QString columns =
+        QStringLiteral("select %1, HPhone, E_Mail from Dept where Del = ").arg(listedColumnsSql());
     long long low = 0;
     long long high = 0;
     {
-        dataset::Statement span(db, QByteArrayLiteral("select (select min(rowid) from Dept), "
-                                                      "(select max(rowid) from Dept)"));
+        dataset::StoreStatement span(connection,
+                                     QStringLiteral("select (select min(%1) from Dept), "
+                                                    "(select max(%1) from Dept)")
+                                         .arg(keyColumn(connection)));
         if (span.step()) {
             low = span.integer(0);
             high = span.integer(1);
         }
     }
-    const QByteArray file(sqlite3_db_filename(db, "main"));
+    // A file is read on two threads, each with a connection of its own.
+    sqlite3 *db = connection.isServer() ? nullptr : connection.handle();
+    const QByteArray file(db ? sqlite3_db_filename(db, "main") : "");
     if (!file.isEmpty()) {
+        const QString sql = columns + QStringLiteral("'%1'").arg(store::liveFlag);
         if (const std::optional<dataset::RowidSplit> split =
                 dataset::splitByRowid(db, sql, QStringLiteral("Dept"), splitRows)) {
             std::vector<CardRange> ranges(std::size_t(split->ranges()));
@@ -417,13 +424,14 @@ std::vector<CardRange> readCards(sqlite3 *db, const Progress &progress, int spli
     // A failed range is read again here, where its failure names the file.
     std::vector<CardRange> ranges(1);
     ReadProgress read(progress, low, high, 1);
-    dataset::Statement cards(db, (sql + QStringLiteral(" order by ID")).toUtf8());
+    dataset::StoreStatement cards(connection, columns + QStringLiteral("? order by ID"));
+    cards.bindText(1, store::liveFlag);
     int count = 0;
-    while (cards.step()) {
+    cards.forEachRow([&] {
         ranges.front().add(cards);
         if (++count % progressEvery == 0)
             read.passed(0, 0, ranges.front().ids.back());
-    }
+    });
     return ranges;
 }
 
@@ -515,7 +523,7 @@ DuplicateGroups findDuplicates(const QString &path, const Progress &progress, in
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
     std::vector<CardRange> ranges =
-        usingCardFile(path, [&] { return readCards(connection.handle(), progress, splitRows); });
+        usingCardFile(connection, path, [&] { return readCards(connection, progress, splitRows); });
     return groupCards(std::move(ranges));
 }
 

@@ -2,14 +2,14 @@
 
 #include "CardTable.h"
 #include "Connection.h"
+#include "DataSetError.h"
 #include "Error.h"
 #include "OpenCardFile.h"
-#include "Statement.h"
+#include "StoreStatement.h"
 #include "VCardWriter.h"
 
 #include <QFile>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace cardfile {
 
@@ -25,23 +25,28 @@ ExportResult exportCards(const QString &path, QIODevice &out, const ExportOption
 {
     dataset::Connection connection;
     openCardTable(connection, path, Access::ReadOnly);
-    sqlite3 *db = connection.handle();
 
     std::vector<long long> ids = options.ids.value_or(std::vector<long long>());
     std::sort(ids.begin(), ids.end());
     ProgressMeter meter(progress);
-    {
-        const dataset::Statement last(db, QByteArrayLiteral("SELECT max(rowid) FROM Dept"),
-                                      dataset::Statement::NoThrow());
-        if (last.prepareResult() == SQLITE_OK && sqlite3_step(last) == SQLITE_ROW)
-            meter.setTotal(sqlite3_column_int64(last, 0));
+    const QString key = keyColumn(connection);
+    try {
+        // Only for the progress: a damaged table may refuse it, and the read
+        // below then says why.
+        dataset::StoreStatement last(connection,
+                                     QStringLiteral("SELECT max(%1) FROM Dept").arg(key));
+        if (last.step())
+            meter.setTotal(last.integer(0));
+    } catch (const dataset::DataSetError &) {
+        if (connection.isServer())
+            throw;
     }
-    const dataset::Statement cards(
-        db, QStringLiteral("SELECT rowid, %1 FROM Dept%2 ORDER BY rowid")
-                .arg(cardColumnNames().join(QLatin1Char(',')),
-                     options.withDeleted ? QString()
-                                         : QStringLiteral(" WHERE del='%1'").arg(store::liveFlag))
-                .toUtf8());
+    dataset::StoreStatement cards(
+        connection, QStringLiteral("SELECT %1, %2 FROM Dept%3 ORDER BY %1")
+                        .arg(key, cardColumnNames().join(QLatin1Char(',')),
+                             options.withDeleted ? QString() : QStringLiteral(" WHERE del=?")));
+    if (!options.withDeleted)
+        cards.bindText(1, store::liveFlag);
 
     const bool vcard = options.format == ExportOptions::Format::VCard;
     CsvWriter csv(options.encoding, options.withDeleted);
@@ -58,28 +63,34 @@ ExportResult exportCards(const QString &path, QIODevice &out, const ExportOption
         buffer += csv.header();
     ExportResult result;
     Card card(column::Count);
-    int rc;
-    while ((rc = sqlite3_step(cards)) == SQLITE_ROW) {
-        const long long key = sqlite3_column_int64(cards, 0);
-        meter.set(key);
-        if (options.ids && !std::binary_search(ids.begin(), ids.end(), key))
-            continue;
-        for (int c = 0; c < column::Count; ++c) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(cards, c + 1));
-            if (text)
-                card[std::size_t(c)] = QString::fromUtf8(text, sqlite3_column_bytes(cards, c + 1));
+    try {
+        cards.forEachRow([&] {
+            const long long id = cards.integer(0);
+            meter.set(id);
+            if (options.ids && !std::binary_search(ids.begin(), ids.end(), id))
+                return;
+            for (int c = 0; c < column::Count; ++c) {
+                if (cards.isNull(c + 1)) {
+                    card[std::size_t(c)].reset();
+                    continue;
+                }
+                const std::string_view text = cards.utf8(c + 1);
+                card[std::size_t(c)] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            }
+            if (vcard)
+                vcards.append(buffer, card);
             else
-                card[std::size_t(c)].reset();
-        }
-        if (vcard)
-            vcards.append(buffer, card);
-        else
-            csv.append(buffer, card);
-        ++result.cards;
-        flush(false);
+                csv.append(buffer, card);
+            ++result.cards;
+            flush(false);
+        });
+    } catch (const dataset::PgError &error) {
+        if (error.kind() != dataset::PgError::Kind::Statement)
+            throw;
+        throw Error(Error::Kind::CannotRead, connection.databasePath(), error.message());
+    } catch (const dataset::DataSetError &error) {
+        throw Error(Error::Kind::CannotRead, path, error.message());
     }
-    if (rc != SQLITE_DONE)
-        throw Error(Error::Kind::CannotRead, path, QString::fromUtf8(sqlite3_errmsg(db)));
     flush(true);
     return result;
 }

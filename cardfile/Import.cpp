@@ -7,8 +7,11 @@
 #include "JetColumns.h"
 #include "JetReader.h"
 #include "OpenCardFile.h"
+#include "Params.h"
+#include "PgConnection.h"
+#include "PgError.h"
 #include "Statement.h"
-#include "Transaction.h"
+#include "StoreStatement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,19 +28,37 @@ struct EnoughCards
 {
 };
 
-// Adds the cards it is given to table Dept through one statement, once the
-// import is known to write.
+// Adds the cards it is given to table Dept, once the import is known to
+// write: on a file through one prepared statement, a card at a time; on a
+// server many cards to a statement, each value a parameter, so that the
+// server is not waited for once per card.
 class CardWriter
 {
 public:
-    explicit CardWriter(sqlite3 *db) : m_insert(db, insertStatement(cardColumnNames())) {}
+    explicit CardWriter(dataset::Connection &connection)
+    {
+        if (connection.isServer())
+            m_server = connection.server();
+        else
+            m_insert.emplace(connection.handle(), insertStatement(cardColumnNames()));
+    }
 
     void write(const Card &card)
     {
+        if (m_server) {
+            for (const CardValue &value : card)
+                if (value)
+                    m_rows.add(*value);
+                else
+                    m_rows.addNull();
+            if (++m_buffered == serverBatch)
+                flush();
+            return;
+        }
         for (int c = 0; c < column::Count; ++c) {
             const CardValue &value = card[std::size_t(c)];
             if (!value) {
-                m_insert.bindNull(c + 1);
+                m_insert->bindNull(c + 1);
                 continue;
             }
             // Encoded into a buffer kept for the column, so that SQLite may read
@@ -45,16 +66,54 @@ public:
             std::string &buffer = m_buffers[std::size_t(c)];
             buffer.resize(std::size_t(m_utf8.requiredSpace(value->size())));
             const char *end = m_utf8.appendToBuffer(buffer.data(), *value);
-            m_insert.bindText(c + 1, buffer.data(), int(end - buffer.data()));
+            m_insert->bindText(c + 1, buffer.data(), int(end - buffer.data()));
         }
-        m_insert.step();
-        m_insert.reset();
+        m_insert->step();
+        m_insert->reset();
+    }
+
+    // Sends the cards still held back; the server has them all after it.
+    void finish()
+    {
+        if (m_server && m_buffered > 0)
+            flush();
     }
 
 private:
-    dataset::Statement m_insert;
+    // Cards to one statement on a server: well under the 65535 parameters
+    // a statement may have.
+    static constexpr int serverBatch = 1000;
+
+    void flush()
+    {
+        if (m_buffered != m_batchRows) {
+            QStringList rows;
+            for (int row = 0; row < m_buffered; ++row) {
+                QStringList values;
+                for (int c = 1; c <= column::Count; ++c)
+                    values.append(QLatin1Char('$') + QString::number(row * column::Count + c));
+                rows.append(QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')'));
+            }
+            m_batch =
+                QStringLiteral("INSERT INTO Dept (%1) VALUES %2")
+                    .arg(cardColumnNames().join(QLatin1Char(',')), rows.join(QLatin1Char(',')));
+            m_batchRows = m_buffered;
+        }
+        m_server->exec(m_batch, m_rows);
+        m_rows = dataset::Params();
+        m_buffered = 0;
+    }
+
+    std::optional<dataset::Statement> m_insert;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::array<std::string, column::Count> m_buffers;
+
+    dataset::PgConnection *m_server = nullptr;
+    dataset::Params m_rows;
+    int m_buffered = 0;
+    // The statement for a batch of m_batchRows cards.
+    QString m_batch;
+    int m_batchRows = 0;
 };
 
 // Takes what a reader reads from one source into its result: checks each
@@ -271,7 +330,6 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
 {
     dataset::Connection connection;
     openCardTable(connection, cardFile, Access::ReadWrite);
-    sqlite3 *db = connection.handle();
 
     qint64 total = 0;
     for (const QString &source : sources)
@@ -279,7 +337,7 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
     ProgressMeter meter(progress, total);
 
     ImportResult result;
-    std::optional<dataset::Transaction> transaction;
+    std::optional<dataset::StoreTransaction> transaction;
     std::optional<CardWriter> writer;
     try {
         bool refusing = false;
@@ -289,8 +347,8 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
             read.path = source;
             const auto begin = [&] {
                 if (!options.dryRun && !transaction) {
-                    transaction.emplace(db, dataset::Transaction::Lock::Immediate);
-                    writer.emplace(db);
+                    transaction.emplace(connection);
+                    writer.emplace(connection);
                 }
             };
             try {
@@ -318,12 +376,18 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
             done += QFileInfo(source).size();
         }
         if (transaction && !refusing) {
+            writer->finish();
             writer.reset();
             transaction->commit();
             result.imported = true;
         }
     } catch (const JetError &) {
         throw;
+    } catch (const dataset::PgError &error) {
+        // A server's texts of its own name the server and the database.
+        if (error.kind() != dataset::PgError::Kind::Statement)
+            throw;
+        throw Error(Error::Kind::CannotWrite, connection.databasePath(), error.message());
     } catch (const dataset::DataSetError &error) {
         throw Error(Error::Kind::CannotWrite, cardFile, error.message());
     }

@@ -3,12 +3,11 @@
 #include "CardTable.h"
 #include "Connection.h"
 #include "OpenCardFile.h"
-#include "Statement.h"
-#include "Transaction.h"
+#include "StoreStatement.h"
 
 #include <algorithm>
 #include <optional>
-#include <sqlite3.h>
+#include <string>
 
 namespace cardfile {
 
@@ -25,7 +24,7 @@ std::vector<KeyedCard> readCards(const QString &path, const std::vector<long lon
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         // One read transaction takes the file's shared lock once, not for
         // every card; reading in key order walks the table's pages once.
         std::vector<std::size_t> order(ids.size());
@@ -33,17 +32,16 @@ std::vector<KeyedCard> readCards(const QString &path, const std::vector<long lon
             order[i] = i;
         std::sort(order.begin(), order.end(),
                   [&ids](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
-        dataset::Statement select(
-            connection.handle(),
-            QStringLiteral("select %1 from Dept where ID = ?").arg(selectColumns()).toUtf8());
-        dataset::Transaction reading(connection.handle());
+        dataset::StoreStatement select(
+            connection, QStringLiteral("select %1 from Dept where ID = ?").arg(selectColumns()));
+        dataset::StoreTransaction reading(connection, dataset::StoreTransaction::Use::Reading);
         std::vector<std::optional<KeyedCard>> found(ids.size());
         for (const std::size_t i : order) {
             select.bind(1, ids[i]);
             if (select.step()) {
                 KeyedCard keyed{ids[i], Card(column::Count)};
                 for (int c = 0; c < column::Count; ++c)
-                    if (sqlite3_column_type(select, c) != SQLITE_NULL)
+                    if (!select.isNull(c))
                         keyed.card[std::size_t(c)] = select.text(c);
                 found[i] = std::move(keyed);
             }
@@ -68,13 +66,14 @@ std::vector<int> filledFieldCounts(const QString &path, const std::vector<long l
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadOnly);
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         // The same rule as filled(): a value other than NULL with something
         // other than spaces.
         QStringList terms;
         for (int c = 0; c < column::Count; ++c)
             if (c != column::Del)
-                terms.append(QStringLiteral("coalesce(trim(%1) <> '', 0)").arg(columnName(c)));
+                terms.append(QStringLiteral("(case when trim(%1) <> '' then 1 else 0 end)")
+                                 .arg(columnName(c)));
         std::vector<int> counts(ids.size(), 0);
         if (ids.empty())
             return counts;
@@ -86,23 +85,22 @@ std::vector<int> filledFieldCounts(const QString &path, const std::vector<long l
             order[i] = i;
         std::sort(order.begin(), order.end(),
                   [&ids](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
-        dataset::Statement select(
-            connection.handle(),
+        dataset::StoreStatement select(
+            connection,
             QStringLiteral("select ID, %1 from Dept where ID between ? and ? order by ID")
-                .arg(terms.join(QStringLiteral(" + ")))
-                .toUtf8());
+                .arg(terms.join(QStringLiteral(" + "))));
         select.bind(1, ids[order.front()]);
         select.bind(2, ids[order.back()]);
         ProgressMeter meter(progress, qint64(ids.size()));
         std::size_t next = 0;
-        while (next < order.size() && select.step()) {
+        select.forEachRow([&] {
             const long long id = select.integer(0);
             while (next < order.size() && ids[order[next]] < id)
                 ++next;
             while (next < order.size() && ids[order[next]] == id)
                 counts[order[next++]] = int(select.integer(1));
             meter.set(qint64(next));
-        }
+        });
         return counts;
     });
 }
@@ -151,46 +149,41 @@ std::vector<long long> writeMerge(const QString &path, long long keptId, const C
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    sqlite3 *db = connection.handle();
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         std::vector<long long> gone;
-        dataset::Transaction transaction(db, dataset::Transaction::Lock::Immediate);
+        dataset::StoreTransaction transaction(connection);
         QStringList assignments;
         for (int c = 0; c < column::Count; ++c)
             if (c != column::Del)
                 assignments.append(columnName(c) + QStringLiteral(" = ?"));
-        const QString live = QStringLiteral("Del = '%1'").arg(store::liveFlag);
-        dataset::Statement update(db, QStringLiteral("update Dept set %1 where ID = ? and %2")
-                                          .arg(assignments.join(QStringLiteral(", ")), live)
-                                          .toUtf8());
-        // SQLite reads the bound texts in place: no reallocation may move them.
-        std::vector<QByteArray> texts;
-        texts.reserve(column::Count);
+        dataset::StoreStatement update(connection,
+                                       QStringLiteral("update Dept set %1 where ID = ? and Del = ?")
+                                           .arg(assignments.join(QStringLiteral(", "))));
         int parameter = 1;
         for (int c = 0; c < column::Count; ++c) {
             if (c == column::Del)
                 continue;
             const CardValue &value = merged[std::size_t(c)];
-            if (value) {
-                texts.push_back(value->toUtf8());
-                update.bindText(parameter, texts.back().constData(), int(texts.back().size()));
-            } else {
+            if (value)
+                update.bindText(parameter, *value);
+            else
                 update.bindNull(parameter);
-            }
             ++parameter;
         }
         update.bind(parameter, keptId);
+        update.bindText(parameter + 1, store::liveFlag);
         update.step();
-        if (sqlite3_changes(db) != 1)
+        if (update.changes() != 1)
             gone.push_back(keptId);
-        dataset::Statement mark(db, QStringLiteral("update Dept set Del = '%1' where ID = ? and %2")
-                                        .arg(store::deletedFlag, live)
-                                        .toUtf8());
+        dataset::StoreStatement mark(
+            connection, QStringLiteral("update Dept set Del = ? where ID = ? and Del = ?"));
         for (const long long id : others) {
-            mark.bind(1, id);
+            mark.bindText(1, store::deletedFlag);
+            mark.bind(2, id);
+            mark.bindText(3, store::liveFlag);
             mark.step();
             mark.reset();
-            if (sqlite3_changes(db) != 1)
+            if (mark.changes() != 1)
                 gone.push_back(id);
         }
         if (gone.empty())

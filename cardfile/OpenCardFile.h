@@ -1,13 +1,11 @@
 #pragma once
 
+#include "Connection.h"
 #include "DataSetError.h"
 #include "Error.h"
+#include "PgError.h"
 
 #include <QString>
-
-namespace dataset {
-class Connection;
-}
 
 namespace cardfile {
 
@@ -17,6 +15,9 @@ enum class Access
     ReadWrite
 };
 
+// True when path is a connection to a PostgreSQL server rather than a file.
+bool isServerPath(const QString &path);
+
 // Opens the card file at path through the program's connection, with its
 // checks: a missing, odd or damaged file raises dataset::DataSetError with
 // the connection's own text, which names the file. The connection never
@@ -24,17 +25,30 @@ enum class Access
 void openCardFile(dataset::Connection &connection, const QString &path, Access access);
 
 // As openCardFile, and then requires table Dept with the fifteen card
-// columns: throws cardfile::Error NotACardFile, with SQLite's reason, when it
-// lacks one.
+// columns: throws cardfile::Error NotACardFile, with the store's reason, when
+// it lacks one (on a server, the error's path names the server and the
+// database).
 void openCardTable(dataset::Connection &connection, const QString &path, Access access);
 
-// Runs work on the open card file at path; a dataset::DataSetError it raises
-// (a statement that SQLite refused or that failed) becomes the Error
-// CannotUse with that text as its reason.
-template <typename Work> auto usingCardFile(const QString &path, Work work)
+// The column that keys the cards in key order: SQLite's rowid on a file (the
+// ID of the program's files), ID on a server.
+QString keyColumn(const dataset::Connection &connection);
+
+// Runs work on the card file at path, open on connection; a
+// dataset::DataSetError it raises (a statement that the store refused or that
+// failed) becomes the Error CannotUse with that text as its reason, naming the
+// file, or the server and the database. A server's other errors (it cannot be
+// reached, the connection broke, the role may not) pass on as they are: their
+// texts name the server and the database themselves.
+template <typename Work>
+auto usingCardFile(const dataset::Connection &connection, const QString &path, Work work)
 {
     try {
         return work();
+    } catch (const dataset::PgError &error) {
+        if (error.kind() != dataset::PgError::Kind::Statement)
+            throw;
+        throw Error(Error::Kind::CannotUse, connection.databasePath(), error.message());
     } catch (const dataset::DataSetError &error) {
         throw Error(Error::Kind::CannotUse, path, error.message());
     }

@@ -3,10 +3,7 @@
 #include "CardTable.h"
 #include "Connection.h"
 #include "OpenCardFile.h"
-#include "Statement.h"
-#include "Transaction.h"
-
-#include <sqlite3.h>
+#include "StoreStatement.h"
 
 namespace cardfile {
 
@@ -14,20 +11,19 @@ PurgeResult purgeCards(const QString &path, const std::set<long long> &ids)
 {
     dataset::Connection connection;
     openCardFile(connection, path, Access::ReadWrite);
-    sqlite3 *db = connection.handle();
-    return usingCardFile(path, [&] {
+    return usingCardFile(connection, path, [&] {
         PurgeResult result;
-        dataset::Transaction transaction(db, dataset::Transaction::Lock::Immediate);
-        dataset::Statement remove(db, QStringLiteral("delete from Dept where ID = ? and "
-                                                     "(Del is null or Del <> '%1')")
-                                          .arg(store::liveFlag)
-                                          .toUtf8());
+        dataset::StoreTransaction transaction(connection);
+        dataset::StoreStatement remove(
+            connection,
+            QStringLiteral("delete from Dept where ID = ? and (Del is null or Del <> ?)"));
         int purged = 0;
         for (const long long id : ids) {
             remove.bind(1, id);
+            remove.bindText(2, store::liveFlag);
             remove.step();
             remove.reset();
-            if (sqlite3_changes(db) == 1)
+            if (remove.changes() == 1)
                 ++purged;
             else
                 result.refused.push_back(id);

@@ -77,6 +77,15 @@ QString checkProblemText(const cardfile::CheckProblem &problem, const QString &k
                           .arg(cardfile::maxCardImageBytes);
     case Kind::ImagesUnreadable:
         return QStringLiteral("无法读取表 CardImage：%1").arg(problem.text);
+    case Kind::NoKeyColumn:
+        return QStringLiteral("名片表缺少列 ID，没有逐张检查名片");
+    case Kind::ColumnNotText:
+        return QStringLiteral("名片表的列 %1 的类型是 %2，不是文字")
+            .arg(cardfile::columnName(problem.column), problem.text);
+    case Kind::NullKey:
+        return QStringLiteral("有 %1 张名片没有 ID").arg(problem.text);
+    case Kind::DuplicateKey:
+        return card + QStringLiteral("有 %1 张名片使用这个 ID").arg(problem.text);
     }
     return problem.text;
 }
@@ -109,18 +118,21 @@ CheckWindow::CheckWindow(const QString &cardFilePath, const cardfile::CheckResul
     for (const cardfile::CheckProblem &problem : result.problems)
         lines.append(checkProblemText(problem, result.keyColumn, cardFilePath));
     problemList->setModel(new QStringListModel(lines, this));
-    const bool damaged = damagedFile(result);
+    // A server is named by its server and database: its connection string
+    // may hold a password. It is never recovered like a file.
+    const bool server = !result.server.isEmpty();
+    const QString named = server ? QStringLiteral("团队名片库 '%1' ").arg(result.server)
+                                 : QStringLiteral("名片文件 '%1' ").arg(cardFilePath);
+    const bool damaged = !server && damagedFile(result);
     if (lines.isEmpty())
-        summaryLabel->setText(QStringLiteral("名片文件 '%1' 没有发现问题。").arg(cardFilePath));
+        summaryLabel->setText(named + QStringLiteral("没有发现问题。"));
     else if (damaged)
-        summaryLabel->setText(QStringLiteral("名片文件 '%1' 已损坏，发现 %2 个问题。"
-                                             "可以用“恢复到新文件…”把能读出的名片复制到"
-                                             "一个新的名片文件。")
-                                  .arg(cardFilePath)
-                                  .arg(lines.size()));
+        summaryLabel->setText(named + QStringLiteral("已损坏，发现 %1 个问题。"
+                                                     "可以用“恢复到新文件…”把能读出的名片复制到"
+                                                     "一个新的名片文件。")
+                                          .arg(lines.size()));
     else
-        summaryLabel->setText(
-            QStringLiteral("名片文件 '%1' 有 %2 个问题。").arg(cardFilePath).arg(lines.size()));
+        summaryLabel->setText(named + QStringLiteral("有 %1 个问题。").arg(lines.size()));
     problemList->setVisible(!lines.isEmpty());
     recoverButton->setVisible(damaged);
     connect(recoverButton, &QPushButton::clicked, this, &CheckWindow::recoverClicked);

@@ -1,7 +1,11 @@
 #include "CardFileMessages.h"
 
+#include "CardStore.h"
 #include "CardTable.h"
 #include "Error.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -89,4 +93,11 @@ QString cardFileErrorText(const cardfile::Error &error)
         return QStringLiteral("'%1' 的第 %2 张 vCard 没有 END:VCARD").arg(path).arg(error.number);
     }
     return error.reason;
+}
+
+QString dialogFolder(const QString &cardFile)
+{
+    if (store::isServerCardFile(cardFile))
+        return QDir::homePath();
+    return QFileInfo(cardFile).absolutePath();
 }

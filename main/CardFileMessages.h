@@ -13,3 +13,7 @@ QString cardFileErrorText(const cardfile::Error &error);
 // A value too long for its field: the field, the value, its size and the
 // most the field holds.
 QString tooLongText(const cardfile::TooLong &excess);
+
+// The folder a file dialog opens in for the card file named: the file's own,
+// or the home folder for a server.
+QString dialogFolder(const QString &cardFile);

@@ -1,6 +1,7 @@
 #include "CardTransferCommands.h"
 
 #include "Application.h"
+#include "CardFileMessages.h"
 #include "CardStore.h"
 #include "ExportWindow.h"
 #include "ImportWindow.h"
@@ -21,7 +22,7 @@ void importCardsCommand(TfrmMain &window)
          {QStringLiteral("名片文件 (*.csv *.vcf *.txt)"), QStringLiteral("所有文件 (*)")},
          QString(),
          true,
-         QFileInfo(window.CardFilePath()).absolutePath()});
+         dialogFolder(window.CardFilePath())});
     if (!files.isEmpty())
         importFilesCommand(window, files);
 }
@@ -45,6 +46,7 @@ void exportCardsCommand(TfrmMain &window)
     const int listed = window.ADOQuery1->RecordCount();
     ExportWindow exportWindow(window.CardFilePath(), window.Cards->CurrentSQL, listed,
                               window.Cards->CurrentSQL != store::baseStatement, &window);
+    exportWindow.setListParameters(window.ADOQuery1->Parameters);
     if (exportWindow.exec() != QDialog::Accepted)
         return;
     Application::instance().MessageBox({exportWindow.windowTitle(),

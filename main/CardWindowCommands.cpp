@@ -5,6 +5,7 @@
 #include "CardFileMessages.h"
 #include "CardRecovery.h"
 #include "CheckWindow.h"
+#include "Connection.h"
 #include "DataSetError.h"
 #include "DeletedCardsWindow.h"
 #include "DuplicatesModel.h"
@@ -124,8 +125,12 @@ void duplicatesCommand(TfrmMain &window)
 void checkCardFileCommand(TfrmMain &window)
 {
     const QString path = window.CardFilePath();
+    // A server's connection string may hold a password: the server and the
+    // database name it.
+    const QString named =
+        window.ADOConnection1->isServer() ? window.ADOConnection1->databasePath() : path;
     const cardfile::CheckResult result =
-        wordingFailures(QStringLiteral("没有检查名片文件 '%1'").arg(path), [&] {
+        wordingFailures(QStringLiteral("没有检查名片文件 '%1'").arg(named), [&] {
             return widgets::runInBackground(
                 QStringLiteral("检查名片文件"), QStringLiteral("正在检查名片文件…"),
                 [&path](widgets::WorkProgress &progress) {

@@ -8,7 +8,7 @@
 #include "DataSetError.h"
 #include "Error.h"
 #include "OpenCardFile.h"
-#include "Statement.h"
+#include "StoreStatement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,21 +20,28 @@ using widgets::FileDialogContent;
 
 namespace {
 
-// The keys of the cards the statement lists, and of the deleted cards too
-// when they are wanted.
+// The keys of the cards the statement lists with its parameters ($1, $2,
+// ...), and of the deleted cards too when they are wanted.
 std::vector<long long> listedKeys(const QString &cardFile, const QString &statement,
-                                  bool withDeleted)
+                                  const QStringList &parameters, bool withDeleted)
 {
     dataset::Connection connection;
     cardfile::openCardTable(connection, cardFile, cardfile::Access::ReadOnly);
-    QString keys = QStringLiteral("select ID from (%1)").arg(statement);
+    // A derived table needs a name on a server.
+    QString keys = QStringLiteral("select ID from (%1) listed").arg(statement);
+    const int flag = int(parameters.size()) + 1;
     if (withDeleted)
-        keys += QStringLiteral(" union select ID from Dept where Del='%1'").arg(store::deletedFlag);
-    dataset::Statement select(connection, keys);
-    std::vector<long long> ids;
-    while (select.step())
-        ids.push_back(select.integer(0));
-    return ids;
+        keys += QStringLiteral(" union select ID from Dept where Del=$%1").arg(flag);
+    return cardfile::usingCardFile(connection, cardFile, [&] {
+        dataset::StoreStatement select(connection, keys);
+        for (int i = 0; i < parameters.size(); ++i)
+            select.bindText(i + 1, parameters[i]);
+        if (withDeleted)
+            select.bindText(flag, store::deletedFlag);
+        std::vector<long long> ids;
+        select.forEachRow([&] { ids.push_back(select.integer(0)); });
+        return ids;
+    });
 }
 
 } // namespace
@@ -66,7 +73,7 @@ void ExportWindow::ButExportClick()
     QString type;
     QString target = Application::instance()
                          .FileDialog({FileDialogContent::Kind::Save, caption, fileTypes(),
-                                      QString(), true, QFileInfo(m_cardFile).absolutePath()},
+                                      QString(), true, dialogFolder(m_cardFile)},
                                      &type)
                          .value(0);
     if (target.isEmpty())
@@ -93,14 +100,13 @@ void ExportWindow::ButExportClick()
     const bool listedOnly = ChkListed->isChecked();
     const QString cardFile = m_cardFile;
     const QString statement = m_listStatement;
+    const QStringList parameters = m_listParameters;
     try {
         const cardfile::ExportResult result = widgets::runInBackground(
             caption, QStringLiteral("正在导出名片…"), [&](widgets::WorkProgress &progress) {
                 ExportOptions chosen = options;
                 if (listedOnly)
-                    chosen.ids = cardfile::usingCardFile(cardFile, [&] {
-                        return listedKeys(cardFile, statement, chosen.withDeleted);
-                    });
+                    chosen.ids = listedKeys(cardFile, statement, parameters, chosen.withDeleted);
                 return cardfile::exportCards(cardFile, target, cardfile::NewFile::Replace::Allowed,
                                              chosen, progress.callback());
             });

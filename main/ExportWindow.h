@@ -19,6 +19,9 @@ public:
     ExportWindow(const QString &cardFile, const QString &listStatement, int listed, bool narrowed,
                  QWidget *parent = nullptr);
 
+    // The values of listStatement's parameters $1, $2, ..., when it has any.
+    void setListParameters(const QStringList &parameters) { m_listParameters = parameters; }
+
     // The types of the save dialog, in its order.
     static const QStringList &fileTypes();
 
@@ -30,6 +33,7 @@ public:
 private:
     QString m_cardFile;
     QString m_listStatement;
+    QStringList m_listParameters;
     QString m_target;
     int m_exported = 0;
 };

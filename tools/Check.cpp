@@ -70,6 +70,16 @@ QString problemText(const cardfile::CheckProblem &problem, const QString &keyCol
                           .arg(cardfile::maxCardImageBytes);
     case Kind::ImagesUnreadable:
         return QStringLiteral("reading table CardImage failed: %1").arg(problem.text);
+    case Kind::NoKeyColumn:
+        return QStringLiteral("column ID is missing; the cards were not checked one by one");
+    case Kind::ColumnNotText:
+        return QStringLiteral("column %1 is of type %2, not text").arg(column, problem.text);
+    case Kind::NullKey:
+        return QStringLiteral("%1 %2 without an ID")
+            .arg(problem.text, problem.text == QLatin1String("1") ? QStringLiteral("card")
+                                                                  : QStringLiteral("cards"));
+    case Kind::DuplicateKey:
+        return card + QStringLiteral("%1 cards have this ID").arg(problem.text);
     }
     return problem.text;
 }
@@ -81,8 +91,9 @@ int runCheck(const Arguments &arguments)
     const Words words(arguments.bytes);
     words.allowOptions({});
     const QByteArray path = words.files("check", 1, "one FILE").first();
-    const QString file = cardfile::displayName(path);
     const cardfile::CheckResult result = cardfile::checkCardFile(path);
+    // A server's connection string may hold a password: it is never printed.
+    const QString file = result.server.isEmpty() ? cardfile::displayName(path) : result.server;
     for (const cardfile::CheckProblem &problem : result.problems)
         printOut(problemText(problem, result.keyColumn, file) + QLatin1Char('\n'));
     const std::size_t count = result.problems.size();

@@ -99,6 +99,11 @@ const char usage[] =
     "\n"
     "The program reads its cards from the file named on its command line, or\n"
     "else from Date/crm.mdb beside its executable.\n"
+    "check, import, export, deleted, restore and duplicates also take a team's\n"
+    "cards on a PostgreSQL server for FILE: a postgresql:// URI or libpq's\n"
+    "key=value pairs (\"host=server dbname=cards user=zhang\"). On a server,\n"
+    "check looks at table Dept, its columns, its keys ID and the values;\n"
+    "recover works on files only.\n"
     "Exit status: 0 done, 1 the command failed or check found problems,\n"
     "2 usage error.\n";
 

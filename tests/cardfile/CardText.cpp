@@ -97,16 +97,23 @@ QString dataFolder()
     return QStringLiteral(CARDFILE_TEST_DATA);
 }
 
-void addCases(const QString &prefix)
+void addCases(const QString &prefix, const QStringList &stores)
 {
     QTest::addColumn<QString>("folder");
+    if (!stores.isEmpty())
+        QTest::addColumn<QString>("store");
     const QDir data(dataFolder());
     const QStringList cases =
         data.entryList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot);
     if (cases.isEmpty())
         qFatal("cardtext: no cases %s* in %s", qPrintable(prefix), qPrintable(data.path()));
-    for (const QString &name : cases)
-        QTest::newRow(qPrintable(name)) << data.filePath(name);
+    for (const QString &name : cases) {
+        if (stores.isEmpty())
+            QTest::newRow(qPrintable(name)) << data.filePath(name);
+        for (const QString &store : stores)
+            QTest::addRow("%s, %s", qPrintable(name), qPrintable(store))
+                << data.filePath(name) << store;
+    }
 }
 
 QList<std::pair<QString, QString>> caseOptions(const QString &folder)

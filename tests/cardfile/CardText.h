@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ std::vector<cardfile::Card> read(const QString &cardFile);
 QString dataFolder();
 
 // Adds a row for each case folder of data/ whose name starts with prefix,
-// its column "folder" the folder's path.
-void addCases(const QString &prefix);
+// its column "folder" the folder's path; with stores, a row for each case on
+// each store, its column "store" the store's name.
+void addCases(const QString &prefix, const QStringList &stores = QStringList());
 
 // The "key=value" lines of a case's file "options" (none when it has none).
 QList<std::pair<QString, QString>> caseOptions(const QString &folder);

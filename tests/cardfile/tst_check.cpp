@@ -1,8 +1,9 @@
 // cardfile::checkCardFile: each problem of a card file found, by its kind,
-// card and column, and the file never written.
+// card and column, and the file never written; what it checks on a server.
 
 #include "CardCheck.h"
 #include "Error.h"
+#include "TempCardStore.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -27,9 +28,13 @@ CheckResult check(const QString &path)
 // and data where it has them.
 QString brief(const CheckProblem &problem)
 {
-    static const char *const kinds[] = {
-        "unfinished save", "integrity", "integrity failed", "no table", "no column", "not text",
-        "not UTF-8",       "too long",  "bad flag",         "stopped",  "failed"};
+    static const char *const kinds[] = {"unfinished save", "integrity",       "integrity failed",
+                                        "no table",        "no column",       "not text",
+                                        "not UTF-8",       "too long",        "bad flag",
+                                        "stopped",         "failed",          "image without card",
+                                        "image not JPEG",  "image too large", "images unreadable",
+                                        "no key column",   "column not text", "null key",
+                                        "duplicate key"};
     QStringList words{QLatin1String(kinds[int(problem.kind)])};
     if (problem.key)
         words.append(QString::number(problem.key));
@@ -43,6 +48,10 @@ QString brief(const CheckProblem &problem)
     if (problem.tooLong)
         words.append(
             QStringLiteral("%1>%2").arg(problem.tooLong->size).arg(problem.tooLong->limit));
+    if (problem.kind == CheckProblem::Kind::ColumnNotText ||
+        problem.kind == CheckProblem::Kind::NullKey ||
+        problem.kind == CheckProblem::Kind::DuplicateKey)
+        words.append(problem.text);
     return words.join(QLatin1Char(' '));
 }
 
@@ -68,6 +77,8 @@ private slots:
     void unfinishedSave();
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
+    void server_data();
+    void server();
 };
 
 void TestCheck::cleanFile()
@@ -201,6 +212,58 @@ void TestCheck::refusesWhatIsNoFile()
         QCOMPARE(raised.path, path);
     }
     QCOMPARE(entries(folder.path()), before);
+}
+
+void TestCheck::server_data()
+{
+    QTest::addColumn<QString>("setup"); // statements run on the server first
+    QTest::addColumn<QStringList>("problems");
+
+    QTest::newRow("clean") << QString() << QStringList();
+    QTest::newRow("values and flags")
+        << QStringLiteral("insert into Dept (Name, Part, Del) values ('王五', '一二三四五六', "
+                          "NULL); insert into Dept (Name, Del) values ('赵六', 'x')")
+        << QStringList{"too long 3 Part 12>10", "bad flag 3 Del NULL", "bad flag 4 Del \"x\""};
+    QTest::newRow("keys shared and missing")
+        << QStringLiteral("alter table Dept drop constraint dept_pkey; "
+                          "alter table Dept alter column ID drop identity; "
+                          "alter table Dept alter column ID drop not null; "
+                          "insert into Dept (ID, Name, Del) values (2, '李四', '否'), "
+                          "(2, '李四', '否'), (NULL, '无名', '否')")
+        << QStringList{"null key 1", "duplicate key 2 3"};
+    QTest::newRow("no table") << QStringLiteral("drop table Dept") << QStringList{"no table"};
+    QTest::newRow("columns missing or not text")
+        << QStringLiteral("alter table Dept drop column Fax; "
+                          "alter table Dept alter column City type integer using NULL")
+        << QStringList{"no column Fax", "column not text City integer"};
+    QTest::newRow("no key") << QStringLiteral("alter table Dept drop column ID")
+                            << QStringList{"no key column"};
+    QTest::newRow("pictures")
+        << QStringLiteral("create table CardImage (ID bigint primary key, Picture bytea); "
+                          "insert into CardImage values (1, '\\xffd8ff00'), (2, 'GIF89a'), "
+                          "(9, '\\xffd8ff00')")
+        << QStringList{"image not JPEG 2", "image without card 9"};
+}
+
+// A server keeps its files whole: what can go wrong is in the table, its
+// columns and its keys, and in the values, as in a file.
+void TestCheck::server()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, problems);
+    testsupport::TempCardStore cards(
+        QStringLiteral("postgresql"),
+        {testsupport::card({{"Name", "张三"}, {"Part", "一二三四五"}, {"Del", "否"}}),
+         testsupport::card({{"Name", "李四"}, {"Del", "是"}})});
+    if (!setup.isEmpty())
+        cards.exec(setup);
+    const QByteArray before = cards.digest();
+    const CheckResult result = cardfile::checkCardFile(cards.path().toUtf8());
+    QCOMPARE(briefs(result), problems);
+    QCOMPARE(result.keyColumn, QStringLiteral("ID"));
+    QVERIFY(!result.server.isEmpty());
+    QVERIFY(!result.server.contains(QLatin1String("password")));
+    QCOMPARE(cards.digest(), before);
 }
 
 QTEST_GUILESS_MAIN(TestCheck)

@@ -1,15 +1,16 @@
-// cardfile::deletedCards, restoreCards and restoreAllCards.
+// cardfile::deletedCards, restoreCards and restoreAllCards, on a card file
+// and on a server.
 
 #include "Deleted.h"
 #include "Error.h"
+#include "TempCardStore.h"
 #include "TestSupport.h"
 
 #include <QtTest>
 
 using cardfile::RestoreProblem;
 using testsupport::card;
-using testsupport::fileDigest;
-using testsupport::rows;
+using testsupport::TempCardStore;
 
 namespace {
 
@@ -35,12 +36,19 @@ std::vector<cardfile::Card> fiveCards()
             card({{"Name", "钱七"}, {"Del", "x"}})};
 }
 
-QStringList flags(const QString &path)
+QStringList flags(const TempCardStore &cards)
 {
     QStringList result;
-    for (const QStringList &row : rows(path, QStringLiteral("select Del from Dept order by ID")))
+    for (const QStringList &row : cards.rows(QStringLiteral("select Del from Dept order by ID")))
         result.append(row.first());
     return result;
+}
+
+void addStores()
+{
+    QTest::addColumn<QString>("store");
+    for (const QString &store : testsupport::cardStores)
+        QTest::newRow(qPrintable(store)) << store;
 }
 
 } // namespace
@@ -52,49 +60,60 @@ class TestDeleted : public QObject
     Q_OBJECT
 
 private slots:
+    void listsEveryCardNotShown_data() { addStores(); }
     void listsEveryCardNotShown();
     void restore_data();
     void restore();
+    void restoreAllTakesTheDeletedMarkOnly_data() { addStores(); }
     void restoreAllTakesTheDeletedMarkOnly();
 };
 
 void TestDeleted::listsEveryCardNotShown()
 {
-    testsupport::TempCardFile file(testsupport::cardsNotShown());
-    const QByteArray before = fileDigest(file.path());
+    QFETCH(QString, store);
+    TempCardStore file(store, testsupport::cardsNotShown());
+    const QByteArray before = file.digest();
     QCOMPARE(listed(cardfile::deletedCards(file.path())),
              (QList<QStringList>{
                  {"2", "李四", "华信, \"东方\"\n北京", "010-6275 1234", "13800138000", "是"},
                  {"3", "王五", "", "", "", ""},
                  {"4", "赵六", "", "", "", ""},
                  {"5", "钱七", "", "", "", "x"}}));
-    QCOMPARE(fileDigest(file.path()), before);
+    QCOMPARE(file.digest(), before);
 }
 
 void TestDeleted::restore_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<std::set<long long>>("ids");
     QTest::addColumn<QStringList>("flags"); // Del of cards 1 to 5 afterwards
     QTest::addColumn<QStringList>("problems");
 
     const QStringList unchanged{"否", "是", "是", "", "x"};
-    QTest::newRow("one") << std::set<long long>{2} << QStringList{"否", "否", "是", "", "x"}
-                         << QStringList();
-    QTest::newRow("several, any mark")
-        << std::set<long long>{5, 2, 4} << QStringList{"否", "否", "是", "否", "否"}
-        << QStringList();
-    QTest::newRow("missing ID") << std::set<long long>{2, 9} << unchanged << QStringList{"none 9"};
-    QTest::newRow("already live, missing")
-        << std::set<long long>{1, 3, 0} << unchanged << QStringList{"none 0", "live 1"};
+    for (const QString &store : testsupport::cardStores) {
+        const QByteArray name = store.toUtf8();
+        const char *on = name.constData();
+        QTest::addRow("one, %s", on) << store << std::set<long long>{2}
+                                     << QStringList{"否", "否", "是", "", "x"} << QStringList();
+        QTest::addRow("several, any mark, %s", on)
+            << store << std::set<long long>{5, 2, 4} << QStringList{"否", "否", "是", "否", "否"}
+            << QStringList();
+        QTest::addRow("missing ID, %s", on)
+            << store << std::set<long long>{2, 9} << unchanged << QStringList{"none 9"};
+        QTest::addRow("already live, missing, %s", on)
+            << store << std::set<long long>{1, 3, 0} << unchanged
+            << QStringList{"none 0", "live 1"};
+    }
 }
 
 void TestDeleted::restore()
 {
+    QFETCH(QString, store);
     QFETCH(std::set<long long>, ids);
     QFETCH(QStringList, flags);
     QFETCH(QStringList, problems);
-    testsupport::TempCardFile file(fiveCards());
-    const QByteArray before = fileDigest(file.path());
+    TempCardStore file(store, fiveCards());
+    const QByteArray before = file.digest();
 
     const cardfile::RestoreResult result = cardfile::restoreCards(file.path(), ids);
     QStringList found;
@@ -104,16 +123,17 @@ void TestDeleted::restore()
                          .arg(problem.id));
     QCOMPARE(found, problems);
     QCOMPARE(result.restored, problems.isEmpty() ? int(ids.size()) : 0);
-    QCOMPARE(::flags(file.path()), flags);
+    QCOMPARE(::flags(file), flags);
     if (!problems.isEmpty())
-        QCOMPARE(fileDigest(file.path()), before);
+        QCOMPARE(file.digest(), before);
 }
 
 void TestDeleted::restoreAllTakesTheDeletedMarkOnly()
 {
-    testsupport::TempCardFile file(fiveCards());
+    QFETCH(QString, store);
+    TempCardStore file(store, fiveCards());
     QCOMPARE(cardfile::restoreAllCards(file.path()), 2);
-    QCOMPARE(flags(file.path()), (QStringList{"否", "否", "否", "", "x"}));
+    QCOMPARE(flags(file), (QStringList{"否", "否", "否", "", "x"}));
     QCOMPARE(cardfile::restoreAllCards(file.path()), 0);
 }
 

@@ -1,7 +1,9 @@
 // cardfile::findDuplicates: which live cards form groups, in which order, and
-// how phone numbers and e-mail addresses are compared.
+// how phone numbers and e-mail addresses are compared; the groups are found
+// alike on a card file and on a server.
 
 #include "Duplicates.h"
+#include "TempCardStore.h"
 #include "TestSupport.h"
 
 #include <QtTest>
@@ -88,61 +90,77 @@ void TestDuplicates::comparablePhone()
 
 void TestDuplicates::groups_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<std::vector<Card>>("cards");
     QTest::addColumn<QList<QStringList>>("groups"); // keys
 
-    QTest::newRow("same name, office phone formatted differently")
-        << std::vector<Card>{card({{"Name", "张三"}, {"JPhone", "010-6275 1234"}}),
-                             card({{"Name", "张三"}, {"JPhone", "01062751234"}}),
-                             card({{"Name", "李四"}, {"JPhone", "01062751234"}})}
-        << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("same name, a number in another column, country code")
-        << std::vector<Card>{card({{"Name", "张三"}, {"HPhone", "+86 10 62751234"}}),
-                             card({{"Name", "李四"}}),
-                             card({{"Name", " 张三 "}, {"JPhone", "010 62751234"}})}
-        << QList<QStringList>{{"1", "3"}};
-    QTest::newRow("same name, different numbers")
-        << std::vector<Card>{card({{"Name", "张三"}, {"JPhone", "010-6275 1234"}}),
-                             card({{"Name", "张三"}, {"JPhone", "010-6275 1235"}}),
-                             card({{"Name", "张三"}})}
-        << QList<QStringList>{};
-    QTest::newRow("same mobile, different names")
-        << std::vector<Card>{card({{"Name", "王伟"}, {"Moblio", "138 0013 8000"}}),
-                             card({{"Name", "David Wang"}, {"Moblio", "+8613800138000"}}),
-                             card({{"Name", "王伟"}, {"Moblio", "13800138001"}})}
-        << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("same e-mail, any case, spaces around")
-        << std::vector<Card>{card({{"Name", "刘洋"}, {"E_Mail", "Liu.Yang@Example.COM"}}),
-                             card({{"Name", "刘阳"}, {"E_Mail", "liu.yang@example.com "}}),
-                             card({{"Name", "刘洋"}, {"E_Mail", "liuyang@example.com"}})}
-        << QList<QStringList>{{"1", "2"}};
-    QTest::newRow("links chain into one group")
-        << std::vector<Card>{card({{"Name", "甲"}, {"Moblio", "13900139000"}}),
-                             card({{"Name", "乙"}, {"E_Mail", "a@b.cn"}}),
-                             card(
-                                 {{"Name", "丙"}, {"Moblio", "13900139000"}, {"E_Mail", "A@B.CN"}})}
-        << QList<QStringList>{{"1", "2", "3"}};
-    QTest::newRow("deleted and unmarked cards left out")
-        << std::vector<Card>{card({{"Name", "张三"}, {"Moblio", "13800138000"}}),
-                             card({{"Name", "张三"}, {"Moblio", "13800138000"}, {"Del", "是"}}),
-                             card({{"Name", "张三"}, {"Moblio", "13800138000"}, {"Del", ""}})}
-        << QList<QStringList>{};
-    QTest::newRow("empty names and numbers never match")
-        << std::vector<Card>{card({{"Name", ""}, {"JPhone", "01062751234"}}),
-                             card({{"Name", ""}, {"JPhone", "01062751234"}}),
-                             card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", " "}}),
-                             card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", ""}})}
-        << QList<QStringList>{};
+    struct Case
+    {
+        const char *name;
+        std::vector<Card> cards;
+        QList<QStringList> groups;
+    };
+    std::vector<Case> cases;
+
+    cases.push_back({"same name, office phone formatted differently",
+                     std::vector<Card>{card({{"Name", "张三"}, {"JPhone", "010-6275 1234"}}),
+                                       card({{"Name", "张三"}, {"JPhone", "01062751234"}}),
+                                       card({{"Name", "李四"}, {"JPhone", "01062751234"}})},
+                     QList<QStringList>{{"1", "2"}}});
+    cases.push_back({"same name, a number in another column, country code",
+                     std::vector<Card>{card({{"Name", "张三"}, {"HPhone", "+86 10 62751234"}}),
+                                       card({{"Name", "李四"}}),
+                                       card({{"Name", " 张三 "}, {"JPhone", "010 62751234"}})},
+                     QList<QStringList>{{"1", "3"}}});
+    cases.push_back({"same name, different numbers",
+                     std::vector<Card>{card({{"Name", "张三"}, {"JPhone", "010-6275 1234"}}),
+                                       card({{"Name", "张三"}, {"JPhone", "010-6275 1235"}}),
+                                       card({{"Name", "张三"}})},
+                     QList<QStringList>{}});
+    cases.push_back({"same mobile, different names",
+                     std::vector<Card>{card({{"Name", "王伟"}, {"Moblio", "138 0013 8000"}}),
+                                       card({{"Name", "David Wang"}, {"Moblio", "+8613800138000"}}),
+                                       card({{"Name", "王伟"}, {"Moblio", "13800138001"}})},
+                     QList<QStringList>{{"1", "2"}}});
+    cases.push_back(
+        {"same e-mail, any case, spaces around",
+         std::vector<Card>{card({{"Name", "刘洋"}, {"E_Mail", "Liu.Yang@Example.COM"}}),
+                           card({{"Name", "刘阳"}, {"E_Mail", "liu.yang@example.com "}}),
+                           card({{"Name", "刘洋"}, {"E_Mail", "liuyang@example.com"}})},
+         QList<QStringList>{{"1", "2"}}});
+    cases.push_back(
+        {"links chain into one group",
+         std::vector<Card>{card({{"Name", "甲"}, {"Moblio", "13900139000"}}),
+                           card({{"Name", "乙"}, {"E_Mail", "a@b.cn"}}),
+                           card({{"Name", "丙"}, {"Moblio", "13900139000"}, {"E_Mail", "A@B.CN"}})},
+         QList<QStringList>{{"1", "2", "3"}}});
+    cases.push_back(
+        {"deleted and unmarked cards left out",
+         std::vector<Card>{card({{"Name", "张三"}, {"Moblio", "13800138000"}}),
+                           card({{"Name", "张三"}, {"Moblio", "13800138000"}, {"Del", "是"}}),
+                           card({{"Name", "张三"}, {"Moblio", "13800138000"}, {"Del", ""}})},
+         QList<QStringList>{}});
+    cases.push_back({"empty names and numbers never match",
+                     std::vector<Card>{card({{"Name", ""}, {"JPhone", "01062751234"}}),
+                                       card({{"Name", ""}, {"JPhone", "01062751234"}}),
+                                       card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", " "}}),
+                                       card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", ""}})},
+                     QList<QStringList>{}});
+    for (const QString &store : testsupport::cardStores)
+        for (const Case &one : cases)
+            QTest::addRow("%s, %s", one.name, qPrintable(store))
+                << store << one.cards << one.groups;
 }
 
 void TestDuplicates::groups()
 {
+    QFETCH(QString, store);
     QFETCH(std::vector<Card>, cards);
     QFETCH(QList<QStringList>, groups);
-    testsupport::TempCardFile file(live(cards));
-    const QByteArray before = fileDigest(file.path());
+    testsupport::TempCardStore file(store, live(cards));
+    const QByteArray before = file.digest();
     QCOMPARE(groupKeys(cardfile::findDuplicates(file.path())), groups);
-    QCOMPARE(fileDigest(file.path()), before);
+    QCOMPARE(file.digest(), before);
 }
 
 // Addresses that differ only in the case of one letter are the same address,

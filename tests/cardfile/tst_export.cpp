@@ -1,11 +1,12 @@
-// cardfile::exportCards: the bytes written, checked against the expected file
-// beside each case's cards (data/export-*/), and what a failure or a cancel
-// leaves.
+// cardfile::exportCards: the bytes written, from a card file and from a
+// server, checked against the expected file beside each case's cards
+// (data/export-*/), and what a failure or a cancel leaves.
 
 #include "CardFile.h"
 #include "CardText.h"
 #include "Error.h"
 #include "Export.h"
+#include "TempCardStore.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -62,28 +63,31 @@ private slots:
     void everyFoldedLineIsUtf8_data();
     void everyFoldedLineIsUtf8();
     void existingFileKeptUnlessReplaced();
+    void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
 };
 
 void TestExport::expectedBytes_data()
 {
-    cardtext::addCases(QStringLiteral("export-"));
+    cardtext::addCases(QStringLiteral("export-"), testsupport::cardStores);
 }
 
 void TestExport::expectedBytes()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, store);
     const QDir dir(folder);
     const QString expectedFile =
         dir.entryList({QStringLiteral("expected.*")}, QDir::Files).value(0);
     QVERIFY(!expectedFile.isEmpty());
     const QByteArray expected = fileBytes(dir.filePath(expectedFile));
-    testsupport::TempCardFile file(
-        cardtext::parse(fileBytes(dir.filePath(QStringLiteral("cards.txt")))));
+    testsupport::TempCardStore file(
+        store, cardtext::parse(fileBytes(dir.filePath(QStringLiteral("cards.txt")))));
     const ExportOptions asked = options(folder);
 
     QCOMPARE(exported(file.path(), asked), expected);
-    const QString out = file.folder() + QStringLiteral("/") + expectedFile;
+    const QTemporaryDir outFolder;
+    const QString out = outFolder.path() + QStringLiteral("/") + expectedFile;
     const cardfile::ExportResult result =
         cardfile::exportCards(file.path(), out, cardfile::NewFile::Replace::Never, asked);
     QCOMPARE(fileBytes(out), expected);
@@ -148,13 +152,22 @@ void TestExport::existingFileKeptUnlessReplaced()
 
 // Cancelled half way, an export leaves no file and no temporary one, and a
 // file it was to replace stays as it was.
+void TestExport::cancelLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("store");
+    for (const QString &store : testsupport::cardStores)
+        QTest::newRow(qPrintable(store)) << store;
+}
+
 void TestExport::cancelLeavesNoFile()
 {
+    QFETCH(QString, store);
     std::vector<cardfile::Card> cards;
     for (int i = 0; i < 5000; ++i)
         cards.push_back(card({{"Name", QStringLiteral("名片%1").arg(i)}, {"Del", "否"}}));
-    testsupport::TempCardFile file(cards);
-    const QString out = file.folder() + QStringLiteral("/out.csv");
+    testsupport::TempCardStore file(store, cards);
+    const QTemporaryDir outFolder;
+    const QString out = outFolder.path() + QStringLiteral("/out.csv");
     testsupport::writeFile(out, "keep me");
     qint64 reached = 0;
     const cardfile::Progress halfWay = [&reached](qint64 done, qint64 total) {
@@ -166,7 +179,7 @@ void TestExport::cancelLeavesNoFile()
         cardfile::exportCards(file.path(), out, cardfile::NewFile::Replace::Allowed, {}, halfWay));
     QVERIFY2(reached >= 2500 && reached < 2600, qPrintable(QString::number(reached)));
     QCOMPARE(fileBytes(out), QByteArray("keep me"));
-    QCOMPARE(entries(file.folder()), (QStringList{"Date", "out.csv"}));
+    QCOMPARE(entries(outFolder.path()), (QStringList{"out.csv"}));
 }
 
 QTEST_GUILESS_MAIN(TestExport)

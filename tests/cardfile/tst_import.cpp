@@ -1,11 +1,13 @@
 // cardfile::importCards: the cards each sample file gives, checked against
 // the card table beside it (data/import-*/), the reading of long files, the
-// headers, the preview and what a failure, a refusal or a cancel leaves.
+// headers, the preview and what a failure, a refusal or a cancel leaves; the
+// writing runs on a card file and on a server.
 
 #include "CardHeaders.h"
 #include "CardText.h"
 #include "Error.h"
 #include "Import.h"
+#include "TempCardStore.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -18,7 +20,7 @@ using cardfile::SourceFormat;
 using cardfile::TextEncoding;
 using testsupport::card;
 using testsupport::fileBytes;
-using testsupport::fileDigest;
+using testsupport::TempCardStore;
 
 namespace {
 
@@ -46,13 +48,30 @@ QByteArray encoded(TextEncoding encoding, const QString &text)
     return encoder.encode(text);
 }
 
-// The values of one column of the card file's cards, in key order.
-QStringList columnValues(const QString &path, int column)
+// The values of one column of the cards, in key order.
+QStringList columnValues(const std::vector<Card> &cards, int column)
 {
     QStringList values;
-    for (const Card &one : cardtext::read(path))
+    for (const Card &one : cards)
         values.append(one[std::size_t(column)].value_or(testsupport::null));
     return values;
+}
+
+QStringList columnValues(const QString &cardFile, int column)
+{
+    return columnValues(cardtext::read(cardFile), column);
+}
+
+QStringList columnValues(const TempCardStore &cards, int column)
+{
+    return columnValues(cards.cards(), column);
+}
+
+void addStores()
+{
+    QTest::addColumn<QString>("store");
+    for (const QString &store : testsupport::cardStores)
+        QTest::newRow(qPrintable(store)) << store;
 }
 
 } // namespace
@@ -74,28 +93,32 @@ private slots:
     void previewAsTheWindowShowsIt();
     void severalFilesAllOrNone_data();
     void severalFilesAllOrNone();
+    void cancelWritesNothing_data() { addStores(); }
     void cancelWritesNothing();
+    void valuesStayValues_data();
+    void valuesStayValues();
 };
 
 void TestImport::expectedCards_data()
 {
-    cardtext::addCases(QStringLiteral("import-"));
+    cardtext::addCases(QStringLiteral("import-"), testsupport::cardStores);
 }
 
 void TestImport::expectedCards()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, store);
     const QDir dir(folder);
     const QString source = dir.filePath(dir.entryList({QStringLiteral("source.*")}).value(0));
     const std::vector<Card> expected =
         cardtext::parse(fileBytes(dir.filePath(QStringLiteral("cards.txt"))));
-    testsupport::TempCardFile file;
+    TempCardStore file(store);
     const cardfile::ImportResult result =
         cardfile::importCards(file.path(), {source}, options(folder));
     QVERIFY(result.imported);
     QCOMPARE(result.sources.size(), std::size_t(1));
     QCOMPARE(result.sources.front().accepted, int(expected.size()));
-    QCOMPARE(cardtext::write(cardtext::read(file.path())), cardtext::write(expected));
+    QCOMPARE(cardtext::write(file.cards()), cardtext::write(expected));
 }
 
 // A file is read a piece at a time: a character split between two pieces,
@@ -246,7 +269,7 @@ void TestImport::previewAsTheWindowShowsIt()
                                                   "赵六,,9999\n"
                                                   ",,\n")
                                        .toUtf8());
-    const QByteArray before = fileDigest(file.path());
+    const QByteArray before = testsupport::fileDigest(file.path());
     ImportOptions preview;
     preview.dryRun = true;
     preview.cut = true;
@@ -254,7 +277,7 @@ void TestImport::previewAsTheWindowShowsIt()
     preview.mapping.byIndex = {{0, cardfile::column::Name}, {2, cardfile::column::Moblio}};
     cardfile::ImportResult result = cardfile::importCards(file.path(), {source}, preview);
     QVERIFY(!result.imported);
-    QCOMPARE(fileDigest(file.path()), before);
+    QCOMPARE(testsupport::fileDigest(file.path()), before);
     const cardfile::SourceResult &read = result.sources.front();
     QCOMPARE(read.encoding.encoding, TextEncoding::Utf8);
     QCOMPARE(read.columns.size(), std::size_t(3));
@@ -285,7 +308,7 @@ void TestImport::previewAsTheWindowShowsIt()
     QVERIFY(result.sources.front().cuts.empty());
     QCOMPARE(result.sources.front().encoding.how, cardfile::EncodingChoice::How::Given);
     QVERIFY(result.sources.front().columns.front().source != QStringLiteral("客户"));
-    QCOMPARE(fileDigest(file.path()), before);
+    QCOMPARE(testsupport::fileDigest(file.path()), before);
 
     // A quick look reads only the first cards, and says it did not read all.
     preview.encoding.reset();
@@ -304,28 +327,37 @@ void TestImport::previewAsTheWindowShowsIt()
 // has a value too long or cannot be read.
 void TestImport::severalFilesAllOrNone_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<bool>("imported");
     QTest::addColumn<int>("error"); // -1: none
-    QTest::newRow("both fit") << QByteArray("BEGIN:VCARD\nFN:乙\nEND:VCARD\n") << true << -1;
-    QTest::newRow("a value too long in the second")
-        << QByteArray("BEGIN:VCARD\nFN:乙\nTITLE:总经理兼技术总监\nEND:VCARD\n") << false << -1;
-    QTest::newRow("the second cannot be read")
-        << QByteArray("BEGIN:VCARD\nFN:乙\nEND:VCARD\nBEGIN:VCARD\nFN:丙\n") << false
-        << int(cardfile::Error::Kind::VCardNotEnded);
+    for (const QString &store : testsupport::cardStores) {
+        const QByteArray name = store.toUtf8();
+        const char *on = name.constData();
+        QTest::addRow("both fit, %s", on)
+            << store << QByteArray("BEGIN:VCARD\nFN:乙\nEND:VCARD\n") << true << -1;
+        QTest::addRow("a value too long in the second, %s", on)
+            << store << QByteArray("BEGIN:VCARD\nFN:乙\nTITLE:总经理兼技术总监\nEND:VCARD\n")
+            << false << -1;
+        QTest::addRow("the second cannot be read, %s", on)
+            << store << QByteArray("BEGIN:VCARD\nFN:乙\nEND:VCARD\nBEGIN:VCARD\nFN:丙\n") << false
+            << int(cardfile::Error::Kind::VCardNotEnded);
+    }
 }
 
 void TestImport::severalFilesAllOrNone()
 {
+    QFETCH(QString, store);
     QFETCH(QByteArray, second);
     QFETCH(bool, imported);
     QFETCH(int, error);
-    testsupport::TempCardFile file({card({{"Name", "旧卡"}, {"Del", "否"}})});
-    const QString first = file.folder() + QStringLiteral("/first.csv");
-    const QString next = file.folder() + QStringLiteral("/second.vcf");
+    TempCardStore file(store, {card({{"Name", "旧卡"}, {"Del", "否"}})});
+    const QTemporaryDir sources;
+    const QString first = sources.path() + QStringLiteral("/first.csv");
+    const QString next = sources.path() + QStringLiteral("/second.vcf");
     testsupport::writeFile(first, QStringLiteral("姓名\n甲\n").toUtf8());
     testsupport::writeFile(next, second);
-    const QByteArray before = fileDigest(file.path());
+    const QByteArray before = file.digest();
     try {
         const cardfile::ImportResult result = cardfile::importCards(file.path(), {first, next}, {});
         QCOMPARE(error, -1);
@@ -337,22 +369,23 @@ void TestImport::severalFilesAllOrNone()
         QCOMPARE(raised.path, next);
     }
     if (imported)
-        QCOMPARE(columnValues(file.path(), cardfile::column::Name),
-                 (QStringList{"旧卡", "甲", "乙"}));
+        QCOMPARE(columnValues(file, cardfile::column::Name), (QStringList{"旧卡", "甲", "乙"}));
     else
-        QCOMPARE(fileDigest(file.path()), before);
+        QCOMPARE(file.digest(), before);
 }
 
 // Cancelled half way through, an import writes nothing.
 void TestImport::cancelWritesNothing()
 {
-    testsupport::TempCardFile file({card({{"Name", "旧卡"}, {"Del", "否"}})});
-    const QString source = file.folder() + QStringLiteral("/many.csv");
+    QFETCH(QString, store);
+    TempCardStore file(store, {card({{"Name", "旧卡"}, {"Del", "否"}})});
+    const QTemporaryDir sources;
+    const QString source = sources.path() + QStringLiteral("/many.csv");
     QByteArray text("Name,Des\n");
     for (int i = 0; i < 20000; ++i)
         text += "card" + QByteArray::number(i) + ",some text\n";
     testsupport::writeFile(source, text);
-    const QByteArray before = fileDigest(file.path());
+    const QByteArray before = file.digest();
     qint64 reached = 0;
     const cardfile::Progress halfWay = [&reached](qint64 done, qint64 total) {
         reached = done;
@@ -361,8 +394,60 @@ void TestImport::cancelWritesNothing()
     QVERIFY_THROWS_EXCEPTION(cardfile::Cancelled,
                              cardfile::importCards(file.path(), {source}, {}, halfWay));
     QVERIFY2(reached >= text.size() / 2, qPrintable(QString::number(reached)));
-    QCOMPARE(fileDigest(file.path()), before);
-    QCOMPARE(columnValues(file.path(), cardfile::column::Name), QStringList{"旧卡"});
+    QCOMPARE(file.digest(), before);
+    QCOMPARE(columnValues(file, cardfile::column::Name), QStringList{"旧卡"});
+}
+
+// Whatever a source holds reaches the store as a value: quotes, backslashes,
+// placeholders, statements and control characters come back as they were,
+// and the table is still there. Over a thousand cards, so that a server gets
+// them in more than one statement.
+void TestImport::valuesStayValues_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QString>("value");
+    const struct
+    {
+        const char *name;
+        QString value;
+    } cases[] = {
+        {"quotes", QStringLiteral("O'Brien \"老王\" `x`")},
+        {"backslashes", QStringLiteral("反\\斜\\\\ \\N \\x41")},
+        {"placeholders", QStringLiteral("$1 $2 ? ?1 :name @p %s")},
+        {"a statement", QStringLiteral("'); drop table Dept; --")},
+        {"a quoted statement", QStringLiteral("\"); delete from Dept where ('1'='1")},
+        {"control characters", QStringLiteral("a\x01b\x1fc\x7f")},
+        {"tab and line breaks", QStringLiteral("甲\t乙\r\n丙\n丁")},
+        {"wildcards", QStringLiteral("100% a_b [c]")},
+    };
+    for (const QString &store : testsupport::cardStores)
+        for (const auto &one : cases)
+            QTest::addRow("%s, %s", one.name, qPrintable(store)) << store << one.value;
+}
+
+void TestImport::valuesStayValues()
+{
+    QFETCH(QString, store);
+    QFETCH(QString, value);
+    TempCardStore file(store);
+    const QTemporaryDir sources;
+    const QString source = sources.path() + QStringLiteral("/cards.csv");
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    QByteArray text("Name,Des\r\n");
+    constexpr int count = 1003;
+    for (int i = 0; i < count; ++i)
+        text += "n" + QByteArray::number(i) + ",\"" + quoted.toUtf8() + "\"\r\n";
+    testsupport::writeFile(source, text);
+
+    const cardfile::ImportResult result = cardfile::importCards(file.path(), {source}, {});
+    QVERIFY(result.imported);
+    QCOMPARE(result.sources.front().accepted, count);
+    const QStringList notes = columnValues(file, cardfile::column::Des);
+    QCOMPARE(notes.size(), count);
+    QCOMPARE(notes.first(), value);
+    QCOMPARE(notes.count(value), count);
+    QCOMPARE(columnValues(file, cardfile::column::Name).last(), QStringLiteral("n1002"));
 }
 
 QTEST_GUILESS_MAIN(TestImport)

@@ -1,17 +1,17 @@
 // cardfile::mergeCards, filledFieldCounts with defaultKeptCard, writeMerge and
-// purgeCards.
+// purgeCards; the ones that read or write run on a card file and on a server.
 
 #include "Deleted.h"
 #include "Merge.h"
 #include "Purge.h"
+#include "TempCardStore.h"
 #include "TestSupport.h"
 
 #include <QtTest>
 
 using cardfile::KeyedCard;
 using testsupport::card;
-using testsupport::fileDigest;
-using testsupport::rows;
+using testsupport::TempCardStore;
 
 namespace {
 
@@ -47,12 +47,19 @@ std::vector<KeyedCard> group(const QStringList &cards)
     return result;
 }
 
-QStringList flags(const QString &path)
+QStringList flags(const TempCardStore &cards)
 {
     QStringList result;
-    for (const QStringList &row : rows(path, QStringLiteral("select Del from Dept order by ID")))
+    for (const QStringList &row : cards.rows(QStringLiteral("select Del from Dept order by ID")))
         result.append(row.first());
     return result;
+}
+
+void addStores()
+{
+    QTest::addColumn<QString>("store");
+    for (const QString &store : testsupport::cardStores)
+        QTest::newRow(qPrintable(store)) << store;
 }
 
 } // namespace
@@ -67,10 +74,13 @@ class TestMerge : public QObject
 private slots:
     void defaultKept_data();
     void defaultKept();
+    void countsCancel_data() { addStores(); }
     void countsCancel();
     void merge_data();
     void merge();
+    void writeMarksTheOthersDeleted_data() { addStores(); }
     void writeMarksTheOthersDeleted();
+    void writeRefusesCardsGone_data() { addStores(); }
     void writeRefusesCardsGone();
     void purge_data();
     void purge();
@@ -78,29 +88,38 @@ private slots:
 
 void TestMerge::defaultKept_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<QStringList>("cards");    // keys 1, 2, ...
     QTest::addColumn<QList<long long>>("ids"); // the group's keys in the order given
     QTest::addColumn<long long>("kept");
 
-    QTest::newRow("most filled") << QStringList{"张三|-|1|-|-", "张三|甲|1|2|-", "张三|甲|-|-|-"}
-                                 << QList<long long>{1, 2, 3} << 2LL;
-    QTest::newRow("tie: lowest key, not first")
-        << QStringList{"张三|甲|-|-|-", "张三|-|1|-|-"} << QList<long long>{2, 1} << 1LL;
-    QTest::newRow("spaces are not filled")
-        << QStringList{"张三| |  |-|-", "张三|甲|-|-|-"} << QList<long long>{1, 2} << 2LL;
-    QTest::newRow("a key no card has counts nothing")
-        << QStringList{"张三|-|-|-|-"} << QList<long long>{7, 1} << 1LL;
+    for (const QString &store : testsupport::cardStores) {
+        const QByteArray name = store.toUtf8();
+        const char *on = name.constData();
+        QTest::addRow("most filled, %s", on)
+            << store << QStringList{"张三|-|1|-|-", "张三|甲|1|2|-", "张三|甲|-|-|-"}
+            << QList<long long>{1, 2, 3} << 2LL;
+        QTest::addRow("tie: lowest key, not first, %s", on)
+            << store << QStringList{"张三|甲|-|-|-", "张三|-|1|-|-"} << QList<long long>{2, 1}
+            << 1LL;
+        QTest::addRow("spaces are not filled, %s", on)
+            << store << QStringList{"张三| |  |-|-", "张三|甲|-|-|-"} << QList<long long>{1, 2}
+            << 2LL;
+        QTest::addRow("a key no card has counts nothing, %s", on)
+            << store << QStringList{"张三|-|-|-|-"} << QList<long long>{7, 1} << 1LL;
+    }
 }
 
 void TestMerge::defaultKept()
 {
+    QFETCH(QString, store);
     QFETCH(QStringList, cards);
     QFETCH(QList<long long>, ids);
     QFETCH(long long, kept);
     std::vector<cardfile::Card> fileCards;
     for (const QString &text : cards)
         fileCards.push_back(shortCard(text));
-    testsupport::TempCardFile file(fileCards);
+    TempCardStore file(store, fileCards);
     const std::vector<long long> keys(ids.begin(), ids.end());
     const std::vector<int> filled = cardfile::filledFieldCounts(file.path(), keys);
     QCOMPARE(keys[cardfile::defaultKeptCard(keys, filled)], kept);
@@ -108,7 +127,8 @@ void TestMerge::defaultKept()
 
 void TestMerge::countsCancel()
 {
-    testsupport::TempCardFile file({shortCard("张三|-|-|-|-"), shortCard("李四|-|-|-|-")});
+    QFETCH(QString, store);
+    TempCardStore file(store, {shortCard("张三|-|-|-|-"), shortCard("李四|-|-|-|-")});
     QVERIFY_THROWS_EXCEPTION(
         cardfile::Cancelled,
         cardfile::filledFieldCounts(file.path(), {1, 2}, [](qint64, qint64) { return false; }));
@@ -158,69 +178,76 @@ void TestMerge::merge()
 
 void TestMerge::writeMarksTheOthersDeleted()
 {
-    testsupport::TempCardFile file({card({{"Name", "张三"}, {"JPhone", "1"}, {"Del", "否"}}),
-                                    card({{"Name", "李四"}, {"Del", "否"}}),
-                                    card({{"Name", "张三"}, {"Dept", "甲"}, {"Del", "否"}}),
-                                    card({{"Name", "张三"}, {"Moblio", "2"}, {"Del", "否"}})});
+    QFETCH(QString, store);
+    TempCardStore file(store, {card({{"Name", "张三"}, {"JPhone", "1"}, {"Del", "否"}}),
+                               card({{"Name", "李四"}, {"Del", "否"}}),
+                               card({{"Name", "张三"}, {"Dept", "甲"}, {"Del", "否"}}),
+                               card({{"Name", "张三"}, {"Moblio", "2"}, {"Del", "否"}})});
     const std::vector<KeyedCard> cards = cardfile::readCards(file.path(), {1, 3, 4, 8});
     QCOMPARE(int(cards.size()), 3);
     const cardfile::MergeResult result = cardfile::mergeCards(cards, 0);
     QVERIFY(cardfile::writeMerge(file.path(), 1, result.card, {3, 4}).empty());
 
-    QCOMPARE(
-        rows(file.path(),
-             QStringLiteral("select ID, Name, Dept, JPhone, Moblio, Del from Dept order by ID")),
-        (QList<QStringList>{{"1", "张三", "甲", "1", "2", "否"},
-                            {"2", "李四", "<NULL>", "<NULL>", "<NULL>", "否"},
-                            {"3", "张三", "甲", "<NULL>", "<NULL>", "是"},
-                            {"4", "张三", "<NULL>", "<NULL>", "2", "是"}}));
+    QCOMPARE(file.rows(QStringLiteral(
+                 "select ID, Name, Dept, JPhone, Moblio, Del from Dept order by ID")),
+             (QList<QStringList>{{"1", "张三", "甲", "1", "2", "否"},
+                                 {"2", "李四", "<NULL>", "<NULL>", "<NULL>", "否"},
+                                 {"3", "张三", "甲", "<NULL>", "<NULL>", "是"},
+                                 {"4", "张三", "<NULL>", "<NULL>", "2", "是"}}));
     // The merged cards come back as they were.
     QCOMPARE(cardfile::restoreAllCards(file.path()), 2);
-    QCOMPARE(flags(file.path()), (QStringList{"否", "否", "否", "否"}));
+    QCOMPARE(flags(file), (QStringList{"否", "否", "否", "否"}));
 }
 
 void TestMerge::writeRefusesCardsGone()
 {
-    testsupport::TempCardFile file({card({{"Name", "张三"}, {"Del", "否"}}),
-                                    card({{"Name", "张三"}, {"Del", "是"}}),
-                                    card({{"Name", "张三"}, {"Del", "否"}})});
-    const QByteArray before = fileDigest(file.path());
+    QFETCH(QString, store);
+    TempCardStore file(store, {card({{"Name", "张三"}, {"Del", "否"}}),
+                               card({{"Name", "张三"}, {"Del", "是"}}),
+                               card({{"Name", "张三"}, {"Del", "否"}})});
+    const QByteArray before = file.digest();
     cardfile::Card merged = shortCard("张三|甲|1|-|-");
     QCOMPARE(cardfile::writeMerge(file.path(), 1, merged, {2, 3, 7}),
              (std::vector<long long>{2, 7}));
-    QCOMPARE(fileDigest(file.path()), before);
+    QCOMPARE(file.digest(), before);
 }
 
 void TestMerge::purge_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<std::set<long long>>("ids");
     QTest::addColumn<QStringList>("left"); // the keys left afterwards
     QTest::addColumn<QList<long long>>("refused");
 
     const QStringList all{"1", "2", "3", "4"};
-    QTest::newRow("deleted and empty marks")
-        << std::set<long long>{2, 3} << QStringList{"1", "4"} << QList<long long>{};
-    QTest::newRow("an odd mark") << std::set<long long>{4} << QStringList{"1", "2", "3"}
-                                 << QList<long long>{};
-    QTest::newRow("a live card refuses all")
-        << std::set<long long>{1, 2} << all << QList<long long>{1};
-    QTest::newRow("a missing card refuses all")
-        << std::set<long long>{2, 9} << all << QList<long long>{9};
+    for (const QString &store : testsupport::cardStores) {
+        const QByteArray name = store.toUtf8();
+        const char *on = name.constData();
+        QTest::addRow("deleted and empty marks, %s", on)
+            << store << std::set<long long>{2, 3} << QStringList{"1", "4"} << QList<long long>{};
+        QTest::addRow("an odd mark, %s", on)
+            << store << std::set<long long>{4} << QStringList{"1", "2", "3"} << QList<long long>{};
+        QTest::addRow("a live card refuses all, %s", on)
+            << store << std::set<long long>{1, 2} << all << QList<long long>{1};
+        QTest::addRow("a missing card refuses all, %s", on)
+            << store << std::set<long long>{2, 9} << all << QList<long long>{9};
+    }
 }
 
 void TestMerge::purge()
 {
+    QFETCH(QString, store);
     QFETCH(std::set<long long>, ids);
     QFETCH(QStringList, left);
     QFETCH(QList<long long>, refused);
-    testsupport::TempCardFile file(
-        {card({{"Name", "张三"}, {"Del", "否"}}), card({{"Name", "李四"}, {"Del", "是"}}),
-         card({{"Name", "王五"}, {"Del", ""}}), card({{"Name", "赵六"}, {"Del", "x"}})});
+    TempCardStore file(
+        store, {card({{"Name", "张三"}, {"Del", "否"}}), card({{"Name", "李四"}, {"Del", "是"}}),
+                card({{"Name", "王五"}, {"Del", ""}}), card({{"Name", "赵六"}, {"Del", "x"}})});
     const cardfile::PurgeResult result = cardfile::purgeCards(file.path(), ids);
     QCOMPARE(QList<long long>(result.refused.begin(), result.refused.end()), refused);
     QCOMPARE(result.purged, refused.isEmpty() ? int(ids.size()) : 0);
     QStringList keys;
-    for (const QStringList &row : rows(file.path(), QStringLiteral("select ID from Dept")))
+    for (const QStringList &row : file.rows(QStringLiteral("select ID from Dept order by ID")))
         keys.append(row.first());
     QCOMPARE(keys, left);
 }
