@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <thread>
 
 namespace cardfind {
@@ -20,7 +21,9 @@ constexpr std::uint32_t noValue = std::numeric_limits<std::uint32_t>::max();
 
 // The distinct values of a field, while they repeat enough to be worth
 // sorting once each: nearly all distinct (phone numbers, addresses) or more
-// than one in four rows gives up.
+// than one in four rows gives up. The values are copied together: each row's
+// value is compared with one of them, which stays in the cache, instead of
+// with an earlier row's value anywhere in the rows' memory.
 class Distinct
 {
 public:
@@ -30,7 +33,7 @@ public:
     std::uint32_t add(std::string_view value)
     {
         constexpr std::size_t look = 16384;
-        if (++m_seen % look == 0 && m_values.size() > m_seen / 10 * 9)
+        if (++m_seen % look == 0 && m_places.size() > m_seen / 10 * 9)
             return noValue;
         return intern(value);
     }
@@ -44,30 +47,40 @@ public:
         while (m_slots[slot] != 0) {
             if ((m_slots[slot] >> 32 << 32) == tag) {
                 const std::uint32_t id = std::uint32_t(m_slots[slot]) - 1;
-                if (m_values[id] == value)
+                if (this->value(id) == value)
                     return id;
             }
             slot = (slot + 1) & (m_slots.size() - 1);
         }
-        if (m_values.size() >= m_limit)
+        if (m_places.size() >= m_limit)
             return noValue;
-        m_values.push_back(value);
-        m_slots[slot] = tag | m_values.size();
-        if (m_values.size() * 2 > m_slots.size())
+        m_places.push_back({std::uint32_t(m_bytes.size()), std::uint32_t(value.size())});
+        m_bytes.insert(m_bytes.end(), value.begin(), value.end());
+        m_slots[slot] = tag | m_places.size();
+        if (m_places.size() * 2 > m_slots.size())
             grow();
-        return std::uint32_t(m_values.size() - 1);
+        return std::uint32_t(m_places.size() - 1);
     }
-    const std::vector<std::string_view> &values() const { return m_values; }
+    std::size_t size() const { return m_places.size(); }
+    std::string_view value(std::uint32_t id) const
+    {
+        return std::string_view(m_bytes.data() + m_places[id].offset, m_places[id].length);
+    }
 
 private:
+    struct Place
+    {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
     void grow()
     {
         std::vector<std::uint64_t> slots(m_slots.size() * 2, 0);
         for (const std::uint64_t entry : m_slots) {
             if (entry == 0)
                 continue;
-            const std::string_view value = m_values[std::uint32_t(entry) - 1];
-            std::size_t slot = hashText(value) & (slots.size() - 1);
+            std::size_t slot = hashText(value(std::uint32_t(entry) - 1)) & (slots.size() - 1);
             while (slots[slot] != 0)
                 slot = (slot + 1) & (slots.size() - 1);
             slots[slot] = entry;
@@ -78,7 +91,8 @@ private:
     std::size_t m_limit;
     std::size_t m_seen = 0;
     std::vector<std::uint64_t> m_slots; // hash's high half, then index + 1; 0 when free
-    std::vector<std::string_view> m_values;
+    std::vector<char> m_bytes;          // the values one after another
+    std::vector<Place> m_places;        // of each value in m_bytes
 };
 
 } // namespace
@@ -118,8 +132,9 @@ class CardSort::Sorter
 {
 public:
     // The weights that occur in the values being sorted, numbered in their
-    // order from 1: four such numbers fit in a key, twice as many as weights.
-    // Gathered while the items are made.
+    // order from 1: a key holds as many such numbers as their bits allow (16
+    // digits of a phone number, five Chinese characters), at least twice as
+    // many as weights. Gathered while the items are made.
     class Ranks
     {
     public:
@@ -185,6 +200,14 @@ public:
         // The rank of a character of one weight that begins no unit of
         // several (0 for others).
         std::uint16_t rankOf(char32_t c) const { return c < 0x10000 ? m_rankOf[c] : 0; }
+        // The bits a rank takes in a key (0 is the end of a value).
+        int bits() const
+        {
+            int bits = 1;
+            while ((std::size_t(1) << bits) <= m_weights.size())
+                ++bits;
+            return bits;
+        }
         std::uint16_t rank(std::uint32_t weight) const
         {
             return std::uint16_t(std::lower_bound(m_weights.begin(), m_weights.end(), weight) -
@@ -200,10 +223,11 @@ public:
         std::vector<std::uint16_t> m_rankOf;
     };
 
-    // Ranks may be null: the keys then hold two weights instead of four ranks.
+    // Ranks may be null: the keys then hold two weights instead of ranks.
     Sorter(const PinyinCollation &collation, const Ranks *ranks, std::vector<Item> &items)
         : m_collation(collation), m_ranks(ranks), m_items(items),
-          m_endMask(ranks ? 0xFFFF : 0xFFFFFFFF)
+          m_bits(ranks ? ranks->bits() : 32), m_parts(64 / m_bits),
+          m_endMask((std::uint64_t(1) << m_bits) - 1)
     {
     }
 
@@ -277,7 +301,7 @@ private:
         return weight ? m_ranks->rank(weight) : 0;
     }
 
-    // The next step of an item: four ranks or two weights.
+    // The next step of an item: a rank or a weight.
     std::uint32_t step(Item &item) const { return m_ranks ? nextRank(item) : next(item); }
 
     // Moves an item to its next key.
@@ -290,11 +314,11 @@ private:
             return;
         }
         std::uint64_t key = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < m_parts; ++k) {
             const std::uint16_t rank = nextRank(item);
-            key = key << 16 | rank;
+            key = key << m_bits | rank;
             if (rank == 0) {
-                key <<= 16 * (3 - k);
+                key <<= m_bits * (m_parts - 1 - k);
                 break;
             }
         }
@@ -399,33 +423,48 @@ private:
         return std::max(std::min(x, y), std::min(std::max(x, y), z));
     }
 
-    // Sorts a few items by the rest of their weights, read once each.
+    // Sorts a few items: by their keys, and those whose keys are equal and
+    // go on by the rest of their weights.
     void sortFew(std::size_t first, std::size_t end)
     {
+        const auto begin = m_items.begin() + std::ptrdiff_t(first);
+        for (auto i = begin + 1; i < m_items.begin() + std::ptrdiff_t(end); ++i) {
+            const Item item = *i;
+            auto j = i;
+            for (; j > begin &&
+                   (j[-1].key > item.key || (j[-1].key == item.key && j[-1].id > item.id));
+                 --j)
+                *j = j[-1];
+            *j = item;
+        }
+        for (std::size_t i = first; i < end;) {
+            std::size_t same = i + 1;
+            while (same < end && m_items[same].key == m_items[i].key)
+                ++same;
+            if (same - i > 1 && (m_items[i].key & m_endMask) != 0)
+                sortRest(i, same);
+            else
+                m_items[i].bits |= Item::Start;
+            i = same;
+        }
+    }
+
+    // Sorts a few items of equal keys by the rest of their weights, read once
+    // each; equal ones stay in the order of their ids.
+    void sortRest(std::size_t first, std::size_t end)
+    {
         const std::size_t count = end - first;
-        if (count == 0)
-            return;
         thread_local std::vector<std::uint32_t> weights;
         thread_local std::vector<std::size_t> starts;
         weights.clear();
         starts.clear();
         for (std::size_t i = first; i < end; ++i)
             prefetch(m_items[i]);
-        const int parts = m_ranks ? 4 : 2;
-        const int bits = 64 / parts;
         for (std::size_t i = first; i < end; ++i) {
             starts.push_back(weights.size());
             Item item = m_items[i];
-            bool more = true;
-            for (int k = parts - 1; k >= 0 && more; --k) {
-                const std::uint32_t part = std::uint32_t(item.key >> (bits * k)) & m_endMask;
-                more = part != 0;
-                if (more)
-                    weights.push_back(part);
-            }
-            if (more)
-                for (std::uint32_t weight = step(item); weight != 0; weight = step(item))
-                    weights.push_back(weight);
+            for (std::uint32_t weight = step(item); weight != 0; weight = step(item))
+                weights.push_back(weight);
         }
         starts.push_back(weights.size());
         const auto compare = [&](std::size_t a, std::size_t b) {
@@ -440,16 +479,12 @@ private:
                 return 1;
             return *aAt < *bAt ? -1 : 1;
         };
+        // The items come in the order of their ids.
         std::size_t order[16];
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t j = k;
-            while (j > 0) {
-                const int c = compare(k, order[j - 1]);
-                if (c > 0 || (c == 0 && m_items[first + k].id > m_items[first + order[j - 1]].id))
-                    break;
+            for (; j > 0 && compare(k, order[j - 1]) < 0; --j)
                 order[j] = order[j - 1];
-                --j;
-            }
             order[j] = k;
         }
         Item sorted[16];
@@ -464,6 +499,8 @@ private:
     const PinyinCollation &m_collation;
     const Ranks *m_ranks;
     std::vector<Item> &m_items;
+    const int m_bits;              // of a rank or weight in a key
+    const int m_parts;             // ranks or weights in a key
     const std::uint64_t m_endMask; // the last part of a key, 0 once past the end
 };
 
@@ -479,7 +516,12 @@ std::shared_ptr<const std::vector<int>> CardSort::order(int field, bool descendi
 {
     if (field != m_field || !m_ascending) {
         reset();
-        if (!sortAscending(field, stop))
+        const bool sorted = sortAscending(field, stop);
+        // The sort's work memory is freed in pieces of many sizes, on this
+        // thread and the helpers: the heap hands the pages back at once
+        // instead of keeping them for later allocations.
+        malloc_trim(0);
+        if (!sorted)
             return nullptr;
     }
     return descending ? this->descending() : m_ascending;
@@ -578,9 +620,9 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     bool repeating = repeats[0] && repeats[1];
     std::vector<std::uint32_t> ids = std::move(halfIds[0]);
     if (repeating) {
-        std::vector<std::uint32_t> joined(distinct[1].values().size());
+        std::vector<std::uint32_t> joined(distinct[1].size());
         for (std::size_t id = 0; id < joined.size() && repeating; ++id) {
-            joined[id] = distinct[0].intern(distinct[1].values()[id]);
+            joined[id] = distinct[0].intern(distinct[1].value(std::uint32_t(id)));
             repeating = joined[id] != noValue;
         }
         for (const std::uint32_t id : halfIds[1])
@@ -594,10 +636,9 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     std::vector<std::uint32_t> pool;
     std::vector<std::vector<std::uint32_t>> pools; // of each slice of rows
     if (repeating) {
-        const std::vector<std::string_view> &values = distinct[0].values();
-        items.reserve(values.size());
-        for (std::size_t id = 0; id < values.size(); ++id)
-            items.push_back(makeItem(values[id], std::uint32_t(id), ranks, pool));
+        items.reserve(distinct[0].size());
+        for (std::uint32_t id = 0; id < distinct[0].size(); ++id)
+            items.push_back(makeItem(distinct[0].value(id), id, ranks, pool));
         placePooled(items.data(), items.data() + items.size(), pool);
     } else {
         // On two threads, a slice of rows at a time; the empty values are

@@ -39,8 +39,10 @@ CardListOrder::CardListOrder(TfrmMain *window)
     : QObject(window), m_window(window), m_query(window->ADOQuery1), m_box(new QuickFindBox(window))
 {
     m_box->hide();
+    // While a sort runs, the text waits: the find starts once the sort's
+    // order is handed on.
     connect(m_box->EditFind, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (findOpen())
+        if (findOpen() && !m_sorting)
             m_runner->request(text);
     });
     connect(m_box, &QuickFindBox::closeRequested, this,
@@ -95,13 +97,19 @@ CardListOrder::CardListOrder(TfrmMain *window)
             m_sort->reset();
     });
     connect(m_query, &dataset::Query::rowAboutToBeAppended, this, [this] { stopFinding(); });
+    // The sorted rows kept for the list lose or gain the row as the listed
+    // ones do; while the box shows, those listed are only the cards found.
     connect(m_query, &dataset::Query::rowAppended, this, [this](int row) {
+        const int stored = m_query->storedRow(row);
         if (m_find)
-            m_find->rowInserted(m_query->storedRow(row));
+            m_find->rowInserted(stored);
         if (m_sort)
             m_sort->reset();
-        if (m_sorted)
-            m_sorted = m_query->rowOrder();
+        if (m_sorted) {
+            auto sorted = std::make_shared<std::vector<int>>(*m_sorted);
+            sorted->push_back(stored);
+            keepSorted(std::move(sorted));
+        }
     });
     connect(m_query, &dataset::Query::rowAboutToBeRemoved, this, [this](int row) {
         stopFinding();
@@ -112,8 +120,14 @@ CardListOrder::CardListOrder(TfrmMain *window)
             m_find->rowRemoved(m_removedRow);
         if (m_sort)
             m_sort->reset();
-        if (m_sorted)
-            m_sorted = m_query->rowOrder();
+        if (m_sorted) {
+            auto sorted = std::make_shared<std::vector<int>>();
+            sorted->reserve(m_sorted->size());
+            for (const int stored : *m_sorted)
+                if (stored != m_removedRow)
+                    sorted->push_back(stored > m_removedRow ? stored - 1 : stored);
+            keepSorted(std::move(sorted));
+        }
     });
 }
 
@@ -147,6 +161,13 @@ void CardListOrder::stopFinding()
 {
     if (m_runner)
         m_runner->stop();
+}
+
+void CardListOrder::keepSorted(Rows sorted)
+{
+    m_sorted = std::move(sorted);
+    if (findOpen())
+        m_find->setOrder(m_sorted);
 }
 
 void CardListOrder::applyOrder(Rows order)
@@ -224,8 +245,9 @@ void CardListOrder::CloseFind()
 
 void CardListOrder::showFound(const QString &text, Rows rows)
 {
-    // A result that a newer text or a closed box has overtaken is dropped.
-    if (!findOpen() || text != m_box->EditFind->text() || m_query->editing())
+    // A result that a newer text, a closed box or a sort has overtaken is
+    // dropped.
+    if (!findOpen() || m_sorting || text != m_box->EditFind->text() || m_query->editing())
         return;
     applyOrder(std::move(rows));
     m_shownText = text;
@@ -303,10 +325,24 @@ void CardListOrder::SortByColumn(int gridColumn)
         nextField = -1;
 
     stopFinding();
-    // No field: back to the order the list was loaded in.
+    // No field: back to the order the list was loaded in. What is typed in
+    // the box while the sort runs is found in the new order, or in the old
+    // one when the sort is cancelled.
     Rows sorted;
-    if (nextField >= 0)
-        sorted = sortedRows(nextField, nextDescending);
+    if (nextField >= 0) {
+        m_sorting = true;
+        try {
+            sorted = sortedRows(nextField, nextDescending);
+        } catch (...) {
+            m_sorting = false;
+            if (findOpen()) {
+                m_shownText.clear();
+                m_runner->request(m_box->EditFind->text());
+            }
+            throw;
+        }
+        m_sorting = false;
+    }
     m_sortField = nextField;
     m_descending = nextDescending;
     m_sorted = sorted;

@@ -56,6 +56,7 @@ signals:
 private:
     void ensureEngines();
     void stopFinding();
+    void keepSorted(Rows sorted);
     void applyOrder(Rows order);
     void showFound(const QString &text, Rows rows);
     void focusFirstFound();
@@ -85,6 +86,8 @@ private:
     // Set while this class lists the rows in another order: that reset is no
     // reload.
     bool m_ordering = false;
+    // Set while a title click's sort runs.
+    bool m_sorting = false;
     // The fetched row that a pending removal takes, and whether the next
     // change of a row's data is a write.
     int m_removedRow = -1;

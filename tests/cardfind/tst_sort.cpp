@@ -123,17 +123,24 @@ private slots:
     }
 
     // Beyond a fixed list: the order of many values is ICU's, with equal
-    // values in the rows' order. The sort packs four weights in a key while
-    // a field holds fewer than 65535 different ones, else two.
+    // values in the rows' order. The sort packs as many weights in a key as
+    // their count allows while a field holds fewer than 65535 different ones,
+    // else two: long texts of few characters (phone numbers) fill many keys.
     void orderFollowsIcu_data()
     {
         QTest::addColumn<bool>("everyCharacter");
-        QTest::newRow("random texts") << false;
-        QTest::newRow("every Chinese character of planes 0 and 2") << true;
+        QTest::addColumn<QString>("pool");
+        QTest::addColumn<int>("longest");
+        const QString mixed = QStringLiteral("北京市海淀区中关村重庆沈阳单朴Ll·aAbB01.　（");
+        QTest::newRow("random texts") << false << mixed << 6;
+        QTest::newRow("long texts of few characters") << false << QStringLiteral("0123.") << 40;
+        QTest::newRow("every Chinese character of planes 0 and 2") << true << QString() << 0;
     }
     void orderFollowsIcu()
     {
         QFETCH(bool, everyCharacter);
+        QFETCH(QString, pool);
+        QFETCH(int, longest);
         CardRows cards;
         QStringList texts;
         if (everyCharacter) {
@@ -147,10 +154,9 @@ private slots:
             const quint32 seed = QRandomGenerator::global()->generate();
             qInfo("seed %u", seed);
             QRandomGenerator random(seed);
-            const QString pool = QStringLiteral("北京市海淀区中关村重庆沈阳单朴Ll·aAbB01.　（");
             for (int i = 0; i < 5000; ++i) {
                 QString text;
-                for (int n = random.bounded(6); n >= 0; --n)
+                for (int n = random.bounded(longest); n >= 0; --n)
                     text += pool[random.bounded(int(pool.size()))];
                 texts.append(text);
             }

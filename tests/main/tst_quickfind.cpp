@@ -112,7 +112,9 @@ private slots:
     void sortKeepsTheCurrentCard();
     void reloadKeepsTheSort();
     void findWorksOnTheSortedList();
+    void typedWhileSortingIsFoundInTheNewOrder();
     void addedCardStaysListed();
+    void cardAddedWhileFindingKeepsTheList();
 };
 
 // Each step of the text, typed or committed by an input method, lists the
@@ -400,6 +402,31 @@ void TestQuickFind::findWorksOnTheSortedList()
     QCOMPARE(listedNames(*w.ADOQuery1), loaded);
 }
 
+// Text that comes while a title click's sort runs (an input method's commit
+// arrives during the sort's event loop) is found once the sort is done, in
+// its order; no find of the old order shows meanwhile.
+void TestQuickFind::typedWhileSortingIsFoundInTheNewOrder()
+{
+    Fixture f;
+    TfrmMain &w = f.w();
+    QVERIFY(f.show());
+    w.listOrder()->OpenFind();
+    bool typed = false;
+    bool shownWhileSorting = false;
+    // The first sort sets up the collation: the timer fires while it runs.
+    QTimer::singleShot(0, &w, [&] {
+        QSignalSpy shown(w.listOrder(), &CardListOrder::foundShown);
+        f.box()->EditFind->setText(QStringLiteral("公司"));
+        typed = true;
+        shownWhileSorting = shown.wait(500);
+    });
+    w.listOrder()->SortByColumn(column(w, QStringLiteral("姓名")));
+    QVERIFY(typed);
+    QVERIFY(!shownWhileSorting);
+    QTRY_COMPARE(listedNames(*w.ADOQuery1), (QStringList{"单于南", "鄧小紅", "覃海燕", "王建国"}));
+    QCOMPARE(f.box()->LabFound->text(), QStringLiteral("4"));
+}
+
 // A card added to a sorted list is listed last, and stays listed after a
 // find.
 void TestQuickFind::addedCardStaysListed()
@@ -425,6 +452,24 @@ void TestQuickFind::addedCardStaysListed()
     QTest::keyClick(f.box()->EditFind, Qt::Key_Escape);
     QCOMPARE(listedNames(*w.ADOQuery1), byName + QStringList{"艾青"});
     QCOMPARE(currentName(w), QStringLiteral("艾青"));
+}
+
+// A card added while the box lists the cards found is listed with all the
+// others, last, once the box closes.
+void TestQuickFind::cardAddedWhileFindingKeepsTheList()
+{
+    Fixture f;
+    TfrmMain &w = f.w();
+    QVERIFY(f.show());
+    clickTitle(w, QStringLiteral("姓名"));
+    w.listOrder()->OpenFind();
+    f.box()->EditFind->setText(QStringLiteral("公司"));
+    QTRY_COMPARE(f.box()->LabFound->text(), QStringLiteral("4"));
+    w.ADOQuery1->Append();
+    w.ADOQuery1->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("艾青"));
+    w.ADOQuery1->Post();
+    QTest::keyClick(f.box()->EditFind, Qt::Key_Escape);
+    QCOMPARE(listedNames(*w.ADOQuery1), byName + QStringList{"艾青"});
 }
 
 QTEST_MAIN(TestQuickFind)
