@@ -1,0 +1,56 @@
+#pragma once
+
+#include "PgTestServer.h"
+#include "TestSupport.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The cards of a test on either store: a temporary card file, or table Dept in
+// a temporary database of the test run's PostgreSQL server. A test that runs
+// on both takes the store from a column of its data, so that each row names
+// the store it failed on.
+namespace storetest {
+
+// The store names a test's data rows give the fixture.
+inline const QString sqlite = QStringLiteral("sqlite");
+inline const QString postgresql = QStringLiteral("postgresql");
+inline const QStringList stores{sqlite, postgresql};
+
+class CardStoreFixture
+{
+public:
+    // Table Dept holding the cards, each Name, Dept, JPhone, JAddress, City,
+    // all live, with keys 1, 2, ... in this order. A test that stops its own
+    // server gives that server's folder.
+    explicit CardStoreFixture(const QString &store, const QList<QStringList> &cards = {},
+                              const QString &server = QString());
+
+    bool isServer() const { return m_database != nullptr; }
+    // What the program opens: the file's path, or libpq's key=value form.
+    QString cardFile(const QString &user = QStringLiteral("postgres"),
+                     const QString &extra = QString()) const;
+    // The data layer's connection string for the cards.
+    QString connectionString() const;
+
+    // Every row of a select, each value as text, NULL as testsupport::null;
+    // read through the store's own library. A failure fails the test.
+    QList<QStringList> rows(const QString &sql) const;
+    // Runs one or more statements (";" between them).
+    void exec(const QString &sql) const;
+    // The rows as text: values joined by "|", rows by "\n".
+    QString select(const QString &sql) const;
+    // Every row of Dept in the order of its key, to see whether anything was
+    // written.
+    QString dump() const { return select(QStringLiteral("select * from Dept order by ID")); }
+
+    pgtest::TempDatabase &database() { return *m_database; }
+
+private:
+    std::unique_ptr<testsupport::TempCardFile> m_file;
+    std::unique_ptr<pgtest::TempDatabase> m_database;
+};
+
+} // namespace storetest
