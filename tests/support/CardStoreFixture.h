@@ -42,9 +42,13 @@ public:
     void exec(const QString &sql) const;
     // The rows as text: values joined by "|", rows by "\n".
     QString select(const QString &sql) const;
-    // Every row of Dept in the order of its key, to see whether anything was
-    // written.
-    QString dump() const { return select(QStringLiteral("select * from Dept order by ID")); }
+    // Every row of Dept in the order it was stored, to see whether anything
+    // was written.
+    QString dump() const
+    {
+        return select(isServer() ? QStringLiteral("select * from Dept order by ID")
+                                 : QStringLiteral("select * from Dept order by rowid"));
+    }
 
     pgtest::TempDatabase &database() { return *m_database; }
 
