@@ -198,7 +198,7 @@ public:
     QString searchStatement() const override
     {
         return store::baseStatement +
-               QStringLiteral(" and City ILIKE '%北京%' ESCAPE '' order by City");
+               QStringLiteral(" and City ILIKE '%北京%' ESCAPE '' order by City, ID");
     }
     QByteArray insertCard(const std::vector<QByteArray> &values) override
     {
