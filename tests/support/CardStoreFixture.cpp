@@ -1,6 +1,8 @@
 #include "CardStoreFixture.h"
 
 #include "CardStore.h"
+#include "CardTable.h"
+#include "Params.h"
 #include "PgConnection.h"
 #include "TeamCardTable.h"
 
@@ -33,6 +35,37 @@ CardStoreFixture::CardStoreFixture(const QString &store, const QList<QStringList
         pg.exec(QStringLiteral("insert into Dept (Name, Dept, JPhone, JAddress, City) "
                                "values ($1, $2, $3, $4, $5)"),
                 {c[0], c[1], c[2], c[3], c[4]});
+}
+
+CardStoreFixture::CardStoreFixture(const QString &store,
+                                   const std::vector<testsupport::Card> &cards)
+{
+    if (store == sqlite) {
+        m_file = std::make_unique<testsupport::TempCardFile>(cards);
+        return;
+    }
+    m_database = std::make_unique<pgtest::TempDatabase>();
+    dataset::PgConnection pg;
+    pg.ConnectionString = m_database->conninfo();
+    store::createTeamCardTable(pg);
+    QStringList names;
+    QStringList marks;
+    for (const dataset::FieldDef &column : store::cardColumns()) {
+        names.append(column.fieldName);
+        marks.append(QStringLiteral("$%1").arg(marks.size() + 1));
+    }
+    const QString insert = QStringLiteral("insert into Dept (%1) values (%2)")
+                               .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (const testsupport::Card &card : cards) {
+        dataset::Params values;
+        for (const testsupport::CardValue &value : card) {
+            if (value)
+                values.add(*value);
+            else
+                values.addNull();
+        }
+        pg.exec(insert, values);
+    }
 }
 
 QString CardStoreFixture::cardFile(const QString &user, const QString &extra) const

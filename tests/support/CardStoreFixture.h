@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 // The cards of a test on either store: a temporary card file, or table Dept in
 // a temporary database of the test run's PostgreSQL server. A test that runs
@@ -27,6 +28,9 @@ public:
     // server gives that server's folder.
     explicit CardStoreFixture(const QString &store, const QList<QStringList> &cards = {},
                               const QString &server = QString());
+    // Table Dept holding the cards as they are, NULLs and flags included,
+    // with keys 1, 2, ... in this order.
+    CardStoreFixture(const QString &store, const std::vector<testsupport::Card> &cards);
 
     bool isServer() const { return m_database != nullptr; }
     // What the program opens: the file's path, or libpq's key=value form.
