@@ -2,10 +2,13 @@
 
 #include "Application.h"
 #include "BenchSupport.h"
+#include "CardChangeFollower.h"
 #include "CardStore.h"
 #include "Connection.h"
 #include "DBGrid.h"
 #include "DataSetError.h"
+#include "PgBenchServer.h"
+#include "PgFloor.h"
 #include "Query.h"
 #include "Statement.h"
 #include "TfrmMain.h"
@@ -14,13 +17,16 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -88,21 +94,71 @@ void checkBoxes()
         throw std::runtime_error(failures.join(QLatin1Char('\n')).toStdString());
 }
 
-// A plain SQLite connection to the card file, the floor's reader and writer.
-class FloorConnection
+// The floor: the work of each action done with the store's own library alone.
+class Floor
 {
 public:
-    explicit FloorConnection(const QString &path)
+    virtual ~Floor() = default;
+    // Reads every value of every row of the statement; returns the rows read.
+    virtual int load(const QString &statement) = 0;
+    // Connects anew and reads the statement, as a start-up does.
+    virtual void connectAndLoad(const QString &statement) = 0;
+    // The base statement narrowed to the cards of a city containing 北京, as
+    // the query window searches, with the pattern written into it.
+    virtual QString searchStatement() const = 0;
+    // Adds a live card of Name, Dept, JPhone and JAddress; returns its key.
+    virtual QByteArray insertCard(const std::vector<QByteArray> &values) = 0;
+    virtual void rename(const QByteArray &id, const QByteArray &name) = 0;
+    virtual void markDeleted(const QByteArray &id) = 0;
+};
+
+// A plain SQLite connection to the card file.
+class SqliteFloor : public Floor
+{
+public:
+    explicit SqliteFloor(const QString &path) : m_path(path), m_db(open(path)) {}
+    ~SqliteFloor() override { sqlite3_close_v2(m_db); }
+    SqliteFloor(const SqliteFloor &) = delete;
+    SqliteFloor &operator=(const SqliteFloor &) = delete;
+
+    int load(const QString &statement) override { return floorLoad(m_db, statement); }
+    void connectAndLoad(const QString &statement) override
     {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error("cannot open the card file");
-        sqlite3_busy_timeout(m_db, dataset::Connection::busyTimeoutMs);
+        sqlite3 *fresh = open(m_path);
+        floorLoad(fresh, statement);
+        sqlite3_close_v2(fresh);
     }
-    ~FloorConnection() { sqlite3_close_v2(m_db); }
-    FloorConnection(const FloorConnection &) = delete;
-    FloorConnection &operator=(const FloorConnection &) = delete;
-    sqlite3 *get() const { return m_db; }
+    QString searchStatement() const override
+    {
+        return store::baseStatement + QStringLiteral(" and City like '%北京%' order by City");
+    }
+    QByteArray insertCard(const std::vector<QByteArray> &values) override
+    {
+        run("INSERT INTO Dept (Name, Dept, JPhone, JAddress, Del) VALUES (?, ?, ?, ?, '否')",
+            values);
+        return QByteArray::number(sqlite3_last_insert_rowid(m_db));
+    }
+    void rename(const QByteArray &id, const QByteArray &name) override
+    {
+        run("UPDATE Dept SET Name = ? WHERE ID = ?", {name, id});
+    }
+    void markDeleted(const QByteArray &id) override
+    {
+        run("UPDATE Dept SET Del = '是' WHERE ID = ?", {id});
+    }
+
+private:
+    static sqlite3 *open(const QString &path)
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_close_v2(db);
+            throw std::runtime_error("cannot open the card file");
+        }
+        sqlite3_busy_timeout(db, dataset::Connection::busyTimeoutMs);
+        return db;
+    }
 
     // Runs a statement with text parameters to its end.
     void run(const char *sql, const std::vector<QByteArray> &values)
@@ -113,9 +169,107 @@ public:
         stmt.step();
     }
 
-private:
-    sqlite3 *m_db = nullptr;
+    QString m_path;
+    sqlite3 *m_db;
 };
+
+// libpq alone on a connection of its own to the server: each write is one
+// round trip with its values as parameters, each read a COPY.
+class PgFloor : public Floor
+{
+public:
+    explicit PgFloor(const QString &conninfo)
+        : m_conninfo(conninfo.toUtf8()), m_conn(open(m_conninfo))
+    {
+    }
+    ~PgFloor() override { PQfinish(m_conn); }
+    PgFloor(const PgFloor &) = delete;
+    PgFloor &operator=(const PgFloor &) = delete;
+
+    int load(const QString &statement) override
+    {
+        return pgFloorLoad(m_conn, statement.toUtf8(), PgReadMode::Copy);
+    }
+    void connectAndLoad(const QString &statement) override
+    {
+        const std::unique_ptr<PGconn, void (*)(PGconn *)> fresh(open(m_conninfo), PQfinish);
+        pgFloorLoad(fresh.get(), statement.toUtf8(), PgReadMode::Copy);
+    }
+    QString searchStatement() const override
+    {
+        return store::baseStatement +
+               QStringLiteral(" and City ILIKE '%北京%' ESCAPE '' order by City, ID");
+    }
+    QByteArray insertCard(const std::vector<QByteArray> &values) override
+    {
+        const Result result =
+            run("INSERT INTO Dept (Name, Dept, JPhone, JAddress, Del) VALUES ($1, $2, $3, $4, "
+                "'否') RETURNING ID",
+                values, PGRES_TUPLES_OK);
+        return QByteArray(PQgetvalue(result.get(), 0, 0));
+    }
+    void rename(const QByteArray &id, const QByteArray &name) override
+    {
+        run("UPDATE Dept SET Name = $1 WHERE ID = $2", {name, id}, PGRES_COMMAND_OK);
+    }
+    void markDeleted(const QByteArray &id) override
+    {
+        run("UPDATE Dept SET Del = '是' WHERE ID = $1", {id}, PGRES_COMMAND_OK);
+    }
+
+private:
+    using Result = std::unique_ptr<PGresult, void (*)(PGresult *)>;
+
+    static PGconn *open(const QByteArray &conninfo)
+    {
+        PGconn *conn = PQconnectdb(conninfo.constData());
+        if (PQstatus(conn) != CONNECTION_OK) {
+            const std::string message = PQerrorMessage(conn);
+            PQfinish(conn);
+            throw std::runtime_error(message);
+        }
+        return conn;
+    }
+
+    Result run(const char *sql, const std::vector<QByteArray> &values, ExecStatusType wanted)
+    {
+        std::vector<const char *> texts;
+        for (const QByteArray &value : values)
+            texts.push_back(value.constData());
+        Result result(PQexecParams(m_conn, sql, int(texts.size()), nullptr, texts.data(), nullptr,
+                                   nullptr, 0),
+                      PQclear);
+        if (PQresultStatus(result.get()) != wanted)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+        return result;
+    }
+
+    QByteArray m_conninfo;
+    PGconn *m_conn;
+};
+
+// Processes events until shown() holds, checked after each change the list
+// follows; returns the ms from start to then. Throws when it does not hold
+// within ten seconds.
+double followed(store::CardChangeFollower &follower, const std::function<bool()> &shown,
+                Clock::time_point start)
+{
+    if (shown())
+        return msSince(start);
+    double ms = -1;
+    QEventLoop loop;
+    QObject::connect(&follower, &store::CardChangeFollower::cardsFollowed, &loop, [&] {
+        if (shown()) {
+            ms = msSince(start);
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (ms < 0)
+        throw std::runtime_error("the window's list did not follow a change made on the server");
+    return ms;
+}
 
 struct Measured
 {
@@ -145,19 +299,9 @@ void timedBoth(const std::function<void()> &action, std::vector<double> &wall,
 
 } // namespace
 
-int actions(int count, const QString &benchFile)
+int actions(int count, const QString &benchFile, bool server)
 {
     ensureBenchFile(count, benchFile);
-
-    // The actions save and delete cards: they work on a copy, beside the
-    // program's executable as the program finds its card file.
-    QTemporaryDir folder(QDir::current().filePath(QStringLiteral("bench-actions-XXXXXX")));
-    if (!folder.isValid() || !QDir(folder.path()).mkdir(QStringLiteral("Date")))
-        throw std::runtime_error("cannot make a folder for the copy of the card file");
-    const QString executable = folder.filePath(QStringLiteral("namecards"));
-    const QString cardFile = store::cardFilePath(executable);
-    if (!QFile::copy(benchFile, cardFile))
-        throw std::runtime_error("cannot copy the card file");
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
@@ -167,7 +311,25 @@ int actions(int count, const QString &benchFile)
     widgets::Application &app = widgets::Application::instance();
     app.requireAnswers(true);
 
-    FloorConnection floorDb(cardFile);
+    // The actions save and delete cards: they work on a copy, beside the
+    // program's executable as the program finds its card file, or on a
+    // private server holding the same cards.
+    QTemporaryDir folder(QDir::current().filePath(QStringLiteral("bench-actions-XXXXXX")));
+    std::unique_ptr<PgBenchServer> pgServer;
+    QString cardFile;
+    std::unique_ptr<Floor> floorDb;
+    if (server) {
+        pgServer = std::make_unique<PgBenchServer>(benchFile);
+        cardFile = pgServer->conninfo();
+        floorDb = std::make_unique<PgFloor>(cardFile);
+    } else {
+        if (!folder.isValid() || !QDir(folder.path()).mkdir(QStringLiteral("Date")))
+            throw std::runtime_error("cannot make a folder for the copy of the card file");
+        cardFile = store::cardFilePath(folder.filePath(QStringLiteral("namecards")));
+        if (!QFile::copy(benchFile, cardFile))
+            throw std::runtime_error("cannot copy the card file");
+        floorDb = std::make_unique<SqliteFloor>(cardFile);
+    }
     std::unique_ptr<TfrmMain> window;
     std::unique_ptr<PaintWatch> gridPaint;
     long startupPeakKiB = 0;
@@ -194,8 +356,7 @@ int actions(int count, const QString &benchFile)
             PaintWatch emptyPaint(&empty);
             empty.show();
             emptyPaint.wait();
-            FloorConnection fresh(cardFile);
-            floorLoad(fresh.get(), store::baseStatement);
+            floorDb->connectAndLoad(store::baseStatement);
         }));
     }
     // The repaints that each action below leaves pending are done after its
@@ -203,6 +364,13 @@ int actions(int count, const QString &benchFile)
     TfrmMain &frmMain = *window;
     dataset::Query &cards = *frmMain.ADOQuery1;
     const int liveCards = cards.RecordCount();
+    // On a server the window follows the floor's writes too: each is awaited
+    // before the next action, so that none is counted in it.
+    store::CardChangeFollower &follower = *frmMain.Cards->Changes;
+    const auto followFloor = [&](const std::function<bool()> &shown) {
+        if (server)
+            followed(follower, shown, Clock::now());
+    };
 
     // The query window's search, and "全部" after it.
     const auto runQuery = [&](const QString &field, const QString &content) {
@@ -216,9 +384,7 @@ int actions(int count, const QString &benchFile)
         delete queryWindow;
         return ms;
     };
-    // The same search with its pattern written into the statement.
-    const QString searchStatement =
-        store::baseStatement + QStringLiteral(" and City like '%北京%' order by City");
+    const QString searchStatement = floorDb->searchStatement();
     Measured search;
     Measured all;
     int found = 0;
@@ -227,17 +393,22 @@ int actions(int count, const QString &benchFile)
         found = cards.RecordCount();
         if (frmMain.StatusBar1->panelText(6) != QString::number(found))
             throw std::runtime_error("the search did not write its count");
-        search.floor.push_back(timed([&] { floorLoad(floorDb.get(), searchStatement); }));
+        search.floor.push_back(timed([&] { floorDb->load(searchStatement); }));
         all.ours.push_back(runQuery(QStringLiteral("全部"), QString()));
         if (cards.RecordCount() != liveCards)
             throw std::runtime_error("全部 did not list every live card");
-        all.floor.push_back(timed([&] { floorLoad(floorDb.get(), store::baseStatement); }));
+        all.floor.push_back(timed([&] { floorDb->load(store::baseStatement); }));
     }
 
     // A new card typed into the fields and saved; one card's name changed
     // and saved.
     Measured saveNew;
     Measured saveChange;
+    std::vector<QByteArray> floorCards;
+    const auto lastName = [&] {
+        const auto *nameField = cards.FieldByName(QStringLiteral("Name"));
+        return cards.cellText(cards.RecordCount() - 1, nameField);
+    };
     const std::vector<QByteArray> newCard{"王小明", "北京华信科技有限公司", "010-62345678",
                                           "北京市海淀区中关村大街1号"};
     for (int run = 0; run < runs; ++run) {
@@ -255,13 +426,10 @@ int actions(int count, const QString &benchFile)
         checkBoxes();
         if (cards.state() != dataset::Query::State::Browse)
             throw std::runtime_error("the new card was not saved");
-        timedBoth(
-            [&] {
-                floorDb.run("INSERT INTO Dept (Name, Dept, JPhone, JAddress, Del) VALUES (?, ?, "
-                            "?, ?, '否')",
-                            newCard);
-            },
-            saveNew.floor, saveNew.floorCpu);
+        const int listed = cards.RecordCount();
+        timedBoth([&] { floorCards.push_back(floorDb->insertCard(newCard)); }, saveNew.floor,
+                  saveNew.floorCpu);
+        followFloor([&] { return cards.RecordCount() == listed + 1; });
 
         const QString name = QStringLiteral("李四%1").arg(run);
         timedBoth(
@@ -276,12 +444,9 @@ int actions(int count, const QString &benchFile)
         if (cards.state() != dataset::Query::State::Browse ||
             cards.FieldByName(QStringLiteral("Name"))->AsString() != name)
             throw std::runtime_error("the changed card was not saved");
-        const QByteArray id = QByteArray::number(sqlite3_last_insert_rowid(floorDb.get()));
-        timedBoth(
-            [&] {
-                floorDb.run("UPDATE Dept SET Name = ? WHERE ID = ?", {name.toUtf8(), id});
-            },
-            saveChange.floor, saveChange.floorCpu);
+        timedBoth([&] { floorDb->rename(floorCards.back(), name.toUtf8()); }, saveChange.floor,
+                  saveChange.floorCpu);
+        followFloor([&] { return lastName() == name; });
     }
 
     // A card marked deleted and the list loaded again.
@@ -294,18 +459,27 @@ int actions(int count, const QString &benchFile)
         app.expectBox({QStringLiteral("删除成功提示"), QStringLiteral("删除成功!"),
                        QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok},
                       QMessageBox::Ok);
-        const int before = floorLoad(floorDb.get(), store::baseStatement);
+        const int before = floorDb->load(store::baseStatement);
         deletion.ours.push_back(timed([&] { frmMain.ButDel->click(); }));
         QCoreApplication::processEvents();
         checkBoxes();
-        if (cards.RecordCount() != before - 1 ||
-            floorLoad(floorDb.get(), store::baseStatement) != before - 1)
+        if (cards.RecordCount() != before - 1 || floorDb->load(store::baseStatement) != before - 1)
             throw std::runtime_error("the card was not deleted");
-        const QByteArray id = QByteArray::number(run + 1);
         deletion.floor.push_back(timed([&] {
-            floorDb.run("UPDATE Dept SET Del = '是' WHERE ID = ?", {id});
-            floorLoad(floorDb.get(), store::baseStatement);
+            floorDb->markDeleted(floorCards[std::size_t(run)]);
+            floorDb->load(store::baseStatement);
         }));
+        followFloor([&] { return cards.RecordCount() == before - 2; });
+    }
+
+    // A card saved by a colleague, till it shows in the window's list.
+    std::vector<double> notices;
+    for (int run = 0; server && run < 2 * runs + 1; ++run) {
+        const QByteArray colleague = QByteArray("同事") + QByteArray::number(run);
+        const auto start = Clock::now();
+        floorDb->insertCard({colleague, "东方贸易", "021-1", "上海"});
+        notices.push_back(followed(
+            follower, [&] { return lastName() == QString::fromUtf8(colleague); }, start));
     }
 
     // The grid moved to the last card and painted.
@@ -359,6 +533,12 @@ int actions(int count, const QString &benchFile)
                 "%.1f MiB (1.5 x text + 64 MiB)\n",
                 double(startupPeakKiB) / 1024.0, mib(double(textBytes)), mib(targetBytes));
     std::printf("worst ratio: %.2f\n", worst);
+    if (server) {
+        std::printf("notices: ");
+        for (double ms : notices)
+            std::printf("%.1f ", ms);
+        std::printf("ms\nnotice median: %.1f ms\n", median(notices));
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "BenchTransfer.h"
 #include "BenchWindowTransfer.h"
 #include "DuplicatesWindowBench.h"
+#include "PgBench.h"
 #include "ScanBench.h"
 
 #include "CardStore.h"
@@ -44,10 +45,15 @@ using bench::statusKiB;
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: namecards-bench load --cards N\n"
+                 "usage: namecards-bench load --cards N [--store sqlite|postgresql]\n"
                  "  Makes bench-N.mdb in the current folder if it is missing, then times\n"
                  "  loading its live cards through the card query against stepping the\n"
                  "  same statement with SQLite alone, and measures the memory of one load.\n"
+                 "  With --store postgresql: starts a private PostgreSQL server\n"
+                 "  (scripts/pg-server.sh), copies the cards into it and times the card\n"
+                 "  list's load from it against libpq alone reading the same statement\n"
+                 "  as COPY text and in single-row mode (the faster is the floor); the\n"
+                 "  server is stopped and removed at the end.\n"
                  "       namecards-bench load-peak --cards N\n"
                  "  One load of bench-N.mdb in this process; prints its peak resident\n"
                  "  memory in KiB, the loaded text bytes and the rows (used by load).\n"
@@ -71,10 +77,14 @@ void usage()
                  "       namecards-bench duplicates-window --cards N\n"
                  "  Times 查找重复名片… up to its window over bench-N.mdb (made if missing)\n"
                  "  against the report of namecards-db duplicates, in the same run.\n"
-                 "       namecards-bench actions --cards N\n"
+                 "       namecards-bench actions --cards N [--store sqlite|postgresql]\n"
                  "  Makes bench-N.mdb if it is missing, then times start-up, a search,\n"
                  "  all cards, saves, a deletion and a scroll through the program's\n"
                  "  windows offscreen (on a copy of the file), each against SQLite alone.\n"
+                 "  With --store postgresql: on a private server holding the same cards,\n"
+                 "  each against libpq alone (a save against one INSERT or UPDATE), and\n"
+                 "  the median time from a save on another connection to the card\n"
+                 "  showing in the window's list.\n"
                  "       namecards-bench find --cards N\n"
                  "  Times the find as you type over the live cards of bench-N.mdb (made if\n"
                  "  missing) against SQLite's LIKE over the fourteen fields, the longest\n"
@@ -284,7 +294,10 @@ int main(int argc, char **argv)
                                         QStringLiteral("DIR"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print every card's differences."));
-    parser.addOptions({seedOption, keepOption, verboseOption});
+    const QCommandLineOption storeOption(
+        QStringLiteral("store"), QStringLiteral("Where the cards are: sqlite or postgresql."),
+        QStringLiteral("STORE"), QStringLiteral("sqlite"));
+    parser.addOptions({seedOption, keepOption, verboseOption, storeOption});
     const QStringList commands{QStringLiteral("load"),          QStringLiteral("load-peak"),
                                QStringLiteral("duplicates"),    QStringLiteral("actions"),
                                QStringLiteral("import"),        QStringLiteral("export"),
@@ -298,6 +311,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString command = parser.positionalArguments().constFirst();
+    const QString store = parser.value(storeOption);
+    const bool server = store == QLatin1String("postgresql");
+    if ((!server && store != QLatin1String("sqlite")) ||
+        (server && command != QLatin1String("load") && command != QLatin1String("actions"))) {
+        usage();
+        return 2;
+    }
     const bool transfer = command == QLatin1String("import") ||
                           command == QLatin1String("export") ||
                           command.endsWith(QLatin1String("-window"));
@@ -334,13 +354,15 @@ int main(int argc, char **argv)
         if (command == QLatin1String("duplicates"))
             return duplicates(int(count), path);
         if (command == QLatin1String("actions"))
-            return bench::actions(int(count), path);
+            return bench::actions(int(count), path, server);
         if (command == QLatin1String("find"))
             return bench::find(int(count), path);
         if (command == QLatin1String("sort"))
             return bench::sort(int(count), path);
         if (command == QLatin1String("duplicates-window"))
             return bench::duplicatesWindowBench(int(count), path);
+        if (server)
+            return bench::pgLoad(int(count), path);
         return load(int(count), path);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "namecards-bench: %s\n", error.what());

@@ -71,7 +71,8 @@ QString TfrmQuery::ColumnForCaption(const QString &caption)
 QString TfrmQuery::searchStatement(const dataset::Connection &connection, const QString &column)
 {
     return store::baseStatement + QStringLiteral(" and ") +
-           store::searchCondition(connection, column, 1) + QStringLiteral(" order by ") + column;
+           store::searchCondition(connection, column, 1) + QStringLiteral(" order by ") +
+           store::searchOrder(connection, column);
 }
 
 QString TfrmQuery::searchPattern(const QString &content)

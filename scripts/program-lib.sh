@@ -329,6 +329,21 @@ pt_screenshot() {
     import -window "$window" "$file" || pt_fail "could not save a screenshot to $file"
 }
 
+# The status bar of a main window, whose last panel holds the card count: its
+# bottom 19 rows as raw pixels. Two windows of the same size show the same
+# count exactly when these agree.
+pt_status_bar() {
+    local geometry width height
+    geometry=$(xdotool getwindowgeometry --shell "$1")
+    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    import -window "$1" -crop "${width}x19+0+$((height - 19))" +repage rgb:- 2>/dev/null
+}
+
+pt_status_bar_is() {
+    cmp -s <(pt_status_bar "$1") "$2"
+}
+
 pt_settled_screenshot() {
     local file=$1 window=${2:-$PT_WINDOW}
     local previous="$PT_DIR/.previous.png" current="$PT_DIR/.current.png"

@@ -52,6 +52,11 @@ QString searchCondition(const dataset::Connection &connection, const QString &co
     return QStringLiteral("%1 like $%2").arg(column).arg(parameter);
 }
 
+QString searchOrder(const dataset::Connection &connection, const QString &column)
+{
+    return connection.isServer() ? column + QStringLiteral(", ID") : column;
+}
+
 QString connectionString(const QString &cardFilePath)
 {
     if (isServerCardFile(cardFilePath))

@@ -39,6 +39,11 @@ bool isServerCardFile(const QString &cardFile);
 QString searchCondition(const dataset::Connection &connection, const QString &column,
                         int parameter);
 
+// The order of a search's cards: by column, and cards of equal values in the
+// order they were stored. A card file's sort keeps that order by itself; a
+// server's sort leaves equal values in any order, so there the key follows.
+QString searchOrder(const dataset::Connection &connection, const QString &column);
+
 // How the user checks a damaged card file and saves what can be read from it.
 QString repairAdvice(const QString &cardFilePath);
 QString connectionString(const QString &cardFilePath);

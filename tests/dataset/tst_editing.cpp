@@ -1,4 +1,5 @@
 #include "../support/StopOnFailure.h"
+#include "CardStoreFixture.h"
 #include "SqliteFile.h"
 
 #include "Abort.h"
@@ -12,16 +13,24 @@ using datasettest::CardQuery;
 using datasettest::errorOf;
 using datasettest::nullText;
 using datasettest::SqliteFile;
+using storetest::CardStoreFixture;
 
 namespace {
 
 // Three live cards with keys 1, 2, 3.
-void addThreeCards(const SqliteFile &file)
+void addThreeCards(const CardStoreFixture &file)
 {
-    QVERIFY(file.exec(QStringLiteral("insert into Dept (ID, Name, Dept, City) values "
-                                     "(1, '甲', '甲公司', '北京'), (2, '乙', '乙公司', '上海'), "
-                                     "(3, '丙', '丙公司', '广州')"))
-                .isEmpty());
+    file.exec(QStringLiteral("insert into Dept (Name, Dept, City, Del) values "
+                             "('甲', '甲公司', '北京', '否'), ('乙', '乙公司', '上海', '否'), "
+                             "('丙', '丙公司', '广州', '否')"));
+}
+
+// The store column of a test that runs on both stores, with a row for each.
+void addStores()
+{
+    QTest::addColumn<QString>("store");
+    for (const QString &store : storetest::stores)
+        QTest::newRow(qPrintable(store)) << store;
 }
 
 // Puts the set into the named state on its middle row: "edit" edits it,
@@ -39,14 +48,18 @@ void startChange(CardQuery &cards, const QString &start)
 // with the row changed or untouched.
 void addMoveRows()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("changed");
-    for (const char *start : {"edit", "insert"})
-        for (const char *how : {"First", "Prior", "Next", "Last", "MoveTo", "Append"})
-            for (bool changed : {true, false})
-                QTest::addRow("%s, %s, %s", start, how, changed ? "changed" : "untouched")
-                    << QString::fromLatin1(start) << QString::fromLatin1(how) << changed;
+    for (const QString &store : storetest::stores)
+        for (const char *start : {"edit", "insert"})
+            for (const char *how : {"First", "Prior", "Next", "Last", "MoveTo", "Append"})
+                for (bool changed : {true, false})
+                    QTest::addRow("%s: %s, %s, %s", qPrintable(store), start, how,
+                                  changed ? "changed" : "untouched")
+                        << store << QString::fromLatin1(start) << QString::fromLatin1(how)
+                        << changed;
 }
 
 void move(CardQuery &cards, const QString &how)
@@ -100,11 +113,15 @@ private slots:
     void moveSettlesPendingChange();
     void updateRecordComesBeforeTheWrite_data();
     void updateRecordComesBeforeTheWrite();
+    void newRowWritesOnlyAssignedFields_data();
     void newRowWritesOnlyAssignedFields();
     void postedRowStaysUntilNextLoad_data();
     void postedRowStaysUntilNextLoad();
+    void onNewRecordValueIsNoChange_data();
     void onNewRecordValueIsNoChange();
+    void onNewRecordValueIsWritten_data();
     void onNewRecordValueIsWritten();
+    void nullStaysNullUnlessAssigned_data();
     void nullStaysNullUnlessAssigned();
     void conflictingChangeIsRefused_data();
     void conflictingChangeIsRefused();
@@ -117,15 +134,19 @@ private slots:
 
 void TestEditing::closeDropsPendingChange_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("start");
-    QTest::newRow("edit") << QStringLiteral("edit");
-    QTest::newRow("insert") << QStringLiteral("insert");
+    for (const QString &store : storetest::stores)
+        for (const char *start : {"edit", "insert"})
+            QTest::addRow("%s: %s", qPrintable(store), start)
+                << store << QString::fromLatin1(start);
 }
 
 void TestEditing::closeDropsPendingChange()
 {
+    QFETCH(QString, store);
     QFETCH(QString, start);
-    SqliteFile file;
+    const CardStoreFixture file(store);
     STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
@@ -150,10 +171,11 @@ void TestEditing::moveSettlesPendingChange_data()
 
 void TestEditing::moveSettlesPendingChange()
 {
+    QFETCH(QString, store);
     QFETCH(QString, start);
     QFETCH(QString, how);
     QFETCH(bool, changed);
-    SqliteFile file;
+    const CardStoreFixture file(store);
     STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
@@ -189,25 +211,29 @@ void TestEditing::moveSettlesPendingChange()
 // text must reach the file with the write that follows, and never without one.
 void TestEditing::updateRecordComesBeforeTheWrite_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("written");
-    for (const char *start : {"edit", "insert"}) {
-        for (const char *how : {"Post", "Next", "Last", "Append"})
-            QTest::addRow("%s, %s", start, how)
-                << QString::fromLatin1(start) << QString::fromLatin1(how) << true;
-        for (const char *how : {"Cancel", "Close"})
-            QTest::addRow("%s, %s", start, how)
-                << QString::fromLatin1(start) << QString::fromLatin1(how) << false;
+    for (const QString &store : storetest::stores) {
+        for (const char *start : {"edit", "insert"}) {
+            for (const char *how : {"Post", "Next", "Last", "Append"})
+                QTest::addRow("%s: %s, %s", qPrintable(store), start, how)
+                    << store << QString::fromLatin1(start) << QString::fromLatin1(how) << true;
+            for (const char *how : {"Cancel", "Close"})
+                QTest::addRow("%s: %s, %s", qPrintable(store), start, how)
+                    << store << QString::fromLatin1(start) << QString::fromLatin1(how) << false;
+        }
     }
 }
 
 void TestEditing::updateRecordComesBeforeTheWrite()
 {
+    QFETCH(QString, store);
     QFETCH(QString, start);
     QFETCH(QString, how);
     QFETCH(bool, written);
-    SqliteFile file;
+    const CardStoreFixture file(store);
     STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
@@ -228,9 +254,15 @@ void TestEditing::updateRecordComesBeforeTheWrite()
         QCOMPARE(file.dump(), before);
 }
 
+void TestEditing::newRowWritesOnlyAssignedFields_data()
+{
+    addStores();
+}
+
 void TestEditing::newRowWritesOnlyAssignedFields()
 {
-    SqliteFile file;
+    QFETCH(QString, store);
+    const CardStoreFixture file(store);
     STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
@@ -264,8 +296,9 @@ void TestEditing::postedRowStaysUntilNextLoad_data()
 
 void TestEditing::postedRowStaysUntilNextLoad()
 {
+    QFETCH(QString, store);
     QFETCH(QString, start);
-    SqliteFile file;
+    const CardStoreFixture file(store);
     STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();
@@ -287,9 +320,15 @@ void TestEditing::postedRowStaysUntilNextLoad()
              store::deletedFlag);
 }
 
+void TestEditing::onNewRecordValueIsNoChange_data()
+{
+    addStores();
+}
+
 void TestEditing::onNewRecordValueIsNoChange()
 {
-    SqliteFile file;
+    QFETCH(QString, store);
+    const CardStoreFixture file(store);
     STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->OnNewRecord = [&] { cards.set(QStringLiteral("City"), QStringLiteral("深圳")); };
@@ -306,9 +345,15 @@ void TestEditing::onNewRecordValueIsNoChange()
     QCOMPARE(file.dump(), before);
 }
 
+void TestEditing::onNewRecordValueIsWritten_data()
+{
+    addStores();
+}
+
 void TestEditing::onNewRecordValueIsWritten()
 {
-    SqliteFile file;
+    QFETCH(QString, store);
+    const CardStoreFixture file(store);
     CardQuery cards(file.connectionString());
     cards->OnNewRecord = [&] { cards.set(QStringLiteral("City"), QStringLiteral("深圳")); };
     cards->Open();
@@ -321,12 +366,17 @@ void TestEditing::onNewRecordValueIsWritten()
              QStringLiteral("新人|深圳"));
 }
 
+void TestEditing::nullStaysNullUnlessAssigned_data()
+{
+    addStores();
+}
+
 void TestEditing::nullStaysNullUnlessAssigned()
 {
-    SqliteFile file;
-    QVERIFY(file.exec(QStringLiteral("insert into Dept (ID, Name, Part, Job, Del) "
-                                     "values (1, '甲', NULL, '', '否')"))
-                .isEmpty());
+    QFETCH(QString, store);
+    const CardStoreFixture file(store);
+    file.exec(
+        QStringLiteral("insert into Dept (Name, Part, Job, Del) values ('甲', NULL, '', '否')"));
     CardQuery cards(file.connectionString());
     cards->Open();
     const dataset::Field *part = cards->FieldByName(QStringLiteral("Part"));
@@ -346,23 +396,37 @@ void TestEditing::nullStaysNullUnlessAssigned()
 
 void TestEditing::conflictingChangeIsRefused_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<bool>("keyed");
     QTest::addColumn<QString>("otherChange");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QString>("stored");
-    for (bool keyed : {true, false}) {
-        const char *table = keyed ? "with key" : "without key";
-        QTest::addRow("%s: same column changed", table)
-            << keyed << QStringLiteral("update Dept set Name = '别人' where Name = '乙'") << true
-            << QStringLiteral("别人|乙公司");
-        QTest::addRow("%s: row removed", table)
-            << keyed << QStringLiteral("delete from Dept where Name = '乙'") << true << QString();
-        QTest::addRow("%s: row deleted as a card", table)
-            << keyed << QStringLiteral("update Dept set Del = '是' where Name = '乙'") << !keyed
-            << (keyed ? QStringLiteral("我的|乙公司") : QStringLiteral("乙|乙公司"));
-        QTest::addRow("%s: other column changed", table)
-            << keyed << QStringLiteral("update Dept set Dept = '新公司' where Name = '乙'")
-            << !keyed << (keyed ? QStringLiteral("我的|新公司") : QStringLiteral("乙|新公司"));
+    // A file's row with a key is found by its key alone: a change by another
+    // program to another column, or its deletion mark, is kept beside this
+    // save's. On a server colleagues share the cards, so any change to the
+    // card since it was read refuses the save, with or without a key.
+    const struct
+    {
+        QString store;
+        bool keyed;
+    } tables[] = {
+        {storetest::sqlite, true}, {storetest::sqlite, false}, {storetest::postgresql, true}};
+    for (const auto &[store, keyed] : tables) {
+        const QByteArray table =
+            store.toLatin1() + (keyed ? QByteArray(" with key") : QByteArray(" without key"));
+        const bool byKey = keyed && store == storetest::sqlite;
+        QTest::addRow("%s: same column changed", table.constData())
+            << store << keyed << QStringLiteral("update Dept set Name = '别人' where Name = '乙'")
+            << true << QStringLiteral("别人|乙公司");
+        QTest::addRow("%s: row removed", table.constData())
+            << store << keyed << QStringLiteral("delete from Dept where Name = '乙'") << true
+            << QString();
+        QTest::addRow("%s: row deleted as a card", table.constData())
+            << store << keyed << QStringLiteral("update Dept set Del = '是' where Name = '乙'")
+            << !byKey << (byKey ? QStringLiteral("我的|乙公司") : QStringLiteral("乙|乙公司"));
+        QTest::addRow("%s: other column changed", table.constData())
+            << store << keyed << QStringLiteral("update Dept set Dept = '新公司' where Name = '乙'")
+            << !byKey << (byKey ? QStringLiteral("我的|新公司") : QStringLiteral("乙|新公司"));
     }
 }
 
@@ -370,20 +434,22 @@ void TestEditing::conflictingChangeIsRefused_data()
 // program read: another program's change is never overwritten.
 void TestEditing::conflictingChangeIsRefused()
 {
+    QFETCH(QString, store);
     QFETCH(bool, keyed);
     QFETCH(QString, otherChange);
     QFETCH(bool, refused);
     QFETCH(QString, stored);
-    const QString create = keyed ? store::createTableStatement() : keylessTable();
-    QVERIFY(keyed || !create.contains(QStringLiteral("PRIMARY KEY")));
-    SqliteFile file({create});
-    QVERIFY(file.exec(QStringLiteral("insert into Dept (Name, Dept) values "
-                                     "('甲', '甲公司'), ('乙', '乙公司'), ('丙', '丙公司')"))
-                .isEmpty());
+    const CardStoreFixture file(store);
+    if (!keyed) {
+        QVERIFY(!keylessTable().contains(QStringLiteral("PRIMARY KEY")));
+        file.exec(QStringLiteral("drop table Dept; ") + keylessTable());
+    }
+    file.exec(QStringLiteral("insert into Dept (Name, Dept) values "
+                             "('甲', '甲公司'), ('乙', '乙公司'), ('丙', '丙公司')"));
     CardQuery cards(file.connectionString());
     cards->Open();
     cards->MoveTo(1);
-    QVERIFY(file.exec(otherChange).isEmpty());
+    file.exec(otherChange);
     const QString afterOther = file.dump();
 
     cards->Edit();
@@ -441,13 +507,12 @@ void TestEditing::storeRefusalKeepsTheChange()
 {
     QFETCH(QString, start);
     QFETCH(QString, how);
-    SqliteFile file;
+    const CardStoreFixture file(storetest::sqlite);
     STOP_ON_FAILURE(addThreeCards(file));
-    QVERIFY(file.exec(QStringLiteral("create trigger no_update before update on Dept "
-                                     "begin select raise(abort, 'refused'); end; "
-                                     "create trigger no_insert before insert on Dept "
-                                     "begin select raise(abort, 'refused'); end"))
-                .isEmpty());
+    file.exec(QStringLiteral("create trigger no_update before update on Dept "
+                             "begin select raise(abort, 'refused'); end; "
+                             "create trigger no_insert before insert on Dept "
+                             "begin select raise(abort, 'refused'); end"));
     CardQuery cards(file.connectionString());
     cards->Open();
     startChange(cards, start);
@@ -475,10 +540,11 @@ void TestEditing::refusedMoveKeepsTheChange_data()
 // unwritten and current; an untouched row is dropped without asking.
 void TestEditing::refusedMoveKeepsTheChange()
 {
+    QFETCH(QString, store);
     QFETCH(QString, start);
     QFETCH(QString, how);
     QFETCH(bool, changed);
-    SqliteFile file;
+    const CardStoreFixture file(store);
     STOP_ON_FAILURE(addThreeCards(file));
     CardQuery cards(file.connectionString());
     cards->Open();

@@ -1,3 +1,4 @@
+#include "CardStoreFixture.h"
 #include "SqliteFile.h"
 
 #include <QSignalSpy>
@@ -8,7 +9,7 @@
 using dataset::Query;
 using datasettest::CardQuery;
 using datasettest::errorOf;
-using datasettest::SqliteFile;
+using storetest::CardStoreFixture;
 
 Q_DECLARE_METATYPE(Query::State)
 
@@ -44,7 +45,8 @@ private:
 } // namespace
 
 // Every operation the program uses on the card set, from every state the set
-// can be in, with the pending change (if any) untouched.
+// can be in, with the pending change (if any) untouched; on a card file and on
+// a server alike.
 class TestStates : public QObject
 {
     Q_OBJECT
@@ -55,6 +57,7 @@ private slots:
 
 void TestStates::operation_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("op");
     QTest::addColumn<QString>("error");
@@ -67,9 +70,10 @@ void TestStates::operation_data()
     using S = Query::State;
     const auto add = [](const char *start, const char *op, const QString &error, S after, int rows,
                         int current, bool written = false, bool quiet = false) {
-        QTest::addRow("%s: %s", start, op)
-            << QString::fromLatin1(start) << QString::fromLatin1(op) << error << after << rows
-            << current << written << (quiet || !error.isEmpty());
+        for (const QString &store : storetest::stores)
+            QTest::addRow("%s: %s: %s", qPrintable(store), start, op)
+                << store << QString::fromLatin1(start) << QString::fromLatin1(op) << error << after
+                << rows << current << written << (quiet || !error.isEmpty());
     };
     const QString none;
 
@@ -138,6 +142,7 @@ void TestStates::operation_data()
 
 void TestStates::operation()
 {
+    QFETCH(QString, store);
     QFETCH(QString, start);
     QFETCH(QString, op);
     QFETCH(QString, error);
@@ -147,13 +152,11 @@ void TestStates::operation()
     QFETCH(bool, written);
     QFETCH(bool, quiet);
 
-    SqliteFile file;
+    const CardStoreFixture file(store);
     // A deleted card is never listed: "empty" opens on it alone.
-    QVERIFY(
-        file.exec(QStringLiteral("insert into Dept (Name, Del) values ('删', '是')")).isEmpty());
+    file.exec(QStringLiteral("insert into Dept (Name, Del) values ('删', '是')"));
     if (start != QLatin1String("empty"))
-        QVERIFY(file.exec(QStringLiteral("insert into Dept (Name) values ('甲'), ('乙'), ('丙')"))
-                    .isEmpty());
+        file.exec(QStringLiteral("insert into Dept (Name) values ('甲'), ('乙'), ('丙')"));
     CardQuery cards(file.connectionString());
     if (start != QLatin1String("closed")) {
         cards->Open();

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "CardChangeFollower.h"
 #include "CardStore.h"
+#include "CardStoreFixture.h"
 #include "Connection.h"
 #include "DBGrid.h"
 #include "GuiSupport.h"
@@ -17,7 +18,6 @@
 #include "RowConflictError.h"
 #include "ServerWait.h"
 #include "StatusBar.h"
-#include "TeamCardTable.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 #include "TfrmQuery.h"
@@ -31,6 +31,7 @@
 #include <memory>
 
 using guisupport::listedNames;
+using storetest::CardStoreFixture;
 using widgets::Application;
 using widgets::MessageBoxContent;
 
@@ -46,51 +47,6 @@ const QList<QStringList> startCards = {
      QStringLiteral("上海市浦东大道1号"), QStringLiteral("上海")}};
 
 const QString cardsInOrder = QStringLiteral("select Name from Dept order by ID");
-
-// The cards of a test on one store: a temporary card file, or table Dept in
-// a temporary database of the test server.
-class CardStoreFixture
-{
-public:
-    CardStoreFixture(const QString &store, const QList<QStringList> &cards)
-    {
-        if (store == QLatin1String("sqlite")) {
-            std::vector<testsupport::Card> fileCards;
-            for (const QStringList &c : cards)
-                fileCards.push_back(testsupport::card({{"Name", c[0]},
-                                                       {"Dept", c[1]},
-                                                       {"JPhone", c[2]},
-                                                       {"JAddress", c[3]},
-                                                       {"City", c[4]},
-                                                       {"Del", QStringLiteral("否")}}));
-            m_file = std::make_unique<testsupport::TempCardFile>(fileCards);
-            return;
-        }
-        m_database = std::make_unique<pgtest::TempDatabase>();
-        dataset::PgConnection pg;
-        pg.ConnectionString = m_database->conninfo();
-        store::createTeamCardTable(pg);
-        for (const QStringList &c : cards)
-            pg.exec(QStringLiteral("insert into Dept (Name, Dept, JPhone, JAddress, City) "
-                                   "values ($1, $2, $3, $4, $5)"),
-                    {c[0], c[1], c[2], c[3], c[4]});
-    }
-
-    QString cardFile(const QString &user = QStringLiteral("postgres"),
-                     const QString &extra = QString()) const
-    {
-        return m_file ? m_file->path() : m_database->conninfo(user, extra);
-    }
-    QList<QStringList> rows(const QString &sql) const
-    {
-        return m_file ? testsupport::rows(m_file->path(), sql) : m_database->exec(sql);
-    }
-    pgtest::TempDatabase &database() { return *m_database; }
-
-private:
-    std::unique_ptr<testsupport::TempCardFile> m_file;
-    std::unique_ptr<pgtest::TempDatabase> m_database;
-};
 
 QStringList column(const QList<QStringList> &rows)
 {
@@ -165,8 +121,8 @@ private slots:
 void TestTeamCards::editing_data()
 {
     QTest::addColumn<QString>("store");
-    QTest::newRow("file") << QStringLiteral("sqlite");
-    QTest::newRow("server") << QStringLiteral("postgresql");
+    for (const QString &store : storetest::stores)
+        QTest::newRow(qPrintable(store)) << store;
 }
 
 // Changing a card, adding one, and the field sizes: the same on either store.
@@ -223,7 +179,7 @@ void TestTeamCards::search_data()
         {"ASCII case folds", QStringLiteral("o'BRIEN"), {QStringLiteral("O'Brien")}},
         {"Chinese", QStringLiteral("张"), {QStringLiteral("张三")}},
     };
-    for (const QString &store : {QStringLiteral("sqlite"), QStringLiteral("postgresql")})
+    for (const QString &store : storetest::stores)
         for (const auto &c : cases)
             QTest::newRow(qPrintable(store + QLatin1Char(' ') + QLatin1String(c.name)))
                 << store << c.content << c.found;
@@ -258,7 +214,7 @@ void TestTeamCards::search()
 // follows.
 void TestTeamCards::colleaguesChanges()
 {
-    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    CardStoreFixture cards(storetest::postgresql, startCards);
     const auto mine = openWindow(cards.cardFile());
     const auto colleague = openWindow(cards.cardFile());
     mine->ADOQuery1->MoveTo(1);
@@ -291,7 +247,7 @@ void TestTeamCards::colleaguesChanges()
 // in.
 void TestTeamCards::noticeWaitsWhileEditing()
 {
-    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    CardStoreFixture cards(storetest::postgresql, startCards);
     const auto mine = openWindow(cards.cardFile());
     mine->ButMed->click();
     setField(*mine, "Fax", QStringLiteral("010-1"));
@@ -328,7 +284,7 @@ void TestTeamCards::conflict()
 {
     QFETCH(QString, colleague);
     QFETCH(QString, message);
-    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    CardStoreFixture cards(storetest::postgresql, startCards);
     const auto mine = openWindow(cards.cardFile());
     const QList<QStringList> before = cards.rows(QStringLiteral("select * from Dept order by ID"));
     mine->ButMed->click();
@@ -354,7 +310,7 @@ void TestTeamCards::conflict()
 
 void TestTeamCards::conflictShowsBothVersions()
 {
-    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    CardStoreFixture cards(storetest::postgresql, startCards);
     const auto mine = openWindow(cards.cardFile());
     mine->ButMed->click();
     setField(*mine, "JPhone", QStringLiteral("010-11112222"));
@@ -390,7 +346,7 @@ void TestTeamCards::conflictShowsBothVersions()
 void TestTeamCards::readOnlyRole()
 {
     const pgtest::TempRole reader;
-    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    CardStoreFixture cards(storetest::postgresql, startCards);
     cards.database().exec(QStringLiteral("grant select on Dept to \"%1\"").arg(reader.name()));
     const QString refusal =
         QStringLiteral("您在数据库服务器上只有读取名片的权限，不能保存或删除名片。"
@@ -418,7 +374,7 @@ void TestTeamCards::readOnlyRole()
 void TestTeamCards::wrongPassword()
 {
     const pgtest::TempRole role(QStringLiteral("right"));
-    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    CardStoreFixture cards(storetest::postgresql, startCards);
     store::CardList list;
     list.setCardFile(cards.cardFile(role.name(), QStringLiteral("password=wrong")));
     try {
@@ -437,13 +393,9 @@ void TestTeamCards::wrongPassword()
 void TestTeamCards::serverStoppedDuringSave()
 {
     pgtest::PrivateServer server;
-    pgtest::TempDatabase database(server.folder());
-    {
-        dataset::PgConnection pg;
-        pg.ConnectionString = database.conninfo();
-        store::createTeamCardTable(pg);
-        pg.exec(QStringLiteral("insert into Dept (Name, Del) values ('张三', '否')"));
-    }
+    CardStoreFixture cards(storetest::postgresql, {{QStringLiteral("张三"), {}, {}, {}, {}}},
+                           server.folder());
+    pgtest::TempDatabase &database = cards.database();
     store::CardList list;
     list.setCardFile(database.conninfo());
     list.ReloadCards();
@@ -473,13 +425,9 @@ void TestTeamCards::serverStoppedDuringSave()
 void TestTeamCards::browseReconnects()
 {
     pgtest::PrivateServer server;
-    pgtest::TempDatabase database(server.folder());
-    {
-        dataset::PgConnection pg;
-        pg.ConnectionString = database.conninfo();
-        store::createTeamCardTable(pg);
-        pg.exec(QStringLiteral("insert into Dept (Name, Del) values ('张三', '否')"));
-    }
+    CardStoreFixture cards(storetest::postgresql, {{QStringLiteral("张三"), {}, {}, {}, {}}},
+                           server.folder());
+    pgtest::TempDatabase &database = cards.database();
     const auto mine = openWindow(database.conninfo());
     server.stop();
     server.start();
@@ -494,7 +442,7 @@ void TestTeamCards::browseReconnects()
 // whose 取消 stops it; the list keeps the cards it showed.
 void TestTeamCards::cancelWaitingSearch()
 {
-    CardStoreFixture cards(QStringLiteral("postgresql"), startCards);
+    CardStoreFixture cards(storetest::postgresql, startCards);
     const auto mine = openWindow(cards.cardFile());
     dataset::PgConnection colleague;
     colleague.ConnectionString = cards.cardFile();

@@ -25,23 +25,11 @@ sqlite3 "$one_card" "insert into Dept (Name, Dept, JPhone, JAddress, City, Del) 
 
 main_title="澄岚名片管理系统"
 
-# The status bar: the bottom 19 rows of the main window, as raw pixels.
-status_bar() {
-    local geometry width height
-    geometry=$(xdotool getwindowgeometry --shell "$1")
-    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
-    import -window "$1" -crop "${width}x19+0+$((height - 19))" +repage rgb:- 2>/dev/null
-}
-status_bar_is() {
-    cmp -s <(status_bar "$1") "$2"
-}
-
 # The status bar of a list of one card.
 pt_start "$PT_DIR/namecards" "$one_card"
 pt_wait_window "$main_title"
 pt_settled_screenshot "$PT_DIR/one.png"
-status_bar "$PT_WINDOW" >"$PT_DIR/one-card.rgb"
+pt_status_bar "$PT_WINDOW" >"$PT_DIR/one-card.rgb"
 pt_focus "$PT_WINDOW"
 pt_key alt+x
 pt_wait_exit "$PT_TIMEOUT"
@@ -50,7 +38,7 @@ pt_start "$PT_DIR/namecards"
 pt_wait_window "$main_title"
 main=$PT_WINDOW
 pt_settled_screenshot "$PT_DIR/three.png"
-status_bar "$main" >"$PT_DIR/three-cards.rgb"
+pt_status_bar "$main" >"$PT_DIR/three-cards.rgb"
 cmp -s "$PT_DIR/one-card.rgb" "$PT_DIR/three-cards.rgb" &&
     pt_fail "the status bar does not tell one card from three"
 pt_focus "$main"
@@ -60,10 +48,10 @@ pt_key ctrl+f
 pinyin on
 type_pinyin beijing # 北京: the city and address of 张三 alone
 pinyin off
-pt_wait_until "$PT_TIMEOUT" status_bar_is "$main" "$PT_DIR/one-card.rgb"
+pt_wait_until "$PT_TIMEOUT" pt_status_bar_is "$main" "$PT_DIR/one-card.rgb"
 
 pt_key Escape
-pt_wait_until "$PT_TIMEOUT" status_bar_is "$main" "$PT_DIR/three-cards.rgb"
+pt_wait_until "$PT_TIMEOUT" pt_status_bar_is "$main" "$PT_DIR/three-cards.rgb"
 
 # The card found is still the current one: Modify and Save change it.
 pt_key alt+m End

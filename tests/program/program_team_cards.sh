@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Two namecards processes on one team database: a card saved in one becomes,
 # within two seconds and with no action in the other, the card the other shows
-# (its list was empty), so that the other can delete it.
+# (its list was empty) and its count, so that the other can delete it. The
+# count panel is read as pixels: the other window's status bar must come to
+# match that of the window that saved, which counts the card itself.
 #   program_team_cards.sh BIN_DIR TEAM_TABLE_TOOL
 # The test server's folder comes in NAMECARDS_PG_SERVER.
 # shellcheck source=scripts/program-lib.sh
@@ -48,6 +50,20 @@ other_window() {
 }
 pt_wait_until 30 other_window >/dev/null
 other=$(other_window)
+# One above the other, so that neither hides the other's status bar: both
+# made as low as the screen needs, which only shortens the list.
+width=$(xdotool getwindowgeometry --shell "$first" | sed -n 's/^WIDTH=//p')
+xdotool windowsize "$first" "$width" 500 windowmove "$first" 0 0 \
+    windowsize "$other" "$width" 500 windowmove "$other" 0 512
+placed() {
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "$other")
+    [[ $(sed -n 's/^Y=//p' <<<"$geometry") == 512 && $(sed -n 's/^HEIGHT=//p' <<<"$geometry") == 500 ]]
+}
+pt_wait_until 10 placed
+pt_settled_screenshot "$PT_DIR/other-empty.png" "$other"
+pt_status_bar "$other" >"$PT_DIR/empty.rgb"
+pt_wait_until 10 pt_status_bar_is "$first" "$PT_DIR/empty.rgb"
 
 pt_focus "$first"
 pt_key alt+n
@@ -63,6 +79,14 @@ saved() {
     [[ $(team_sql "select count(*) from Dept") == 1 ]]
 }
 pt_wait_until 10 saved
+start=$SECONDS
+counts_card() {
+    ! pt_status_bar_is "$first" "$PT_DIR/empty.rgb"
+}
+pt_wait_until 10 counts_card
+pt_status_bar "$first" >"$PT_DIR/one.rgb"
+pt_wait_until 2 pt_status_bar_is "$other" "$PT_DIR/one.rgb"
+echo "the other window counted the card within $((SECONDS - start)) s"
 
 # The other window only listens: its Delete finds a card to delete once the
 # notice has put the card into its list.

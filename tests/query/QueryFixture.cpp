@@ -131,13 +131,19 @@ QStringList liveNames()
             QStringLiteral("郑十")};
 }
 
-Fixture::Fixture() : MainWindowFixture(cards()) {}
+Fixture::Fixture(const QString &store)
+    : m_cards(store, cards()), window(std::make_unique<TfrmMain>(m_cards.cardFile()))
+{
+}
 
 QList<QStringList> Fixture::dump() const
 {
-    return testsupport::rows(path(), QStringLiteral("select type, name, sql from sqlite_master "
-                                                    "order by name")) +
-           testsupport::rows(path(), QStringLiteral("select * from Dept order by ID"));
+    const QString tables =
+        m_cards.isServer()
+            ? QStringLiteral("select table_name from information_schema.tables where "
+                             "table_schema = 'public' order by table_name")
+            : QStringLiteral("select type, name, sql from sqlite_master order by name");
+    return m_cards.rows(tables) + m_cards.rows(QStringLiteral("select * from Dept order by ID"));
 }
 
 TfrmQuery *Fixture::openQuery()

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the query window tests share: a small card file with varied values, the
-// main window over it, and ways to drive a query window and read the result.
+// What the query window tests share: a small card file (or the same cards on a
+// server) with varied values, the main window over it, and ways to drive a
+// query window and read the result.
 
+#include "CardStoreFixture.h"
 #include "GuiSupport.h"
 #include "TestSupport.h"
 #include "TfrmQuery.h"
@@ -10,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace queryfixture {
@@ -22,13 +25,20 @@ std::vector<testsupport::Card> cards();
 // The live cards' names in store order.
 QStringList liveNames();
 
-// A card file with cards() and the main window over it.
-class Fixture : public guisupport::MainWindowFixture
+// cards() on a store, and the main window over them.
+class Fixture
 {
 public:
-    Fixture();
+    explicit Fixture(const QString &store = storetest::sqlite);
+    Fixture(const Fixture &) = delete;
+    Fixture &operator=(const Fixture &) = delete;
 
-    // Every row and the schema of the card file, to tell whether it changed.
+    // The card file's path; on a server, libpq's key=value form.
+    QString path() const { return m_cards.cardFile(); }
+    // False when the main window could not be shown and made active.
+    bool show() { return guisupport::showActive(window.get()); }
+
+    // Every row and the tables of the store, to tell whether it changed.
     QList<QStringList> dump() const;
 
     // Presses ButQ and gives the new query window (nullptr when none came).
@@ -37,6 +47,13 @@ public:
     // The names in the card list, in list order; empty when it is closed.
     QStringList listedNames() const { return guisupport::listedNames(*window->ADOQuery1); }
     QString countPanel() const { return window->StatusBar1->panelText(6); }
+
+private:
+    storetest::CardStoreFixture m_cards;
+
+public:
+    // Made after the cards, so closed before they are removed.
+    std::unique_ptr<TfrmMain> window;
 };
 
 // Waits until the window is shown, active and has the focus on Button1.

@@ -1,6 +1,7 @@
 // The search of the query window: which cards each field caption and content
 // text list and in which order, the count it writes, content texts that try to
-// change the statement, and the content texts it refuses.
+// change the statement, and the content texts it refuses. What it lists and in
+// which order is the same on a card file and on a server.
 
 #include "Application.h"
 #include "CardStore.h"
@@ -41,7 +42,11 @@ void TestSearch::initTestCase()
 
 void TestSearch::initFixture()
 {
-    m_fixture = std::make_unique<Fixture>();
+    // A row of a table that runs on both stores names its store first.
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    m_fixture = std::make_unique<Fixture>(tag.startsWith(storetest::postgresql + QLatin1Char(':'))
+                                              ? storetest::postgresql
+                                              : storetest::sqlite);
     QVERIFY(m_fixture->show());
 }
 
@@ -52,15 +57,17 @@ void TestSearch::dropFixture()
 
 namespace {
 
-// One row of a search table: the field caption, the content text and the
-// names the list must then show, in order.
+// One row of a search table for each store: the field caption, the content
+// text and the names the list must then show, in order.
 void addSearch(const char *name, const char *caption, const QString &content,
                std::initializer_list<const char *> names)
 {
     QStringList expected;
     for (const char *listed : names)
         expected.append(QString::fromUtf8(listed));
-    QTest::newRow(name) << QString::fromUtf8(caption) << content << expected;
+    for (const QString &store : storetest::stores)
+        QTest::addRow("%s: %s", qPrintable(store), name)
+            << QString::fromUtf8(caption) << content << expected;
 }
 
 void searchColumns()
