@@ -288,13 +288,15 @@ void checkServerKeys(dataset::Connection &connection, std::vector<CheckProblem> 
     }
 }
 
-void checkServerCards(dataset::Connection &connection, ProgressMeter &meter, CheckResult &result)
+// False when table Dept or its key is missing: the pictures, kept by the
+// cards' keys, cannot be matched to cards then.
+bool checkServerCards(dataset::Connection &connection, ProgressMeter &meter, CheckResult &result)
 {
     const std::vector<std::pair<QString, QString>> present =
         serverColumns(connection, QStringLiteral("dept"));
     if (present.empty()) {
         result.problems.push_back(problem(Kind::NoTable));
-        return;
+        return false;
     }
     const auto typeOf = [&present](const QString &name) -> std::optional<QString> {
         for (const auto &[column, type] : present)
@@ -323,7 +325,7 @@ void checkServerCards(dataset::Connection &connection, ProgressMeter &meter, Che
     }
     if (!typeOf(QStringLiteral("ID"))) {
         result.problems.push_back(problem(Kind::NoKeyColumn));
-        return;
+        return false;
     }
     checkServerKeys(connection, result.problems);
 
@@ -346,6 +348,7 @@ void checkServerCards(dataset::Connection &connection, ProgressMeter &meter, Che
             }
         }
     });
+    return true;
 }
 
 void checkServerImages(dataset::Connection &connection, std::vector<CheckProblem> &problems)
@@ -383,13 +386,16 @@ CheckResult checkServer(const QString &connectionString, const Progress &progres
     result.keyColumn = QStringLiteral("ID");
     result.server = connection.databasePath();
     ProgressMeter meter(progress);
+    bool keyed = true;
     try {
-        checkServerCards(connection, meter, result);
+        keyed = checkServerCards(connection, meter, result);
     } catch (const dataset::PgError &error) {
         if (error.kind() != dataset::PgError::Kind::Statement)
             throw;
         result.problems.push_back(problem(Kind::ReadFailed, error.message()));
     }
+    if (!keyed)
+        return result;
     try {
         checkServerImages(connection, result.problems);
     } catch (const dataset::PgError &error) {

@@ -238,11 +238,11 @@ void TestCheck::server_data()
         << QStringList{"no column Fax", "column not text City integer"};
     QTest::newRow("no key") << QStringLiteral("alter table Dept drop column ID")
                             << QStringList{"no key column"};
-    QTest::newRow("pictures")
-        << QStringLiteral("create table CardImage (ID bigint primary key, Picture bytea); "
-                          "insert into CardImage values (1, '\\xffd8ff00'), (2, 'GIF89a'), "
-                          "(9, '\\xffd8ff00')")
-        << QStringList{"image not JPEG 2", "image without card 9"};
+    QTest::newRow("pictures") << QStringLiteral(
+                                     "insert into CardImage (ID, Picture, Stored) values "
+                                     "(1, '\\xffd8ff00', 'now'), (2, 'GIF89a', 'now'), "
+                                     "(9, '\\xffd8ff00', 'now')")
+                              << QStringList{"image not JPEG 2", "image without card 9"};
 }
 
 // A server keeps its files whole: what can go wrong is in the table, its
