@@ -47,19 +47,17 @@ constexpr float targetTextHeight = 26.0F;
 // Latin letters are smaller than the Chinese characters beside them: a small
 // e-mail address scaled for the Chinese model has letters of six pixels, and
 // its at sign and dots are lost.
-constexpr float latinLineHeight = 48.0F;
+constexpr float latinLineHeight = 36.0F;
 
 // How much larger than the common text a large line is read a second time.
 constexpr float largerScale = 1.6F;
 
 // The scale at which a line of Latin letters in a box is read: as a line of
-// Chinese characters (factor), unless it is much smaller than
-// latinLineHeight. A line only a little smaller reads better as it is than
-// made larger from the same pixels.
+// Chinese characters (factor), but never smaller than latinLineHeight.
 float latinFactor(const QRect &box, float factor)
 {
     const float least = latinLineHeight / float(std::max(1, box.height()));
-    return least > 1.5F * factor ? std::min(least, 3.0F) : factor;
+    return least > 1.1F * factor ? std::min(least, 3.0F) : factor;
 }
 
 QString displayName(const QString &path)
@@ -434,13 +432,8 @@ std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const
                                                          box.height() + 2 * margin),
                                                [](BOX *b) { boxDestroy(&b); });
     Pix crop(pixClipRectangle(grey, clip.get(), nullptr));
-    // A line made larger is interpolated without the sharpening that
-    // Leptonica's general scaling adds, which bends the thin strokes of small
-    // Latin letters.
-    Pix scaled(!crop || std::abs(factor - 1.0F) <= 0.05F ? crop.release()
-               : factor > 1.0F && pixGetDepth(crop.get()) == 8
-                   ? pixScaleGrayLI(crop.get(), factor, factor)
-                   : pixScale(crop.get(), factor, factor));
+    Pix scaled(crop && std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
+                                                       : crop.release());
     Pix binary(scaled ? binarised(scaled.get()) : nullptr);
     if (!binary)
         return std::nullopt;
