@@ -615,12 +615,14 @@ void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector
 // name) is scaled down to the common text's height first: the Chinese model
 // misreads characters much larger than those it learnt from. A line of Latin
 // letters and digits (an e-mail or web address, a Latin name or address) is
-// read with the English model, which knows Latin print far better, at the
-// line height that model reads best; its words count as sure where the Chinese model read them
-// alike. A line with Chinese characters that neither reading is sure of is read a third time by the
-// Han script model, and each character goes by the readings that agree on it. Before, the parts of
-// a printed line that the page layout cut apart are joined, and text it left out is added; after,
-// labels set apart from their values go back before them.
+// read with the English model, which knows Latin print far better, and no
+// smaller than that model reads well; its words count as sure where the
+// Chinese model read them alike. A line with Chinese characters that neither
+// reading is sure of is read a third time by the Han script model, and each
+// character goes by the readings that agree on it. Before, the parts of a
+// printed line that the page layout cut apart are joined, and text it left
+// out is added; after, labels set apart from their values go back before
+// them.
 void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                  tesseract::TessBaseAPI *second, PIX *grey, PIX *binary,
                  const std::vector<LatinRun> &runs, std::vector<TextLine> &lines)
