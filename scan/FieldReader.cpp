@@ -482,6 +482,12 @@ QString emailIn(const QString &text, bool labelled)
         QStringLiteral("[A-Z](?=[A-Za-z0-9._-]*@)(?<=\\d[A-Z])|[A-Z](?=\\d[A-Za-z0-9._-]*@)"));
     if (capitalByDigit.match(match.captured()).hasMatch())
         return QString();
+    // A 1 before letters at the start of its first part or of a part of it
+    // (1ij42@, junguo.1li@) is a misread l: the address is unsure.
+    static const QRegularExpression oneForEl(
+        QStringLiteral("(?:^|[._-])1[A-Za-z](?=[A-Za-z0-9._-]*@)"));
+    if (oneForEl.match(match.captured()).hasMatch())
+        return QString();
     // A sign right before it (zhangh]2@) is a misread part of it.
     static const QRegularExpression signBefore(QStringLiteral("[^\\s:：;；,，|(（<]$"));
     if (signBefore.match(before).hasMatch())

@@ -216,6 +216,10 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"E: lij1S@changle-print.net", "E: liuyS8@leheng.com.cn",
                        "E: Wang.Li2@leheng.com.cn"}
         << QStringList{"E_mail=Wang.Li2@leheng.com.cn"};
+    QTest::newRow("a 1 for an l at the start of a part of an e-mail address")
+        << QStringList{"E: 1ij42@zhitong-trade.com", "E: junguo.1li@taibo-media.com",
+                       "E: li18@ruihe.net"}
+        << QStringList{"E_mail=li18@ruihe.net"};
     QTest::newRow("a sign read into an e-mail address")
         << QStringList{"E-mail: zhangh]2@ningsheng.com", "Web: ningsheng.com"}
         << QStringList{"网址=ningsheng.com"};
