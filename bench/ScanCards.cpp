@@ -844,19 +844,23 @@ private:
             if (lineStep < detailFont.pixelSize() * 1.25)
                 detailFont.setPixelSize(std::max(6, int(lineStep / 1.25)));
         };
+        // The company name and the name keep clear of the QR code in the top
+        // right corner, as a designer sets them.
+        const bool coded = !content.qrText.isEmpty();
+        const double topWidth = coded ? 65 * mm : 80 * mm;
         if (layout == 0 || layout == 3) {
             double top = 5 * mm;
             if (layout == 3) {
                 const double band = 12 * mm;
                 painter.fillRect(QRectF(0, 0, width, band), accent.darker(chance(0.5) ? 100 : 150));
                 painter.setPen(Qt::white);
-                drawFitted(painter, companyFont, content.company, 5 * mm, band * 0.65, 80 * mm,
+                drawFitted(painter, companyFont, content.company, 5 * mm, band * 0.65, topWidth,
                            Qt::AlignLeft);
                 top = band + 4 * mm;
             } else {
                 drawLogo(5 * mm, 4 * mm, accent, ink);
                 painter.setPen(ink);
-                drawFitted(painter, companyFont, content.company, 5 * mm, 16 * mm, 80 * mm,
+                drawFitted(painter, companyFont, content.company, 5 * mm, 16 * mm, topWidth,
                            Qt::AlignLeft);
                 top = 19 * mm;
             }
@@ -891,12 +895,12 @@ private:
             drawContacts(6 * mm, contactsTop, 80 * mm, Qt::AlignLeft);
         } else if (layout == 1) {
             painter.setPen(accent.darker(130));
-            drawFitted(painter, companyFont, content.company, width / 2.0, 9 * mm, 80 * mm,
-                       Qt::AlignHCenter);
+            drawFitted(painter, companyFont, content.company, width / 2.0, 9 * mm,
+                       coded ? 50 * mm : 80 * mm, Qt::AlignHCenter);
             painter.setPen(ink);
             const double nameBase = 13 * mm + nameFont.pixelSize() * 0.9;
-            drawFitted(painter, nameFont, content.name, width / 2.0, nameBase, 60 * mm,
-                       Qt::AlignHCenter);
+            drawFitted(painter, nameFont, content.name, width / 2.0, nameBase,
+                       coded ? 50 * mm : 60 * mm, Qt::AlignHCenter);
             QStringList role;
             if (!content.dept.isEmpty())
                 role.append(content.dept);
@@ -911,7 +915,7 @@ private:
         } else {
             drawLogo(5 * mm, 5 * mm, accent, ink);
             painter.setPen(ink);
-            drawFitted(painter, companyFont, content.company, 5 * mm, 17 * mm, 80 * mm,
+            drawFitted(painter, companyFont, content.company, 5 * mm, 17 * mm, topWidth,
                        Qt::AlignLeft);
             const double nameBase = 27 * mm + nameFont.pixelSize() * 0.5;
             drawFitted(painter, nameFont, content.name, 5 * mm, nameBase, 38 * mm, Qt::AlignLeft);

@@ -42,6 +42,24 @@ constexpr int workingSide = 3200;
 // this high) at which Tesseract's Chinese model reads best.
 constexpr float targetTextHeight = 26.0F;
 
+// The least height of a line of Latin letters (from the tops of its capitals
+// to the tails of its g and p) that Tesseract's English model reads well.
+// Latin letters are smaller than the Chinese characters beside them: a small
+// e-mail address scaled for the Chinese model has letters of six pixels, and
+// its at sign and dots are lost.
+constexpr float latinLineHeight = 36.0F;
+
+// How much larger than the common text a large line is read a second time.
+constexpr float largerScale = 1.6F;
+
+// The scale at which a line of Latin letters in a box is read: as a line of
+// Chinese characters (factor), but never smaller than latinLineHeight.
+float latinFactor(const QRect &box, float factor)
+{
+    const float least = latinLineHeight / float(std::max(1, box.height()));
+    return least > 1.1F * factor ? std::min(least, 3.0F) : factor;
+}
+
 QString displayName(const QString &path)
 {
     return QFileInfo(path).fileName();
@@ -175,21 +193,42 @@ Pix binarised(PIX *grey)
 }
 
 // The grey picture with light text on a dark band turned into dark text on a
-// light band: a band is what is left of the dark parts after an opening wider
-// than any stroke, within the card (not touching the picture's edge).
+// light patch. A band is what is left of the dark parts after an opening wider
+// than any stroke; its text leaves holes in it the height of a line. The band
+// often runs to the card's edge and so joins the table the card lies on, and
+// the card itself is a hole in that: only the holes no higher than a sixth of
+// the picture are text, and they are turned light with a margin of the band
+// around them.
 Pix withBandsInverted(PIX *grey)
 {
-    const int stroke = std::max(9, std::max(pixGetWidth(grey), pixGetHeight(grey)) / 60);
+    const int width = pixGetWidth(grey);
+    const int height = pixGetHeight(grey);
+    const int stroke = std::max(9, std::max(width, height) / 60);
     Pix dark(pixThresholdToBinary(grey, 150));
     Pix solid(dark ? pixOpenBrick(nullptr, dark.get(), stroke, stroke) : nullptr);
-    Pix bands(solid ? pixRemoveBorderConnComps(solid.get(), 8) : nullptr);
-    Pix inner(bands ? pixErodeBrick(nullptr, bands.get(), 5, 5) : nullptr);
+    Pix holes(solid ? pixHolesByFilling(solid.get(), 4) : nullptr);
+    // A hole smaller than half a line of text is none: a dense bold
+    // character can leave one in the dark parts.
+    const int least = int(targetTextHeight / 2);
+    l_int32 changed = 0;
+    Pix sized(holes ? pixSelectBySize(holes.get(), least, least, 4, L_SELECT_IF_BOTH,
+                                      L_SELECT_IF_GTE, &changed)
+                    : nullptr);
+    Pix lines(sized ? pixSelectBySize(sized.get(), width, height / 6, 4, L_SELECT_HEIGHT,
+                                      L_SELECT_IF_LTE, &changed)
+                    : nullptr);
     l_int32 empty = 1;
-    if (!inner || pixZero(inner.get(), &empty) != 0 || empty)
+    if (!lines || pixZero(lines.get(), &empty) != 0 || empty)
+        return Pix(pixClone(grey));
+    // The words of a line that a wider gap parts are one patch.
+    Pix joined(pixCloseBrick(nullptr, lines.get(), 4 * stroke, 1));
+    Pix patches(joined ? pixDilateBrick(nullptr, joined.get(), stroke, stroke) : nullptr);
+    Pix band(pixOr(nullptr, solid.get(), lines.get()));
+    if (!patches || !band || !pixAnd(patches.get(), patches.get(), band.get()))
         return Pix(pixClone(grey));
     Pix inverted(pixInvert(nullptr, grey));
     Pix out(pixCopy(nullptr, grey));
-    if (!inverted || !out || pixCombineMasked(out.get(), inverted.get(), inner.get()) != 0)
+    if (!inverted || !out || pixCombineMasked(out.get(), inverted.get(), patches.get()) != 0)
         return Pix(pixClone(grey));
     return out;
 }
@@ -418,7 +457,8 @@ bool hasHan(const QString &text)
 // The parts of one printed line that the page layout took for lines of their
 // own (a company name cut after a few characters, a title before its last
 // word) are one line again, to be read as one: they are as high, stand side
-// by side and at most a character apart.
+// by side and at most a character apart (a character and a half for a part of
+// one character).
 void joinLineParts(std::vector<TextLine> &lines)
 {
     bool joined = true;
@@ -432,7 +472,12 @@ void joinLineParts(std::vector<TextLine> &lines)
                 const int high = std::max(a.height(), b.height());
                 const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
                 const int gap = std::max(a.left(), b.left()) - std::min(a.right(), b.right());
-                if (overlap < low * 7 / 10 || high * 10 > low * 14 || gap > high)
+                // A name set with wide letter spacing stands in parts of one
+                // character each, further apart.
+                const bool single =
+                    lines[i].text.trimmed().size() == 1 || lines[j].text.trimmed().size() == 1;
+                if (overlap < low * 7 / 10 || high * 10 > low * 14 ||
+                    gap > (single ? high * 3 / 2 : high))
                     continue;
                 lines[i].box = a.united(b);
                 lines[i].text.clear();
@@ -556,7 +601,8 @@ void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector
         });
         if (line == lines.end())
             continue;
-        const std::optional<TextLine> again = rereadLine(latin, grey, run.box, 1.0F);
+        const std::optional<TextLine> again =
+            rereadLine(latin, grey, run.box, latinFactor(run.box, 1.0F));
         if (!again || hasHan(again->text) || !isAddressLike(again->text) ||
             again->confidence < run.confidence - 10)
             continue;
@@ -569,13 +615,14 @@ void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector
 // name) is scaled down to the common text's height first: the Chinese model
 // misreads characters much larger than those it learnt from. A line of Latin
 // letters and digits (an e-mail or web address, a Latin name or address) is
-// read with the English model, which knows Latin print far better; its words
-// count as sure where the Chinese model read them alike. A line with Chinese
-// characters that neither reading is sure of is read a third time by the Han
-// script model, and each character goes by the readings that agree on it.
-// Before, the parts of a printed line that the page layout cut apart are
-// joined, and text it left out is added; after, labels set apart from their
-// values go back before them.
+// read with the English model, which knows Latin print far better, and no
+// smaller than that model reads well; its words count as sure where the
+// Chinese model read them alike. A line with Chinese characters that neither
+// reading is sure of is read a third time by the Han script model, and each
+// character goes by the readings that agree on it. Before, the parts of a
+// printed line that the page layout cut apart are joined, and text it left
+// out is added; after, labels set apart from their values go back before
+// them.
 void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                  tesseract::TessBaseAPI *second, PIX *grey, PIX *binary,
                  const std::vector<LatinRun> &runs, std::vector<TextLine> &lines)
@@ -600,7 +647,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         const float factor = large ? common / float(line.box.height()) : 1.0F;
         std::optional<TextLine> again;
         if (latin && !line.text.isEmpty() && !hasHan(line.text)) {
-            again = rereadLine(*latin, grey, line.box, factor);
+            again = rereadLine(*latin, grey, line.box, latinFactor(line.box, factor));
             if (again && hasHan(again->text))
                 again.reset();
             if (again) {
@@ -613,7 +660,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         if (!again) {
             std::optional<TextLine> mine = rereadLine(chinese, grey, line.box, factor);
             if (mine && line.text.isEmpty() && !hasHan(mine->text) && latin) {
-                again = rereadLine(*latin, grey, line.box, factor);
+                again = rereadLine(*latin, grey, line.box, latinFactor(line.box, factor));
                 if (again && hasHan(again->text))
                     again.reset();
                 if (again)
@@ -629,6 +676,15 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                 std::optional<TextLine> other = rereadLine(*second, grey, line.box, factor);
                 if (other)
                     readings.push_back(*other);
+                // Large text (a name) scaled down to the common height loses
+                // the strokes that part one dense character from another: it
+                // is read once more at a larger scale, where they stand apart.
+                if (large) {
+                    std::optional<TextLine> larger =
+                        rereadLine(chinese, grey, line.box, factor * largerScale);
+                    if (larger)
+                        readings.push_back(*larger);
+                }
                 again = agreedReading(readings);
             } else if (mine && mine->confidence > line.confidence) {
                 again = mine;
@@ -775,11 +831,17 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
         return result;
 
     // Straight: Leptonica finds the skew of the text lines and turns the
-    // grey picture back by it.
+    // grey picture back by it. A card has few lines, most of them short, so
+    // the angle Leptonica finds stands out less from the others than on a
+    // page; its confidence is then low (from 1.5 up) while an angle of a
+    // degree or more is still right within the card's own perspective, and a
+    // line read at a slant of three degrees or more loses its ends. A small
+    // angle found with low confidence is no reason to resample the picture.
     l_float32 angle = 0.0F;
     l_float32 skewConfidence = 0.0F;
-    if (pixFindSkew(binary.get(), &angle, &skewConfidence) == 0 && skewConfidence >= 2.5F &&
-        std::abs(angle) >= 0.1F) {
+    if (pixFindSkew(binary.get(), &angle, &skewConfidence) == 0 &&
+        ((skewConfidence >= 2.5F && std::abs(angle) >= 0.1F) ||
+         (skewConfidence >= 1.5F && std::abs(angle) >= 1.0F))) {
         result.skew = angle;
         grey.reset(pixRotate(grey.get(), float(M_PI / 180.0) * angle, L_ROTATE_AREA_MAP,
                              L_BRING_IN_WHITE, 0, 0));

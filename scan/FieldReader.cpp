@@ -343,10 +343,11 @@ QString plainLine(const QString &text)
     // A slash of http:// is lost at times.
     static const QRegularExpression oneSlash(QStringLiteral("\\b(https?):/(?=[A-Za-z0-9])"));
     out.replace(oneSlash, QStringLiteral("\\1://"));
-    // The dot after www is lost at times.
-    static const QRegularExpression wwwDot(
-        QStringLiteral("\\b([Ww]{3})(?=[A-Za-z0-9-]+\\.(?:com|cn|net|org)\\b)"));
-    out.replace(wwwDot, QStringLiteral("\\1."));
+    // The dot after www is lost at times, or read as a gap, and the middle w
+    // is read as an e.
+    static const QRegularExpression wwwDot(QStringLiteral(
+        "\\b(?:[Ww]{3}|wew)(?:\\.\\s*|\\s*)(?=[A-Za-z0-9-]+\\.(?:com|cn|net|org)\\b)"));
+    out.replace(wwwDot, QStringLiteral("www."));
     // "Www" is how recognition reads the "www" of a web address.
     static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
     out.replace(capitalWww, QStringLiteral("www."));
@@ -481,6 +482,12 @@ QString emailIn(const QString &text, bool labelled)
         QStringLiteral("[A-Z](?=[A-Za-z0-9._-]*@)(?<=\\d[A-Z])|[A-Z](?=\\d[A-Za-z0-9._-]*@)"));
     if (capitalByDigit.match(match.captured()).hasMatch())
         return QString();
+    // A 1 before letters at the start of its first part or of a part of it
+    // (1ij42@, junguo.1li@) is a misread l: the address is unsure.
+    static const QRegularExpression oneForEl(
+        QStringLiteral("(?:^|[._-])1[A-Za-z](?=[A-Za-z0-9._-]*@)"));
+    if (oneForEl.match(match.captured()).hasMatch())
+        return QString();
     // A sign right before it (zhangh]2@) is a misread part of it.
     static const QRegularExpression signBefore(QStringLiteral("[^\\s:：;；,，|(（<]$"));
     if (signBefore.match(before).hasMatch())
@@ -498,6 +505,23 @@ QString removeMatches(const QRegularExpression &pattern, const QString &text)
     QString out = text;
     out.replace(pattern, QStringLiteral(" "));
     return out;
+}
+
+// A web address printed after the e-mail address behind an e-mail label,
+// without a label of its own: the rest of the text is a web address, or a
+// host name and nothing more.
+QString webAfterEmail(const QString &text)
+{
+    if (!emailPattern().match(text).hasMatch())
+        return QString();
+    static const QRegularExpression signs(QStringLiteral("^[^A-Za-z0-9]+|[^A-Za-z0-9/]+$"));
+    QString rest = removeMatches(emailPattern(), text);
+    rest.remove(signs);
+    const QString web = firstMatch(webPattern(), rest);
+    if (!web.isEmpty())
+        return web;
+    const QRegularExpressionMatch host = hostPattern().match(rest);
+    return host.hasMatch() && host.capturedLength() == rest.size() ? rest : QString();
 }
 
 // A number found in a text, with where it stood.
@@ -1099,6 +1123,7 @@ private:
                 break;
             case Kind::Email:
                 putAddress(field::E_Mail, emailIn(text, true), segment);
+                putAddress(field::WWW, webAfterEmail(text), segment);
                 break;
             case Kind::Web: {
                 const QString web = firstMatch(webPattern(), text);
@@ -1250,7 +1275,7 @@ private:
             }
         }
         put(field::Name, name);
-        put(field::Dept, company);
+        put(field::Dept, wholeCompany(company));
     }
 
     // The company name in a line that holds more: the part with the company
@@ -1274,15 +1299,35 @@ private:
         return text;
     }
 
+    // A Chinese company name that ends in the middle of its legal form
+    // (有限责任) goes on in a part of its own, 公司, that recognition set
+    // apart; without that part the name is cut, and none is taken.
+    QString wholeCompany(const QString &company) const
+    {
+        static const QRegularExpression cutEnd(QStringLiteral("(?:有限|责任|股份)$"));
+        if (!m_chinese || !cutEnd.match(company).hasMatch())
+            return company;
+        const bool rest = std::any_of(m_segments.begin(), m_segments.end(), [](const Segment &s) {
+            return s.kind == Kind::None && withoutHanSpaces(s.text) == QStringLiteral("公司");
+        });
+        return rest ? company + QStringLiteral("公司") : QString();
+    }
+
     bool isCompany(const QString &text) const
     {
         // A company name that begins with its legal form (责任公司) is the
         // end of one cut apart.
-        static const QRegularExpression legalFormFirst(QStringLiteral("^(?:有限|责任|股份|公司)"));
+        // A company name that begins with its legal form (责任公司), or one
+        // character before it (团有限公司), is the end of one cut apart: a
+        // name has two characters at least before it.
+        static const QRegularExpression legalFormFirst(
+            QStringLiteral("^\\S?(?:有限|责任|股份|公司|集团)"));
         if (m_chinese)
             return hasAny(text, companyWords()) && hanCount(text) >= 4 &&
                    !text.endsWith(QStringLiteral("部")) && !legalFormFirst.match(text).hasMatch();
-        return latinCompanyPattern().match(text).hasMatch();
+        // A Latin company name begins with a capital letter or a digit; one
+        // that begins with a small letter is the end of one cut apart.
+        return latinCompanyPattern().match(text).hasMatch() && !text.front().isLower();
     }
 
     // The words of a Chinese text; single characters in a row are one word,

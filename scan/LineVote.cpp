@@ -171,9 +171,10 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
             if (vote.value() > votes.value(best))
                 best = vote.key();
         }
-        if (votes.value(best) < 2)
+        const bool majority = votes.value(best) * 2 > qsizetype(readings.size());
+        if (!majority)
             agreed = false;
-        text += votes.value(best) < 2 ? ch : best;
+        text += majority ? best : ch;
     }
     out.text = text;
     out.confidence = agreed ? std::max(out.confidence, agreedConfidence)

@@ -12,8 +12,8 @@ namespace scan {
 // The most confident reading leads. Each of its Chinese characters is
 // matched with the characters the other readings have in its place (the
 // readings are aligned by edit distance, without spaces). A character that
-// at least two readings have is taken; where the readings disagree and no two
-// of them have the same character, the line is unsure. An agreed line is as
+// more than half of the readings have is taken (two of three, three of four);
+// where no character has that many, the line is unsure. An agreed line is as
 // sure as `agreedConfidence`, an unsure one at most `unsureConfidence`; a
 // line without Chinese characters keeps the leading reading as it is.
 TextLine agreedReading(const std::vector<TextLine> &readings);

@@ -216,14 +216,39 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"E: lij1S@changle-print.net", "E: liuyS8@leheng.com.cn",
                        "E: Wang.Li2@leheng.com.cn"}
         << QStringList{"E_mail=Wang.Li2@leheng.com.cn"};
+    QTest::newRow("a 1 for an l at the start of a part of an e-mail address")
+        << QStringList{"E: 1ij42@zhitong-trade.com", "E: junguo.1li@taibo-media.com",
+                       "E: li18@ruihe.net"}
+        << QStringList{"E_mail=li18@ruihe.net"};
     QTest::newRow("a sign read into an e-mail address")
         << QStringList{"E-mail: zhangh]2@ningsheng.com", "Web: ningsheng.com"}
         << QStringList{"网址=ningsheng.com"};
     QTest::newRow("the end of a company name cut apart is none")
-        << QStringList{"@40 李明", "@50 责任公司", "技术总监"}
+        << QStringList{"@40 李明", "@50 责任公司", "@50 团有限公司", "技术总监"}
         << QStringList{"姓名=李明", "职务=技术总监"};
+    QTest::newRow("the end of a Latin company name cut apart is none")
+        << QStringList{"@50 David Wang", "@30 tion Technology Inc.", "Director"}
+        << QStringList{"姓名=David Wang", "职务=Director"};
+    QTest::newRow("a company name cut in its legal form")
+        << QStringList{"@50 智通机电设备 有限责任", "@48 公司", "@40 李明"}
+        << QStringList{"姓名=李明", "单位名称=智通机电设备有限责任公司"};
+    QTest::newRow("a company name cut in its legal form without the rest")
+        << QStringList{"@50 青岛青瑞文化传播有限责任", "@40 李明"} << QStringList{"姓名=李明"};
     QTest::newRow("the dot after www lost")
         << QStringList{"wwwchuangle-yq.com"} << QStringList{"网址=www.chuangle-yq.com"};
+    QTest::newRow("the dot after www read as a gap, the middle w as an e")
+        << QStringList{"W: www helu.cn", "E: yuanl@helu.cn"}
+        << QStringList{"网址=www.helu.cn", "E_mail=yuanl@helu.cn"};
+    QTest::newRow("www read with an e")
+        << QStringList{"W: wew.lianrui-me.com"} << QStringList{"网址=www.lianrui-me.com"};
+    QTest::newRow("a web address behind the e-mail address under its label")
+        << QStringList{"Email: bo.ye@chending.com.cn www.chending.com.cn"}
+        << QStringList{"网址=www.chending.com.cn", "E_mail=bo.ye@chending.com.cn"};
+    QTest::newRow("a host name behind the e-mail address under its label")
+        << QStringList{"Email: yangc67@yuanhui.net — yuanhui.net"}
+        << QStringList{"网址=yuanhui.net", "E_mail=yangc67@yuanhui.net"};
+    QTest::newRow("other text behind the e-mail address is no web address")
+        << QStringList{"E: li@ruihe.com ext. 5 ruihe.com"} << QStringList{"E_mail=li@ruihe.com"};
     QTest::newRow("domains a letter apart: the surer line's address stays")
         << QStringList{"@20:80 E: fang.chen@kangding-vq.com", "@20:90 W: www.kangding-yq.com"}
         << QStringList{"网址=www.kangding-yq.com"};

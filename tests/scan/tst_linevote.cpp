@@ -1,4 +1,4 @@
-// One reading of a line from several: the characters two readings agree on,
+// One reading of a line from several: the characters most readings agree on,
 // and how sure the result is.
 
 #include "LineVote.h"
@@ -52,6 +52,11 @@ void TestLineVote::agreedReading_data()
         << QStringList{"70 技术 总监", "60 技术总监"} << "技术总监" << scan::agreedConfidence;
     QTest::newRow("a wide gap that two readings see stays")
         << QStringList{"70 王伟  经理", "60 王伟  经理"} << "王伟  经理" << scan::agreedConfidence;
+    QTest::newRow("four readings: two alike are no majority")
+        << QStringList{"80 谢看", "70 谢慧", "60 谢看", "50 谢慧"} << "谢看" << 60;
+    QTest::newRow("four readings: three alike outvote the lead")
+        << QStringList{"80 黄臣", "70 黄慧", "60 黄慧", "50 黄慧"} << "黄慧"
+        << scan::agreedConfidence;
     QTest::newRow("one reading alone") << QStringList{"70 李静"} << "李静" << 70;
     QTest::newRow("a Latin line stays as the lead read it")
         << QStringList{"70 www.lekang.com", "80 www.1ekang.com"} << "www.1ekang.com" << 80;
