@@ -208,6 +208,23 @@ void checkCards(const DatabaseFile &db, ProgressMeter &meter, CheckResult &resul
         result.problems.push_back(problem(Kind::ReadStopped, db.error()));
 }
 
+// What is wrong with the picture kept under key, if anything.
+void imageProblem(long long key, const QByteArray &picture, bool withoutCard,
+                  std::vector<CheckProblem> &problems)
+{
+    std::optional<CheckProblem> found;
+    if (withoutCard)
+        found = problem(Kind::ImageWithoutCard);
+    else if (!looksLikeJpeg(picture))
+        found = problem(Kind::ImageNotJpeg);
+    else if (picture.size() > maxCardImageBytes)
+        found = problem(Kind::ImageTooLarge, QString::number(picture.size()));
+    if (found) {
+        found->key = key;
+        problems.push_back(std::move(*found));
+    }
+}
+
 void checkImages(const DatabaseFile &db, std::vector<CheckProblem> &problems)
 {
     dataset::Statement table(
@@ -224,17 +241,7 @@ void checkImages(const DatabaseFile &db, std::vector<CheckProblem> &problems)
         const long long key = sqlite3_column_int64(images, 0);
         const QByteArray picture(static_cast<const char *>(sqlite3_column_blob(images, 1)),
                                  sqlite3_column_bytes(images, 1));
-        std::optional<CheckProblem> found;
-        if (sqlite3_column_int(images, 2) != 0)
-            found = problem(Kind::ImageWithoutCard);
-        else if (!looksLikeJpeg(picture))
-            found = problem(Kind::ImageNotJpeg);
-        else if (picture.size() > maxCardImageBytes)
-            found = problem(Kind::ImageTooLarge, QString::number(picture.size()));
-        if (found) {
-            found->key = key;
-            problems.push_back(std::move(*found));
-        }
+        imageProblem(key, picture, sqlite3_column_int(images, 2) != 0, problems);
     }
     if (rc != SQLITE_DONE)
         problems.push_back(problem(Kind::ImagesUnreadable, db.error()));
@@ -363,17 +370,7 @@ void checkServerImages(dataset::Connection &connection, std::vector<CheckProblem
         const std::string_view hex = images.utf8(1);
         const QByteArray picture =
             QByteArray::fromHex(QByteArray::fromRawData(hex.data(), qsizetype(hex.size())));
-        std::optional<CheckProblem> found;
-        if (images.utf8(2) == "t")
-            found = problem(Kind::ImageWithoutCard);
-        else if (!looksLikeJpeg(picture))
-            found = problem(Kind::ImageNotJpeg);
-        else if (picture.size() > maxCardImageBytes)
-            found = problem(Kind::ImageTooLarge, QString::number(picture.size()));
-        if (found) {
-            found->key = images.integer(0);
-            problems.push_back(std::move(*found));
-        }
+        imageProblem(images.integer(0), picture, images.utf8(2) == "t", problems);
     });
 }
 

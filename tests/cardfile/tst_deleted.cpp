@@ -47,7 +47,7 @@ QStringList flags(const TempCardStore &cards)
 void addStores()
 {
     QTest::addColumn<QString>("store");
-    for (const QString &store : testsupport::cardStores)
+    for (const QString &store : storetest::stores)
         QTest::newRow(qPrintable(store)) << store;
 }
 
@@ -90,7 +90,7 @@ void TestDeleted::restore_data()
     QTest::addColumn<QStringList>("problems");
 
     const QStringList unchanged{"否", "是", "是", "", "x"};
-    for (const QString &store : testsupport::cardStores) {
+    for (const QString &store : storetest::stores) {
         const QByteArray name = store.toUtf8();
         const char *on = name.constData();
         QTest::addRow("one, %s", on) << store << std::set<long long>{2}

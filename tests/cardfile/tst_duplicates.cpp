@@ -146,7 +146,7 @@ void TestDuplicates::groups_data()
                                        card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", " "}}),
                                        card({{"Name", "张三"}, {"JPhone", "无"}, {"E_Mail", ""}})},
                      QList<QStringList>{}});
-    for (const QString &store : testsupport::cardStores)
+    for (const QString &store : storetest::stores)
         for (const Case &one : cases)
             QTest::addRow("%s, %s", one.name, qPrintable(store))
                 << store << one.cards << one.groups;

@@ -69,7 +69,7 @@ private slots:
 
 void TestExport::expectedBytes_data()
 {
-    cardtext::addCases(QStringLiteral("export-"), testsupport::cardStores);
+    cardtext::addCases(QStringLiteral("export-"), storetest::stores);
 }
 
 void TestExport::expectedBytes()
@@ -155,7 +155,7 @@ void TestExport::existingFileKeptUnlessReplaced()
 void TestExport::cancelLeavesNoFile_data()
 {
     QTest::addColumn<QString>("store");
-    for (const QString &store : testsupport::cardStores)
+    for (const QString &store : storetest::stores)
         QTest::newRow(qPrintable(store)) << store;
 }
 

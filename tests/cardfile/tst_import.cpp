@@ -70,7 +70,7 @@ QStringList columnValues(const TempCardStore &cards, int column)
 void addStores()
 {
     QTest::addColumn<QString>("store");
-    for (const QString &store : testsupport::cardStores)
+    for (const QString &store : storetest::stores)
         QTest::newRow(qPrintable(store)) << store;
 }
 
@@ -101,7 +101,7 @@ private slots:
 
 void TestImport::expectedCards_data()
 {
-    cardtext::addCases(QStringLiteral("import-"), testsupport::cardStores);
+    cardtext::addCases(QStringLiteral("import-"), storetest::stores);
 }
 
 void TestImport::expectedCards()
@@ -331,7 +331,7 @@ void TestImport::severalFilesAllOrNone_data()
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<bool>("imported");
     QTest::addColumn<int>("error"); // -1: none
-    for (const QString &store : testsupport::cardStores) {
+    for (const QString &store : storetest::stores) {
         const QByteArray name = store.toUtf8();
         const char *on = name.constData();
         QTest::addRow("both fit, %s", on)
@@ -420,7 +420,7 @@ void TestImport::valuesStayValues_data()
         {"tab and line breaks", QStringLiteral("甲\t乙\r\n丙\n丁")},
         {"wildcards", QStringLiteral("100% a_b [c]")},
     };
-    for (const QString &store : testsupport::cardStores)
+    for (const QString &store : storetest::stores)
         for (const auto &one : cases)
             QTest::addRow("%s, %s", one.name, qPrintable(store)) << store << one.value;
 }

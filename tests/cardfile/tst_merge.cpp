@@ -58,7 +58,7 @@ QStringList flags(const TempCardStore &cards)
 void addStores()
 {
     QTest::addColumn<QString>("store");
-    for (const QString &store : testsupport::cardStores)
+    for (const QString &store : storetest::stores)
         QTest::newRow(qPrintable(store)) << store;
 }
 
@@ -93,7 +93,7 @@ void TestMerge::defaultKept_data()
     QTest::addColumn<QList<long long>>("ids"); // the group's keys in the order given
     QTest::addColumn<long long>("kept");
 
-    for (const QString &store : testsupport::cardStores) {
+    for (const QString &store : storetest::stores) {
         const QByteArray name = store.toUtf8();
         const char *on = name.constData();
         QTest::addRow("most filled, %s", on)
@@ -220,7 +220,7 @@ void TestMerge::purge_data()
     QTest::addColumn<QList<long long>>("refused");
 
     const QStringList all{"1", "2", "3", "4"};
-    for (const QString &store : testsupport::cardStores) {
+    for (const QString &store : storetest::stores) {
         const QByteArray name = store.toUtf8();
         const char *on = name.constData();
         QTest::addRow("deleted and empty marks, %s", on)

@@ -23,26 +23,12 @@
 #include <memory>
 
 using guisupport::listedNames;
+using guisupport::whenShown;
 using testsupport::card;
 using widgets::Application;
 using widgets::FileDialogContent;
 
 namespace {
-
-// Runs act on the window of type Window once it is the active modal one,
-// from inside the event loop of the command that shows it.
-template <typename Window> void whenShown(std::function<void(Window &)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto *window = qobject_cast<Window *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(*window);
-        }
-    });
-    poll->start(10);
-}
 
 // 张三 twice with one mobile number, 李四 in 北京, 王五 deleted.
 std::vector<testsupport::Card> teamCards()

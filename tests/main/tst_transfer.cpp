@@ -27,6 +27,7 @@
 
 using guisupport::listedNames;
 using guisupport::MainWindowFixture;
+using guisupport::whenShown;
 using widgets::Application;
 using widgets::FileDialogContent;
 
@@ -49,21 +50,6 @@ const FileDialogContent exportDialog{FileDialogContent::Kind::Save,
                                      QString(),
                                      true,
                                      QString()};
-
-// Runs act on the window of type Window once it is the active modal one,
-// from inside the event loop of the command that shows it.
-template <typename Window> void whenShown(std::function<void(Window &)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto *window = qobject_cast<Window *>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(*window);
-        }
-    });
-    poll->start(10);
-}
 
 // The text of a preview cell, by the grid title of its column.
 QString previewCell(const ImportWindow &window, int row, const QString &title)

@@ -9,10 +9,13 @@
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +41,21 @@ widgets::MessageBoxContent errorBox(const QString &message);
 // Runs an item of the card menu as the user does: a right click on the
 // window's free area, then a click on the item.
 void runCardMenuItem(TfrmMain &window, const QString &text);
+
+// Runs act on the window of type Window once it is the active modal one,
+// from inside the event loop of the command that shows it.
+template <typename Window> void whenShown(std::function<void(Window &)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto *window = qobject_cast<Window *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(*window);
+        }
+    });
+    poll->start(10);
+}
 
 // The Name of every row the query holds, in row order; empty when it is closed.
 QStringList listedNames(const dataset::Query &query);
