@@ -120,18 +120,23 @@ bool StoreStatement::step()
         return row;
     }
     if (!m_ran) {
-        Params params;
-        for (const std::optional<QByteArray> &value : m_values)
-            if (value)
-                params.add(std::string_view(value->constData(), std::size_t(value->size())));
-            else
-                params.addNull();
-        m_result = m_server->exec(m_sql, params);
+        m_result = m_server->exec(m_sql, boundParams());
         m_changes = m_result.affectedRows();
         m_ran = true;
         m_row = -1;
     }
     return ++m_row < m_result.rowCount();
+}
+
+Params StoreStatement::boundParams() const
+{
+    Params params;
+    for (const std::optional<QByteArray> &value : m_values)
+        if (value)
+            params.add(std::string_view(value->constData(), std::size_t(value->size())));
+        else
+            params.addNull();
+    return params;
 }
 
 void StoreStatement::reset()
@@ -152,14 +157,8 @@ void StoreStatement::forEachRow(const std::function<void()> &row)
             row();
         return;
     }
-    Params params;
-    for (const std::optional<QByteArray> &value : m_values)
-        if (value)
-            params.add(std::string_view(value->constData(), std::size_t(value->size())));
-        else
-            params.addNull();
     StreamedRows rows(m_streamed, row);
-    m_server->readRows(m_sql, params, rows);
+    m_server->readRows(m_sql, boundParams(), rows);
 }
 
 bool StoreStatement::isNull(int column) const

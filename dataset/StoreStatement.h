@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Params.h"
 #include "PgResult.h"
 #include "RowStore.h"
 #include "Statement.h"
@@ -65,6 +66,9 @@ public:
     static QString numberedParameters(const QString &sql);
 
 private:
+    // The bound values, for the server.
+    Params boundParams() const;
+
     PgConnection *m_server = nullptr;
     std::optional<Statement> m_sqlite;
     sqlite3 *m_db = nullptr;
