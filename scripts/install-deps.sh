@@ -16,7 +16,7 @@ packages=(
     libsqlite3-dev sqlite3                # the SQLite C library; the sqlite3 shell for program tests
     libpq-dev                             # libpq, the PostgreSQL client library of the team card store
     qtkeychain-qt6-dev libsecret-1-0      # remembered server passwords in the desktop keyring (QtKeychain loads libsecret)
-    gnome-keyring                         # tests: a private keyring on a private session bus
+    gnome-keyring dbus-daemon             # tests: a private keyring on a private session bus (dbus-run-session)
     postgresql-15                         # private PostgreSQL servers for tests and benchmarks (pg-server.sh)
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
