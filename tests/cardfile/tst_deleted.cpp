@@ -36,21 +36,6 @@ std::vector<cardfile::Card> fiveCards()
             card({{"Name", "钱七"}, {"Del", "x"}})};
 }
 
-QStringList flags(const TempCardStore &cards)
-{
-    QStringList result;
-    for (const QStringList &row : cards.rows(QStringLiteral("select Del from Dept order by ID")))
-        result.append(row.first());
-    return result;
-}
-
-void addStores()
-{
-    QTest::addColumn<QString>("store");
-    for (const QString &store : storetest::stores)
-        QTest::newRow(qPrintable(store)) << store;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(std::set<long long>)
@@ -60,11 +45,11 @@ class TestDeleted : public QObject
     Q_OBJECT
 
 private slots:
-    void listsEveryCardNotShown_data() { addStores(); }
+    void listsEveryCardNotShown_data() { storetest::addStoreRows(); }
     void listsEveryCardNotShown();
     void restore_data();
     void restore();
-    void restoreAllTakesTheDeletedMarkOnly_data() { addStores(); }
+    void restoreAllTakesTheDeletedMarkOnly_data() { storetest::addStoreRows(); }
     void restoreAllTakesTheDeletedMarkOnly();
 };
 
@@ -123,7 +108,7 @@ void TestDeleted::restore()
                          .arg(problem.id));
     QCOMPARE(found, problems);
     QCOMPARE(result.restored, problems.isEmpty() ? int(ids.size()) : 0);
-    QCOMPARE(::flags(file), flags);
+    QCOMPARE(file.flags(), flags);
     if (!problems.isEmpty())
         QCOMPARE(file.digest(), before);
 }
@@ -133,7 +118,7 @@ void TestDeleted::restoreAllTakesTheDeletedMarkOnly()
     QFETCH(QString, store);
     TempCardStore file(store, fiveCards());
     QCOMPARE(cardfile::restoreAllCards(file.path()), 2);
-    QCOMPARE(flags(file), (QStringList{"否", "否", "否", "", "x"}));
+    QCOMPARE(file.flags(), (QStringList{"否", "否", "否", "", "x"}));
     QCOMPARE(cardfile::restoreAllCards(file.path()), 0);
 }
 

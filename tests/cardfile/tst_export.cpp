@@ -154,9 +154,7 @@ void TestExport::existingFileKeptUnlessReplaced()
 // file it was to replace stays as it was.
 void TestExport::cancelLeavesNoFile_data()
 {
-    QTest::addColumn<QString>("store");
-    for (const QString &store : storetest::stores)
-        QTest::newRow(qPrintable(store)) << store;
+    storetest::addStoreRows();
 }
 
 void TestExport::cancelLeavesNoFile()

@@ -67,13 +67,6 @@ QStringList columnValues(const TempCardStore &cards, int column)
     return columnValues(cards.cards(), column);
 }
 
-void addStores()
-{
-    QTest::addColumn<QString>("store");
-    for (const QString &store : storetest::stores)
-        QTest::newRow(qPrintable(store)) << store;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(TextEncoding)
@@ -93,7 +86,7 @@ private slots:
     void previewAsTheWindowShowsIt();
     void severalFilesAllOrNone_data();
     void severalFilesAllOrNone();
-    void cancelWritesNothing_data() { addStores(); }
+    void cancelWritesNothing_data() { storetest::addStoreRows(); }
     void cancelWritesNothing();
     void valuesStayValues_data();
     void valuesStayValues();

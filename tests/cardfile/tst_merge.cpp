@@ -47,21 +47,6 @@ std::vector<KeyedCard> group(const QStringList &cards)
     return result;
 }
 
-QStringList flags(const TempCardStore &cards)
-{
-    QStringList result;
-    for (const QStringList &row : cards.rows(QStringLiteral("select Del from Dept order by ID")))
-        result.append(row.first());
-    return result;
-}
-
-void addStores()
-{
-    QTest::addColumn<QString>("store");
-    for (const QString &store : storetest::stores)
-        QTest::newRow(qPrintable(store)) << store;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Choices)
@@ -74,13 +59,13 @@ class TestMerge : public QObject
 private slots:
     void defaultKept_data();
     void defaultKept();
-    void countsCancel_data() { addStores(); }
+    void countsCancel_data() { storetest::addStoreRows(); }
     void countsCancel();
     void merge_data();
     void merge();
-    void writeMarksTheOthersDeleted_data() { addStores(); }
+    void writeMarksTheOthersDeleted_data() { storetest::addStoreRows(); }
     void writeMarksTheOthersDeleted();
-    void writeRefusesCardsGone_data() { addStores(); }
+    void writeRefusesCardsGone_data() { storetest::addStoreRows(); }
     void writeRefusesCardsGone();
     void purge_data();
     void purge();
@@ -196,7 +181,7 @@ void TestMerge::writeMarksTheOthersDeleted()
                                  {"4", "张三", "<NULL>", "<NULL>", "2", "是"}}));
     // The merged cards come back as they were.
     QCOMPARE(cardfile::restoreAllCards(file.path()), 2);
-    QCOMPARE(flags(file), (QStringList{"否", "否", "否", "否"}));
+    QCOMPARE(file.flags(), (QStringList{"否", "否", "否", "否"}));
 }
 
 void TestMerge::writeRefusesCardsGone()

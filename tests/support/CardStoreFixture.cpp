@@ -1,5 +1,7 @@
 #include "CardStoreFixture.h"
 
+#include <QTest>
+
 #include "CardStore.h"
 #include "CardTable.h"
 #include "Params.h"
@@ -9,6 +11,13 @@
 #include <vector>
 
 namespace storetest {
+
+void addStoreRows()
+{
+    QTest::addColumn<QString>("store");
+    for (const QString &store : stores)
+        QTest::newRow(qPrintable(store)) << store;
+}
 
 CardStoreFixture::CardStoreFixture(const QString &store, const QList<QStringList> &cards,
                                    const QString &server)

@@ -20,6 +20,10 @@ inline const QString sqlite = QStringLiteral("sqlite");
 inline const QString postgresql = QStringLiteral("postgresql");
 inline const QStringList stores{sqlite, postgresql};
 
+// The data of a test that takes nothing but the store: a column "store" with
+// a row for each.
+void addStoreRows();
+
 class CardStoreFixture
 {
 public:

@@ -6,6 +6,14 @@
 
 namespace testsupport {
 
+QStringList TempCardStore::flags() const
+{
+    QStringList result;
+    for (const QStringList &row : rows(QStringLiteral("select Del from Dept order by ID")))
+        result.append(row.first());
+    return result;
+}
+
 std::vector<cardfile::Card> TempCardStore::cards() const
 {
     std::vector<cardfile::Card> cards;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace testsupport {
@@ -22,6 +23,8 @@ public:
 
     // What the operations take: the file's path or the connection string.
     QString path() const { return cardFile(); }
+    // The deletion mark of every card, in key order.
+    QStringList flags() const;
     // Every card, all fifteen columns, in key order.
     std::vector<cardfile::Card> cards() const;
     // Changes when anything stored changes: the file's bytes, the server's
