@@ -1,8 +1,10 @@
-// Deleting a card: the confirmation, the mark in the file, the reload of every
-// live card and the count, and what each failure leaves behind.
+// Deleting a card: the confirmation, the mark in the store, the reload of every
+// live card and the count, and what each failure leaves behind; on a card file
+// and on a server alike.
 
 #include "Application.h"
 #include "CardStore.h"
+#include "CardStoreFixture.h"
 #include "DBNavigator.h"
 #include "GuiSupport.h"
 #include "Query.h"
@@ -19,7 +21,6 @@
 using guisupport::errorBox;
 using guisupport::listedNames;
 using testsupport::card;
-using testsupport::rows;
 using widgets::Application;
 using widgets::DBNavigator;
 using widgets::MessageBoxContent;
@@ -29,6 +30,17 @@ namespace {
 const QString idDelName = QStringLiteral("select ID, Name, Del from Dept order by ID");
 const QString narrowedToBeijing =
     store::baseStatement + QStringLiteral(" and City like '%北京%' order by City");
+
+// The statement of a search of the query window by column on the store.
+QString searchStatement(const QString &store, const QString &column)
+{
+    return store == storetest::postgresql
+               ? QStringLiteral("select * from Dept where del='否' and %1 ILIKE $1 ESCAPE '' "
+                                "order by %1, ID")
+                     .arg(column)
+               : QStringLiteral("select * from Dept where del='否' and %1 like $1 order by %1")
+                     .arg(column);
+}
 
 // The three live cards and a deleted one.
 std::vector<testsupport::Card> fourCards()
@@ -49,18 +61,19 @@ void expectBox(const MessageBoxContent &box, QMessageBox::StandardButton answer)
     Application::instance().expectBox(box, answer);
 }
 
-// A card file and a main window over it; beforeStart runs on the file before
-// the window opens it.
+// The cards on the store the running row names and a main window over them;
+// beforeStart runs on the store before the window opens it.
 class Fixture : public guisupport::MainWindowFixture
 {
 public:
     explicit Fixture(const std::vector<testsupport::Card> &cards = fourCards(),
                      const QString &beforeStart = QString())
-        : MainWindowFixture(cards, beforeStart)
+        : MainWindowFixture(cards, beforeStart, storetest::currentStore())
     {
     }
 
-    QList<QStringList> cards() const { return rows(path(), idDelName); }
+    bool onServer() const { return store().isServer(); }
+    QList<QStringList> cards() const { return store().rows(idDelName); }
 };
 
 void narrow(TfrmMain &w, const QString &statement)
@@ -86,9 +99,13 @@ class TestDelete : public guisupport::WindowTest
 
 private slots:
 
+    void answeringNoChangesNothing_data() { storetest::addStoreRows(); }
     void answeringNoChangesNothing();
+    void deletingTheOnlyListedCardLeavesAnEmptyList_data() { storetest::addStoreRows(); }
     void deletingTheOnlyListedCardLeavesAnEmptyList();
+    void deletingWhileNarrowedBringsBackEveryLiveCard_data() { storetest::addStoreRows(); }
     void deletingWhileNarrowedBringsBackEveryLiveCard();
+    void afterADeletionTheFirstLiveCardIsShownLocked_data() { storetest::addStoreRows(); }
     void afterADeletionTheFirstLiveCardIsShownLocked();
     void deletedCardIsNeverListedAgain_data();
     void deletedCardIsNeverListedAgain();
@@ -96,8 +113,11 @@ private slots:
     void emptyListHasNothingToDelete();
     void closedListRefusesTheMark_data();
     void closedListRefusesTheMark();
+    void refusedMarkEndsTheDeletion_data() { storetest::addStoreRows(); }
     void refusedMarkEndsTheDeletion();
+    void failedReloadKeepsTheMark_data() { storetest::addStoreRows(); }
     void failedReloadKeepsTheMark();
+    void confirmationBlocksTheQueryWindow_data() { storetest::addStoreRows(); }
     void confirmationBlocksTheQueryWindow();
 };
 
@@ -187,18 +207,16 @@ void TestDelete::deletedCardIsNeverListedAgain_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("statement");
 
-    QTest::newRow("by name") << "姓名"
-                             << "李四"
-                             << "select * from Dept where del='否' and Name like $1 "
-                                "order by Name";
-    QTest::newRow("by city") << "城市"
-                             << "广州"
-                             << "select * from Dept where del='否' and City like $1 "
-                                "order by City";
-    QTest::newRow("by office phone") << "办公电话"
-                                     << "020-8765"
-                                     << "select * from Dept where del='否' and JPhone like $1 "
-                                        "order by JPhone";
+    const auto add = [](const char *name, const char *caption, const char *content,
+                        const char *column) {
+        for (const QString &store : storetest::stores)
+            storetest::newRow(store, name)
+                << QString::fromUtf8(caption) << QString::fromUtf8(content)
+                << searchStatement(store, QLatin1String(column));
+    };
+    add("by name", "姓名", "李四", "Name");
+    add("by city", "城市", "广州", "City");
+    add("by office phone", "办公电话", "020-8765", "JPhone");
 }
 
 void TestDelete::deletedCardIsNeverListedAgain()
@@ -234,8 +252,10 @@ void TestDelete::emptyListHasNothingToDelete_data()
 {
     QTest::addColumn<QString>("statement");
 
-    QTest::newRow("no live card in the file") << store::baseStatement;
-    QTest::newRow("a search that found none") << narrowedToBeijing;
+    for (const QString &store : storetest::stores) {
+        storetest::newRow(store, "no live card in the store") << store::baseStatement;
+        storetest::newRow(store, "a search that found none") << narrowedToBeijing;
+    }
 }
 
 // No confirmation, no notice, nothing written, nothing reloaded.
@@ -268,15 +288,17 @@ void TestDelete::closedListRefusesTheMark_data()
 {
     QTest::addColumn<bool>("failedStart");
 
-    QTest::newRow("after a failed start") << true;
-    QTest::newRow("after a close") << false;
+    for (const QString &store : storetest::stores) {
+        storetest::newRow(store, "after a failed start") << true;
+        storetest::newRow(store, "after a close") << false;
+    }
 }
 
 void TestDelete::closedListRefusesTheMark()
 {
     QFETCH(bool, failedStart);
 
-    // A start on a file without column Des fails and leaves the list closed;
+    // A start on a table without column Des fails and leaves the list closed;
     // the column comes back before the deletion, so a reload would succeed.
     if (failedStart)
         expectBox(errorBox(QStringLiteral("ADOQuery1: Field '经营范围' not found.")),
@@ -286,8 +308,10 @@ void TestDelete::closedListRefusesTheMark()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     if (failedStart)
-        testsupport::exec(f.path(),
-                          QStringLiteral("ALTER TABLE Dept ADD COLUMN Des NVARCHAR(200)"));
+        f.store().exec(f.onServer()
+                           ? QStringLiteral("ALTER TABLE Dept ADD COLUMN Des varchar(200) "
+                                            "COLLATE \"C\"")
+                           : QStringLiteral("ALTER TABLE Dept ADD COLUMN Des NVARCHAR(200)"));
     else
         w.ADOQuery1->Close();
     QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Inactive);
@@ -313,8 +337,13 @@ void TestDelete::refusedMarkEndsTheDeletion()
     QVERIFY(f.show());
     narrow(w, narrowedToBeijing);
     w.DBNavigator1->button(DBNavigator::Next)->click();
-    testsupport::exec(f.path(), QStringLiteral("CREATE TRIGGER keep BEFORE UPDATE ON Dept BEGIN "
-                                               "SELECT RAISE(ABORT, 'refused'); END"));
+    f.store().exec(f.onServer()
+                       ? QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql "
+                                        "AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                                        "CREATE TRIGGER keep BEFORE UPDATE ON Dept FOR EACH ROW "
+                                        "EXECUTE FUNCTION refuse()")
+                       : QStringLiteral("CREATE TRIGGER keep BEFORE UPDATE ON Dept BEGIN "
+                                        "SELECT RAISE(ABORT, 'refused'); END"));
     const QList<QStringList> stored = f.cards();
 
     expectBox(confirmation, QMessageBox::Yes);
@@ -352,19 +381,21 @@ void TestDelete::failedReloadKeepsTheMark()
             return;
         disconnect(renamer);
         try {
-            testsupport::exec(f.path(), QStringLiteral("ALTER TABLE Dept RENAME TO Dept2"));
+            f.store().exec(QStringLiteral("ALTER TABLE Dept RENAME TO Dept2"));
         } catch (const std::exception &error) {
             renameError = QString::fromUtf8(error.what());
         }
     });
     expectBox(confirmation, QMessageBox::Yes);
     expectBox(notice, QMessageBox::Ok);
-    expectBox(errorBox(QStringLiteral("no such table: Dept.")), QMessageBox::Ok);
+    expectBox(errorBox(f.onServer() ? QStringLiteral("relation \"dept\" does not exist.")
+                                    : QStringLiteral("no such table: Dept.")),
+              QMessageBox::Ok);
     w.ButDel->click();
 
     QCOMPARE(renameError, QString());
     QCOMPARE(
-        rows(f.path(), QStringLiteral("select ID, Name, Del from Dept2 order by ID")),
+        f.store().rows(QStringLiteral("select ID, Name, Del from Dept2 order by ID")),
         (QList<QStringList>{
             {"1", "张三", "是"}, {"2", "李四", "是"}, {"3", "王五", "否"}, {"4", "赵六", "是"}}));
     // With no table to read, the list stays as it was before the deletion.
@@ -439,9 +470,8 @@ void TestDelete::confirmationBlocksTheQueryWindow()
 
     // With the box gone, the same click runs the search.
     clickThroughWindow(search, search->Button1);
-    QTRY_COMPARE(
-        w.Cards->CurrentSQL,
-        QStringLiteral("select * from Dept where del='否' and Name like $1 order by Name"));
+    QTRY_COMPARE(w.Cards->CurrentSQL,
+                 searchStatement(storetest::currentStore(), QStringLiteral("Name")));
 }
 
 QTEST_MAIN(TestDelete)

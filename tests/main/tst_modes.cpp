@@ -1,9 +1,11 @@
 // The main window's modes: what New, Modify, Save and Cancel enable, show and
 // focus, the required-field check, the key filters of the phone edits and the
-// grid, Escape, the input limits, and what a move does to a card being edited.
+// grid, Escape, the input limits, and what a move does to a card being edited;
+// on a card file and on a server alike.
 
 #include "Application.h"
 #include "CardStore.h"
+#include "CardStoreFixture.h"
 #include "CardTable.h"
 #include "DBNavigator.h"
 #include "GuiSupport.h"
@@ -21,7 +23,6 @@ using guisupport::listedNames;
 using guisupport::typeText;
 using testsupport::card;
 using testsupport::null;
-using testsupport::rows;
 using widgets::Application;
 using widgets::DBNavigator;
 using widgets::MessageBoxContent;
@@ -64,21 +65,30 @@ MessageBoxContent requiredBox()
             QMessageBox::Ok};
 }
 
-// A card file whose table gives Del no default, so that every flag a saved
-// card carries comes from the program, and a main window over it.
+// What makes table Dept give Del no default on the store, so that every flag a
+// saved card carries comes from the program.
+QString dropDelDefault(const QString &store)
+{
+    if (store == storetest::postgresql)
+        return QStringLiteral("ALTER TABLE Dept ALTER COLUMN Del DROP DEFAULT");
+    return QStringLiteral("ALTER TABLE Dept RENAME TO Old; %1; "
+                          "INSERT INTO Dept SELECT * FROM Old; DROP TABLE Old")
+        .arg(store::createTableStatement().remove(
+            QStringLiteral(" DEFAULT '%1'").arg(store::liveFlag)));
+}
+
+// The cards on the store the running row names, in a table whose Del has no
+// default, and a main window over them.
 class Fixture : public guisupport::MainWindowFixture
 {
 public:
     explicit Fixture(const std::vector<testsupport::Card> &cards = threeCards())
-        : MainWindowFixture(cards,
-                            QStringLiteral("ALTER TABLE Dept RENAME TO Old; %1; "
-                                           "INSERT INTO Dept SELECT * FROM Old; DROP TABLE Old")
-                                .arg(store::createTableStatement().remove(
-                                    QStringLiteral(" DEFAULT '%1'").arg(store::liveFlag))))
+        : MainWindowFixture(cards, dropDelDefault(storetest::currentStore()),
+                            storetest::currentStore())
     {
     }
 
-    QList<QStringList> cards() const { return rows(path(), allColumns); }
+    QList<QStringList> cards() const { return store().rows(allColumns); }
 };
 
 void typeInto(QWidget *edit, const QString &text)
@@ -179,20 +189,30 @@ private slots:
     void modesAfterEachHandler();
     void requiredCheck_data();
     void requiredCheck();
+    void keysTypedRightAfterAnAcceleratorReachTheNameEdit_data() { storetest::addStoreRows(); }
     void keysTypedRightAfterAnAcceleratorReachTheNameEdit();
+    void newThenCancelLeavesTheListAsBefore_data() { storetest::addStoreRows(); }
     void newThenCancelLeavesTheListAsBefore();
+    void savedNewCardHoldsExactlyTheTypedValues_data() { storetest::addStoreRows(); }
     void savedNewCardHoldsExactlyTheTypedValues();
     void phoneEditsTakeDigitsAndHyphensOnly_data();
     void phoneEditsTakeDigitsAndHyphensOnly();
     void escape_data();
     void escape();
+    void typedModifyPostedByAMoveKeepsModifyMode_data() { storetest::addStoreRows(); }
     void typedModifyPostedByAMoveKeepsModifyMode();
+    void untypedModifyCancelledByAMoveThenTypingEditsTheNextCard_data()
+    {
+        storetest::addStoreRows();
+    }
     void untypedModifyCancelledByAMoveThenTypingEditsTheNextCard();
     void newCardLeftByAMove_data();
     void newCardLeftByAMove();
     void modifiedCardWithoutANameStays_data();
     void modifiedCardWithoutANameStays();
+    void modifyOnAnEmptyListStaysInBrowseMode_data() { storetest::addStoreRows(); }
     void modifyOnAnEmptyListStaysInBrowseMode();
+    void typingIntoTheGridChangesNoCell_data() { storetest::addStoreRows(); }
     void typingIntoTheGridChangesNoCell();
     void sizeTenEditLimit_data();
     void sizeTenEditLimit();
@@ -211,58 +231,60 @@ void TestModes::modesAfterEachHandler_data()
     QTest::addColumn<QString>("state");
     // Empty: the focus is on an enabled control outside the detail edits.
     QTest::addColumn<QString>("focus");
-
-    const QStringList fill{"name", "dept", "phone", "address"};
-    QTest::newRow("start") << QStringList() << "" << browseMode << "Browse"
-                           << "";
-    QTest::newRow("new") << QStringList{"new"} << "" << addMode << "Insert"
-                         << "DBEName";
-    QTest::newRow("modify") << QStringList{"modify"} << "" << modifyMode << "Edit"
-                            << "DBEName";
-    QTest::newRow("new, check fails on the company")
-        << QStringList{"new", "name", "phone", "address", "saveNew"} << "required" << addMode
-        << "Insert"
-        << "DBEName";
-    QTest::newRow("modify, check fails on the phone")
-        << QStringList{"modify", "clearPhone", "saveEdit"} << "required" << modifyMode << "Edit"
-        << "DBEName";
-    QTest::newRow("new, save refused")
-        << QStringList{"refuse", "new"} + fill + QStringList{"saveNew"} << "refused" << addMode
-        << "Insert"
-        << "DBEJAddress";
-    QTest::newRow("modify, save refused")
-        << QStringList{"refuse", "modify", "name", "saveEdit"} << "refused" << modifyMode << "Edit"
-        << "DBEName";
-    QTest::newRow("new, saved")
-        << QStringList{"new"} + fill + QStringList{"saveNew"} << ""
-        << "edits D, New E, Med E, SaveNew D, SaveEdit H, Can E, Del E, Q E, Exi E"
-        << "Browse"
-        << "";
-    QTest::newRow("modify, saved")
-        << QStringList{"modify", "name", "saveEdit"} << ""
-        << "edits D, New E, Med E, SaveNew H, SaveEdit D, Can E, Del E, Q E, Exi E"
-        << "Browse"
-        << "";
-    QTest::newRow("new, saved, cancel")
-        << QStringList{"new"} + fill + QStringList{"saveNew", "cancel"} << ""
-        << "edits D, New E, Med E, SaveNew D, SaveEdit H, Can D, Del E, Q E, Exi E"
-        << "Browse"
-        << "";
-    QTest::newRow("modify, saved, cancel")
-        << QStringList{"modify", "name", "saveEdit", "cancel"} << ""
-        << "edits D, New E, Med E, SaveNew H, SaveEdit D, Can D, Del E, Q E, Exi E"
-        << "Browse"
-        << "";
-    QTest::newRow("new, cancel")
-        << QStringList{"new", "name", "cancel"} << ""
-        << "edits D, New E, Med E, SaveNew D, SaveEdit H, Can D, Del E, Q E, Exi E"
-        << "Browse"
-        << "";
-    QTest::newRow("modify, cancel")
-        << QStringList{"modify", "name", "cancel"} << ""
-        << "edits D, New E, Med E, SaveNew H, SaveEdit D, Can D, Del E, Q E, Exi E"
-        << "Browse"
-        << "";
+    for (const QString &store : storetest::stores) {
+        const QStringList fill{"name", "dept", "phone", "address"};
+        storetest::newRow(store, "start") << QStringList() << "" << browseMode << "Browse"
+                                          << "";
+        storetest::newRow(store, "new") << QStringList{"new"} << "" << addMode << "Insert"
+                                        << "DBEName";
+        storetest::newRow(store, "modify") << QStringList{"modify"} << "" << modifyMode << "Edit"
+                                           << "DBEName";
+        storetest::newRow(store, "new, check fails on the company")
+            << QStringList{"new", "name", "phone", "address", "saveNew"} << "required" << addMode
+            << "Insert"
+            << "DBEName";
+        storetest::newRow(store, "modify, check fails on the phone")
+            << QStringList{"modify", "clearPhone", "saveEdit"} << "required" << modifyMode << "Edit"
+            << "DBEName";
+        storetest::newRow(store, "new, save refused")
+            << QStringList{"refuse", "new"} + fill + QStringList{"saveNew"} << "refused" << addMode
+            << "Insert"
+            << "DBEJAddress";
+        storetest::newRow(store, "modify, save refused")
+            << QStringList{"refuse", "modify", "name", "saveEdit"} << "refused" << modifyMode
+            << "Edit"
+            << "DBEName";
+        storetest::newRow(store, "new, saved")
+            << QStringList{"new"} + fill + QStringList{"saveNew"} << ""
+            << "edits D, New E, Med E, SaveNew D, SaveEdit H, Can E, Del E, Q E, Exi E"
+            << "Browse"
+            << "";
+        storetest::newRow(store, "modify, saved")
+            << QStringList{"modify", "name", "saveEdit"} << ""
+            << "edits D, New E, Med E, SaveNew H, SaveEdit D, Can E, Del E, Q E, Exi E"
+            << "Browse"
+            << "";
+        storetest::newRow(store, "new, saved, cancel")
+            << QStringList{"new"} + fill + QStringList{"saveNew", "cancel"} << ""
+            << "edits D, New E, Med E, SaveNew D, SaveEdit H, Can D, Del E, Q E, Exi E"
+            << "Browse"
+            << "";
+        storetest::newRow(store, "modify, saved, cancel")
+            << QStringList{"modify", "name", "saveEdit", "cancel"} << ""
+            << "edits D, New E, Med E, SaveNew H, SaveEdit D, Can D, Del E, Q E, Exi E"
+            << "Browse"
+            << "";
+        storetest::newRow(store, "new, cancel")
+            << QStringList{"new", "name", "cancel"} << ""
+            << "edits D, New E, Med E, SaveNew D, SaveEdit H, Can D, Del E, Q E, Exi E"
+            << "Browse"
+            << "";
+        storetest::newRow(store, "modify, cancel")
+            << QStringList{"modify", "name", "cancel"} << ""
+            << "edits D, New E, Med E, SaveNew H, SaveEdit D, Can D, Del E, Q E, Exi E"
+            << "Browse"
+            << "";
+    }
 }
 
 void TestModes::modesAfterEachHandler()
@@ -306,11 +328,16 @@ void TestModes::modesAfterEachHandler()
             QTest::keyClick(w.DBEJPhone, Qt::Key_Backspace);
             QCOMPARE(w.DBEJPhone->text(), QString());
         } else if (step == QLatin1String("refuse")) {
-            testsupport::exec(f.path(),
-                              QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON Dept BEGIN "
-                                             "SELECT RAISE(ABORT, 'refused'); END; "
-                                             "CREATE TRIGGER no_update BEFORE UPDATE ON Dept BEGIN "
-                                             "SELECT RAISE(ABORT, 'refused'); END"));
+            f.store().exec(
+                f.store().isServer()
+                    ? QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql "
+                                     "AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                                     "CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON Dept "
+                                     "FOR EACH ROW EXECUTE FUNCTION refuse()")
+                    : QStringLiteral("CREATE TRIGGER no_insert BEFORE INSERT ON Dept BEGIN "
+                                     "SELECT RAISE(ABORT, 'refused'); END; "
+                                     "CREATE TRIGGER no_update BEFORE UPDATE ON Dept BEGIN "
+                                     "SELECT RAISE(ABORT, 'refused'); END"));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
@@ -337,31 +364,32 @@ void TestModes::requiredCheck_data()
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("passes");
-
-    QTest::newRow("all four filled") << "Zhou"
-                                     << "Acme"
-                                     << "010-1"
-                                     << "Road 1" << true;
-    QTest::newRow("name empty") << ""
-                                << "Acme"
-                                << "010-1"
-                                << "Road 1" << false;
-    QTest::newRow("company empty") << "Zhou"
-                                   << ""
-                                   << "010-1"
-                                   << "Road 1" << false;
-    QTest::newRow("office phone empty") << "Zhou"
-                                        << "Acme"
-                                        << ""
-                                        << "Road 1" << false;
-    QTest::newRow("company address empty") << "Zhou"
-                                           << "Acme"
-                                           << "010-1"
-                                           << "" << false;
-    QTest::newRow("one blank counts as filled") << " "
-                                                << " "
-                                                << "1"
-                                                << " " << true;
+    for (const QString &store : storetest::stores) {
+        storetest::newRow(store, "all four filled") << "Zhou"
+                                                    << "Acme"
+                                                    << "010-1"
+                                                    << "Road 1" << true;
+        storetest::newRow(store, "name empty") << ""
+                                               << "Acme"
+                                               << "010-1"
+                                               << "Road 1" << false;
+        storetest::newRow(store, "company empty") << "Zhou"
+                                                  << ""
+                                                  << "010-1"
+                                                  << "Road 1" << false;
+        storetest::newRow(store, "office phone empty") << "Zhou"
+                                                       << "Acme"
+                                                       << ""
+                                                       << "Road 1" << false;
+        storetest::newRow(store, "company address empty") << "Zhou"
+                                                          << "Acme"
+                                                          << "010-1"
+                                                          << "" << false;
+        storetest::newRow(store, "one blank counts as filled") << " "
+                                                               << " "
+                                                               << "1"
+                                                               << " " << true;
+    }
 }
 
 void TestModes::requiredCheck()
@@ -468,16 +496,18 @@ void TestModes::phoneEditsTakeDigitsAndHyphensOnly_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-
-    const QString number = QStringLiteral("+86 (10) 6275-1234");
-    QTest::newRow("office phone") << "DBEJPhone" << number << "86106275-1234";
-    QTest::newRow("fax") << "DBEFax" << number << "86106275-1234";
-    QTest::newRow("home phone") << "DBEHPhone" << number << "86106275-1234";
-    QTest::newRow("mobile") << "DBEMoblio" << number << "86106275-1234";
-    QTest::newRow("mobile, Chinese and full-width digits") << "DBEMoblio"
-                                                           << "手机１３9a00"
-                                                           << "900";
-    QTest::newRow("company takes the keys unchanged") << "DBEDept" << number << number;
+    for (const QString &store : storetest::stores) {
+        const QString number = QStringLiteral("+86 (10) 6275-1234");
+        storetest::newRow(store, "office phone") << "DBEJPhone" << number << "86106275-1234";
+        storetest::newRow(store, "fax") << "DBEFax" << number << "86106275-1234";
+        storetest::newRow(store, "home phone") << "DBEHPhone" << number << "86106275-1234";
+        storetest::newRow(store, "mobile") << "DBEMoblio" << number << "86106275-1234";
+        storetest::newRow(store, "mobile, Chinese and full-width digits") << "DBEMoblio"
+                                                                          << "手机１３9a00"
+                                                                          << "900";
+        storetest::newRow(store, "company takes the keys unchanged")
+            << "DBEDept" << number << number;
+    }
 }
 
 void TestModes::phoneEditsTakeDigitsAndHyphensOnly()
@@ -493,9 +523,10 @@ void TestModes::escape_data()
 {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("restores");
-
-    QTest::newRow("fax keeps its text") << "DBEFax" << false;
-    QTest::newRow("city puts back its value") << "DBECity" << true;
+    for (const QString &store : storetest::stores) {
+        storetest::newRow(store, "fax keeps its text") << "DBEFax" << false;
+        storetest::newRow(store, "city puts back its value") << "DBECity" << true;
+    }
 }
 
 void TestModes::escape()
@@ -585,11 +616,13 @@ void TestModes::newCardLeftByAMove_data()
 {
     QTest::addColumn<QString>("move");
     QTest::addColumn<QString>("typed");
-
-    for (const char *move : {"navigator", "grid click", "arrow key"}) {
-        QTest::addRow("%s, complete", move) << move << "complete";
-        QTest::addRow("%s, only a phone number", move) << move << "phone";
-        QTest::addRow("%s, untouched", move) << move << "";
+    for (const QString &store : storetest::stores) {
+        for (const char *move : {"navigator", "grid click", "arrow key"}) {
+            QTest::addRow("%s: %s, complete", qPrintable(store), move) << move << "complete";
+            QTest::addRow("%s: %s, only a phone number", qPrintable(store), move)
+                << move << "phone";
+            QTest::addRow("%s: %s, untouched", qPrintable(store), move) << move << "";
+        }
     }
 }
 
@@ -650,9 +683,10 @@ void TestModes::newCardLeftByAMove()
 void TestModes::modifiedCardWithoutANameStays_data()
 {
     QTest::addColumn<QString>("move");
-
-    for (const char *move : {"navigator", "grid click", "arrow key"})
-        QTest::newRow(move) << move;
+    for (const QString &store : storetest::stores) {
+        for (const char *move : {"navigator", "grid click", "arrow key"})
+            storetest::newRow(store, move) << move;
+    }
 }
 
 // Clearing the name and moving: the required-field message, no move, the card
@@ -726,16 +760,17 @@ void TestModes::sizeTenEditLimit_data()
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-
-    QTest::newRow("ten digits") << "DBEPart"
-                                << "12345678901"
-                                << "1234567890";
-    QTest::newRow("five Chinese characters") << "DBEJob"
-                                             << "一二三四五六"
-                                             << "一二三四五";
-    QTest::newRow("a character that would cross the limit") << "DBECity"
-                                                            << "123456789北x"
-                                                            << "123456789x";
+    for (const QString &store : storetest::stores) {
+        storetest::newRow(store, "ten digits") << "DBEPart"
+                                               << "12345678901"
+                                               << "1234567890";
+        storetest::newRow(store, "five Chinese characters") << "DBEJob"
+                                                            << "一二三四五六"
+                                                            << "一二三四五";
+        storetest::newRow(store, "a character that would cross the limit") << "DBECity"
+                                                                           << "123456789北x"
+                                                                           << "123456789x";
+    }
 }
 
 void TestModes::sizeTenEditLimit()

@@ -40,6 +40,8 @@ public:
 
     // Every row and the tables of the store, to tell whether it changed.
     QList<QStringList> dump() const;
+    // Every row of a select on the store, each value as text.
+    QList<QStringList> rows(const QString &sql) const { return m_cards.rows(sql); }
 
     // Presses ButQ and gives the new query window (nullptr when none came).
     TfrmQuery *openQuery();

@@ -2,7 +2,9 @@
 // the completing field box and the focus rule, a field text that names no
 // column, where it is placed, closing, several windows at once, each a window
 // of its own beside the main window, and a search
-// refused while the main window is modifying or adding a card.
+// refused while the main window is modifying or adding a card. What reaches the
+// cards runs on a card file and on a server alike; the field box, its focus
+// rule and the placement never do, and run on a file.
 
 #include "Application.h"
 #include "CardStore.h"
@@ -76,7 +78,9 @@ protected:
 private slots:
     void initTestCase();
 
+    void newWindowStartsOnAllCards_data() { storetest::addStoreRows(); }
     void newWindowStartsOnAllCards();
+    void keyboardSearch_data() { storetest::addStoreRows(); }
     void keyboardSearch();
     void completion_data();
     void completion();
@@ -88,8 +92,11 @@ private slots:
     void placement();
     void closingHides_data();
     void closingHides();
+    void releasedWithMainWindow_data() { storetest::addStoreRows(); }
     void releasedWithMainWindow();
+    void twoWindowsAtTheSamePlace_data() { storetest::addStoreRows(); }
     void twoWindowsAtTheSamePlace();
+    void windowsOfTheirOwn_data() { storetest::addStoreRows(); }
     void windowsOfTheirOwn();
     void searchRefusedWhileEditing_data();
     void searchRefusedWhileEditing();
@@ -105,7 +112,7 @@ void TestQueryWindow::initTestCase()
 
 void TestQueryWindow::initFixture()
 {
-    m_fixture = std::make_unique<Fixture>();
+    m_fixture = std::make_unique<Fixture>(storetest::currentStore());
     QVERIFY(m_fixture->show());
 }
 
@@ -238,9 +245,11 @@ void TestQueryWindow::captionThatNamesNoFieldIsRefused_data()
 {
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("no caption at all") << "xyz";
-    QTest::newRow("E_mail in another letter case") << "e_mail";
-    QTest::newRow("empty") << "";
+    for (const QString &store : storetest::stores) {
+        storetest::newRow(store, "no caption at all") << "xyz";
+        storetest::newRow(store, "E_mail in another letter case") << "e_mail";
+        storetest::newRow(store, "empty") << "";
+    }
 }
 
 // A field text that is neither "全部" nor a caption runs nothing: the box names
@@ -386,11 +395,15 @@ void TestQueryWindow::closingHides_data()
 {
     QTest::addColumn<QueryAction>("action");
 
-    QTest::newRow("Button2") << QueryAction([](TfrmQuery *query) { query->Button2->click(); });
-    QTest::newRow("Alt+C") << QueryAction([](TfrmQuery *query) {
-        QTest::keyClick(query->windowHandle(), Qt::Key_C, Qt::AltModifier);
-    });
-    QTest::newRow("close box") << QueryAction([](TfrmQuery *query) { query->close(); });
+    for (const QString &store : storetest::stores) {
+        storetest::newRow(store, "Button2")
+            << QueryAction([](TfrmQuery *query) { query->Button2->click(); });
+        storetest::newRow(store, "Alt+C") << QueryAction([](TfrmQuery *query) {
+            QTest::keyClick(query->windowHandle(), Qt::Key_C, Qt::AltModifier);
+        });
+        storetest::newRow(store, "close box")
+            << QueryAction([](TfrmQuery *query) { query->close(); });
+    }
 }
 
 // Closing hides the window and changes nothing else; it stays hidden when
@@ -498,10 +511,11 @@ void TestQueryWindow::searchRefusedWhileEditing_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
 
-    for (const char *button : {"ButMed", "ButNew"})
-        for (const char *caption : {"城市", "全部"})
-            QTest::addRow("%s, %s", button, caption)
-                << QString::fromLatin1(button) << QString::fromUtf8(caption);
+    for (const QString &store : storetest::stores)
+        for (const char *button : {"ButMed", "ButNew"})
+            for (const char *caption : {"城市", "全部"})
+                QTest::addRow("%s: %s, %s", qPrintable(store), button, caption)
+                    << QString::fromLatin1(button) << QString::fromUtf8(caption);
 }
 
 // While the main window modifies or adds a card, a search from a query window
@@ -552,12 +566,10 @@ void TestQueryWindow::searchRefusedWhileEditing()
 
     (button == QLatin1String("ButNew") ? main.ButSaveNew : main.ButSaveEdit)->click();
     QCOMPARE(main.ADOQuery1->state(), dataset::Query::State::Browse);
-    QCOMPARE(testsupport::rows(m_fixture->path(),
-                               QStringLiteral("select Name, Dept, JPhone, JAddress, Del from Dept "
-                                              "where Name = '周九'")),
+    QCOMPARE(m_fixture->rows(QStringLiteral("select Name, Dept, JPhone, JAddress, Del from Dept "
+                                            "where Name = '周九'")),
              (QList<QStringList>{typed + QStringList{"否"}}));
-    QCOMPARE(testsupport::rows(m_fixture->path(),
-                               QStringLiteral("select count(*) from Dept where Name = '张三'")),
+    QCOMPARE(m_fixture->rows(QStringLiteral("select count(*) from Dept where Name = '张三'")),
              (QList<QStringList>{{button == QLatin1String("ButNew") ? "1" : "0"}}));
 }
 

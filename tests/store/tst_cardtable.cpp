@@ -1,5 +1,9 @@
-// Table Dept as store::createTableStatement() makes it.
+// Table Dept as store::createTableStatement() makes it in a card file; the
+// server's table, which store::createTeamCardTable() makes, is checked column
+// by column in the server's own test. A row added by another program is a live
+// card on either store.
 
+#include "CardStoreFixture.h"
 #include "CardTable.h"
 
 #include <QTest>
@@ -47,6 +51,7 @@ class TestCardTable : public QObject
     Q_OBJECT
 private slots:
     void columnsAsTheProgramExpectsThem();
+    void delDefaultsToLive_data() { storetest::addStoreRows(); }
     void delDefaultsToLive();
 };
 
@@ -80,12 +85,11 @@ void TestCardTable::columnsAsTheProgramExpectsThem()
 // A row added by another program without a flag is still a live card.
 void TestCardTable::delDefaultsToLive()
 {
-    const Database db = createdTable();
-    QCOMPARE(sqlite3_exec(db.get(), "insert into Dept (Name) values ('张三')", nullptr, nullptr,
-                          nullptr),
-             SQLITE_OK);
-    QCOMPARE(select(db.get(), "select ID, Name, Dept, Del from Dept"),
-             QStringList{"1|张三|<NULL>|否"});
+    QFETCH(QString, store);
+    const storetest::CardStoreFixture cards(store);
+    cards.exec(QStringLiteral("insert into Dept (Name) values ('张三')"));
+    QCOMPARE(cards.select(QStringLiteral("select ID, Name, Dept, Del from Dept")),
+             QStringLiteral("1|张三|<NULL>|否"));
 }
 
 QTEST_GUILESS_MAIN(TestCardTable)

@@ -1,9 +1,11 @@
 // A load of the card list that fails leaves the list as it was: the same rows,
-// the same current card, and the error for the caller.
+// the same current card, and the error for the caller; on a card file and on a
+// server alike.
 
 #include "SqliteFile.h"
 
 #include "CardStore.h"
+#include "CardStoreFixture.h"
 #include "FaultVfs.h"
 
 #include <QTest>
@@ -11,7 +13,7 @@
 
 using datasettest::CardQuery;
 using datasettest::errorOf;
-using datasettest::SqliteFile;
+using storetest::CardStoreFixture;
 
 namespace {
 
@@ -34,36 +36,48 @@ private slots:
     void cleanup() { faultvfs::clear(); }
     void failedReloadKeepsTheList_data();
     void failedReloadKeepsTheList();
+    void firstLoadThatFailsStaysClosed_data() { storetest::addStoreRows(); }
     void firstLoadThatFailsStaysClosed();
 };
 
 void TestReload::failedReloadKeepsTheList_data()
 {
+    QTest::addColumn<QString>("store");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("refused statement") << store::baseStatement + QStringLiteral(" and City like")
-                                       << false << QStringLiteral("incomplete input");
+    using storetest::newRow;
+    using storetest::postgresql;
+    using storetest::sqlite;
+    const QString refused = store::baseStatement + QStringLiteral(" and City like");
+    newRow(sqlite, "refused statement")
+        << sqlite << refused << false << QStringLiteral("incomplete input");
+    newRow(postgresql, "refused statement")
+        << postgresql << refused << false << QStringLiteral("syntax error at end of input");
     // 乙 is the second row: the load fails after it has read a row.
-    QTest::newRow("fails after reading rows")
-        << store::baseStatement +
-               QStringLiteral(" and (case when Name = '乙' then abs(-9223372036854775807 - 1) "
-                              "else 1 end)")
-        << false << QStringLiteral("integer overflow");
-    QTest::newRow("file locked") << store::baseStatement + QStringLiteral(" and City = '北京'")
-                                 << true << QStringLiteral("锁定");
+    const QString overflow =
+        store::baseStatement +
+        QStringLiteral(" and (case when Name = '乙' then abs(-9223372036854775807 - 1) "
+                       "else 1 end) > 0");
+    newRow(sqlite, "fails after reading rows")
+        << sqlite << overflow << false << QStringLiteral("integer overflow");
+    newRow(postgresql, "fails after reading rows")
+        << postgresql << overflow << false << QStringLiteral("bigint out of range");
+    newRow(sqlite, "file locked") << sqlite
+                                  << store::baseStatement + QStringLiteral(" and City = '北京'")
+                                  << true << QStringLiteral("锁定");
 }
 
 void TestReload::failedReloadKeepsTheList()
 {
+    QFETCH(QString, store);
     QFETCH(QString, statement);
     QFETCH(bool, locked);
     QFETCH(QString, error);
-    SqliteFile file;
-    QVERIFY(file.exec(QStringLiteral("insert into Dept (Name, City, Del) values ('甲', '北京', "
-                                     "'否'), ('乙', '上海', '否'), ('丙', '北京', '否')"))
-                .isEmpty());
+    const CardStoreFixture file(store, QList<QStringList>{{"甲", "", "", "", "北京"},
+                                                          {"乙", "", "", "", "上海"},
+                                                          {"丙", "", "", "", "北京"}});
     CardQuery cards(file.connectionString());
     cards.list.CurrentSQL = store::baseStatement;
     cards.list.ReloadCards();
@@ -92,7 +106,8 @@ void TestReload::failedReloadKeepsTheList()
 
 void TestReload::firstLoadThatFailsStaysClosed()
 {
-    SqliteFile file;
+    QFETCH(QString, store);
+    const CardStoreFixture file(store);
     CardQuery cards(file.connectionString());
     cards.list.CurrentSQL = store::baseStatement + QStringLiteral(" and City like");
     QVERIFY(!errorOf([&] { cards.list.ReloadCards(); }).isEmpty());

@@ -19,6 +19,20 @@ void addStoreRows()
         QTest::newRow(qPrintable(store)) << store;
 }
 
+QTestData &newRow(const QString &store, const char *name)
+{
+    return QTest::addRow("%s: %s", qPrintable(store), name);
+}
+
+QString currentStore()
+{
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    for (const QString &store : stores)
+        if (tag == store || tag.startsWith(store + QLatin1String(": ")))
+            return store;
+    return sqlite;
+}
+
 CardStoreFixture::CardStoreFixture(const QString &store, const QList<QStringList> &cards,
                                    const QString &server)
 {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTestData>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,13 @@ inline const QStringList stores{sqlite, postgresql};
 // The data of a test that takes nothing but the store: a column "store" with
 // a row for each.
 void addStoreRows();
+
+// A row of a test's data for the store, tagged "store: name", for a test whose
+// fixture takes its store from the tag (currentStore()).
+QTestData &newRow(const QString &store, const char *name);
+// The store that the running data row's tag names: the tag is the store's
+// name or begins with it and ": ". A row of no store runs on a file.
+QString currentStore();
 
 class CardStoreFixture
 {

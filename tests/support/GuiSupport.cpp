@@ -66,12 +66,12 @@ QStringList listedNames(const dataset::Query &query)
 }
 
 MainWindowFixture::MainWindowFixture(const std::vector<testsupport::Card> &cards,
-                                     const QString &beforeStart)
-    : m_file(cards)
+                                     const QString &beforeStart, const QString &store)
+    : m_store(store, cards)
 {
     if (!beforeStart.isEmpty())
-        testsupport::exec(m_file.path(), beforeStart);
-    window = std::make_unique<TfrmMain>(m_file.path());
+        m_store.exec(beforeStart);
+    window = std::make_unique<TfrmMain>(m_store.cardFile());
 }
 
 void WindowTest::init()

@@ -5,6 +5,7 @@
 // names a card list holds, and a main window over a temporary card file.
 
 #include "Application.h"
+#include "CardStoreFixture.h"
 #include "Query.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
@@ -60,25 +61,29 @@ template <typename Window> void whenShown(std::function<void(Window &)> act)
 // The Name of every row the query holds, in row order; empty when it is closed.
 QStringList listedNames(const dataset::Query &query);
 
-// A card file with the given cards and a main window over it; beforeStart, one
-// or more statements, runs on the file before the window opens it.
+// The given cards on a store (a card file unless told) and a main window over
+// them; beforeStart, one or more statements, runs on the store before the
+// window opens it.
 class MainWindowFixture
 {
 public:
     explicit MainWindowFixture(const std::vector<testsupport::Card> &cards,
-                               const QString &beforeStart = QString());
+                               const QString &beforeStart = QString(),
+                               const QString &store = storetest::sqlite);
     MainWindowFixture(const MainWindowFixture &) = delete;
     MainWindowFixture &operator=(const MainWindowFixture &) = delete;
 
-    QString path() const { return m_file.path(); }
+    // The card file's path; on a server, libpq's key=value form.
+    QString path() const { return m_store.cardFile(); }
+    const storetest::CardStoreFixture &store() const { return m_store; }
     // False when the main window could not be shown and made active.
     bool show() { return showActive(window.get()); }
 
 private:
-    testsupport::TempCardFile m_file;
+    storetest::CardStoreFixture m_store;
 
 public:
-    // Made after the file, so closed before the file is removed.
+    // Made after the cards, so closed before they are removed.
     std::unique_ptr<TfrmMain> window;
 };
 
