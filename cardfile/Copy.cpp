@@ -307,34 +307,6 @@ private:
     sqlite3 *m_db;
 };
 
-// Appends one value in COPY's text form: \N for NULL, and a backslash before
-// the characters that end a value or a row.
-void appendCopyValue(QByteArray &line, const RawValue &value)
-{
-    if (value.isNull) {
-        line.append("\\N");
-        return;
-    }
-    for (const char c : value.text) {
-        switch (c) {
-        case '\\':
-            line.append("\\\\");
-            break;
-        case '\t':
-            line.append("\\t");
-            break;
-        case '\n':
-            line.append("\\n");
-            break;
-        case '\r':
-            line.append("\\r");
-            break;
-        default:
-            line.append(c);
-        }
-    }
-}
-
 // A server's connection inside the transaction that writes it. Table Dept is
 // made when the database has none; else it is locked against other writers,
 // so that the keys read stay the highest until the commit.
@@ -374,43 +346,35 @@ public:
 
     void writeCards(const std::function<void(const CardSink &)> &feed) override
     {
-        QByteArray line;
-        m_pg.copyIn(QStringLiteral("COPY Dept (%1) FROM STDIN").arg(keyedColumns()),
-                    [&](const std::function<void(std::string_view)> &send) {
-                        feed([&](qint64 key, const RawValue *values) {
-                            line.setNum(key);
-                            for (int c = 0; c < column::Count; ++c) {
-                                line.append('\t');
-                                appendCopyValue(line, values[c]);
-                            }
-                            line.append('\n');
-                            send(std::string_view(line.constData(), std::size_t(line.size())));
-                        });
-                    });
+        dataset::PgConnection::CopyIn copy(
+            m_pg, QStringLiteral("COPY Dept (%1) FROM STDIN").arg(keyedColumns()));
+        QByteArray key;
+        feed([&](qint64 id, const RawValue *values) {
+            key.setNum(id);
+            copy.add(std::string_view(key.constData(), std::size_t(key.size())));
+            for (int c = 0; c < column::Count; ++c)
+                add(copy, values[c]);
+            copy.endRow();
+        });
+        copy.finish();
     }
 
     void writePictures(const std::function<void(const PictureSink &)> &feed) override
     {
         store::makeCardImageTable(m_pg);
-        QByteArray line;
-        m_pg.copyIn(
-            QStringLiteral("COPY CardImage (ID, Picture, Stored) FROM STDIN"),
-            [&](const std::function<void(std::string_view)> &send) {
-                feed([&](qint64 key, std::string_view jpeg, std::string_view stored) {
-                    // bytea in its hex form, its backslash escaped for COPY.
-                    line.setNum(key);
-                    line.append("\t\\\\x");
-                    line.append(
-                        QByteArray::fromRawData(jpeg.data(), qsizetype(jpeg.size())).toHex());
-                    line.append('\t');
-                    RawValue storedValue;
-                    storedValue.isNull = false;
-                    storedValue.text = stored;
-                    appendCopyValue(line, storedValue);
-                    line.append('\n');
-                    send(std::string_view(line.constData(), std::size_t(line.size())));
-                });
-            });
+        dataset::PgConnection::CopyIn copy(
+            m_pg, QStringLiteral("COPY CardImage (ID, Picture, Stored) FROM STDIN"));
+        QByteArray value;
+        feed([&](qint64 id, std::string_view jpeg, std::string_view stored) {
+            value.setNum(id);
+            copy.add(std::string_view(value.constData(), std::size_t(value.size())));
+            // bytea in its hex form.
+            value = "\\x" + QByteArray::fromRawData(jpeg.data(), qsizetype(jpeg.size())).toHex();
+            copy.add(std::string_view(value.constData(), std::size_t(value.size())));
+            copy.add(stored);
+            copy.endRow();
+        });
+        copy.finish();
     }
 
     void numberAfter(qint64 highest) override
@@ -421,6 +385,14 @@ public:
     }
 
 private:
+    static void add(dataset::PgConnection::CopyIn &copy, const RawValue &value)
+    {
+        if (value.isNull)
+            copy.addNull();
+        else
+            copy.add(value.text);
+    }
+
     dataset::PgConnection &m_pg;
     QString m_sequence;
     qint64 m_numbered = 0;

@@ -7,7 +7,6 @@
 #include "JetColumns.h"
 #include "JetReader.h"
 #include "OpenCardFile.h"
-#include "Params.h"
 #include "PgConnection.h"
 #include "PgError.h"
 #include "Statement.h"
@@ -30,35 +29,30 @@ struct EnoughCards
 
 // Adds the cards it is given to table Dept, once the import is known to
 // write: on a file through one prepared statement, a card at a time; on a
-// server many cards to a statement, each value a parameter, so that the
-// server is not waited for once per card.
+// server through one COPY, which takes the cards as they come without waiting
+// for the server once per card or per batch.
 class CardWriter
 {
 public:
     explicit CardWriter(dataset::Connection &connection)
     {
         if (connection.isServer())
-            m_server = connection.server();
+            m_copy.emplace(*connection.server(),
+                           QStringLiteral("COPY Dept (%1) FROM STDIN")
+                               .arg(cardColumnNames().join(QLatin1Char(','))));
         else
             m_insert.emplace(connection.handle(), insertStatement(cardColumnNames()));
     }
 
     void write(const Card &card)
     {
-        if (m_server) {
-            for (const CardValue &value : card)
-                if (value)
-                    m_rows.add(*value);
-                else
-                    m_rows.addNull();
-            if (++m_buffered == serverBatch)
-                flush();
-            return;
-        }
         for (int c = 0; c < column::Count; ++c) {
             const CardValue &value = card[std::size_t(c)];
             if (!value) {
-                m_insert->bindNull(c + 1);
+                if (m_copy)
+                    m_copy->addNull();
+                else
+                    m_insert->bindNull(c + 1);
                 continue;
             }
             // Encoded into a buffer kept for the column, so that SQLite may read
@@ -66,54 +60,31 @@ public:
             std::string &buffer = m_buffers[std::size_t(c)];
             buffer.resize(std::size_t(m_utf8.requiredSpace(value->size())));
             const char *end = m_utf8.appendToBuffer(buffer.data(), *value);
-            m_insert->bindText(c + 1, buffer.data(), int(end - buffer.data()));
+            if (m_copy)
+                m_copy->add(std::string_view(buffer.data(), std::size_t(end - buffer.data())));
+            else
+                m_insert->bindText(c + 1, buffer.data(), int(end - buffer.data()));
+        }
+        if (m_copy) {
+            m_copy->endRow();
+            return;
         }
         m_insert->step();
         m_insert->reset();
     }
 
-    // Sends the cards still held back; the server has them all after it.
+    // Ends the cards; the server has them all after it.
     void finish()
     {
-        if (m_server && m_buffered > 0)
-            flush();
+        if (m_copy)
+            m_copy->finish();
     }
 
 private:
-    // Cards to one statement on a server: well under the 65535 parameters
-    // a statement may have.
-    static constexpr int serverBatch = 1000;
-
-    void flush()
-    {
-        if (m_buffered != m_batchRows) {
-            QStringList rows;
-            for (int row = 0; row < m_buffered; ++row) {
-                QStringList values;
-                for (int c = 1; c <= column::Count; ++c)
-                    values.append(QLatin1Char('$') + QString::number(row * column::Count + c));
-                rows.append(QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')'));
-            }
-            m_batch =
-                QStringLiteral("INSERT INTO Dept (%1) VALUES %2")
-                    .arg(cardColumnNames().join(QLatin1Char(',')), rows.join(QLatin1Char(',')));
-            m_batchRows = m_buffered;
-        }
-        m_server->exec(m_batch, m_rows);
-        m_rows = dataset::Params();
-        m_buffered = 0;
-    }
-
     std::optional<dataset::Statement> m_insert;
+    std::optional<dataset::PgConnection::CopyIn> m_copy;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::array<std::string, column::Count> m_buffers;
-
-    dataset::PgConnection *m_server = nullptr;
-    dataset::Params m_rows;
-    int m_buffered = 0;
-    // The statement for a batch of m_batchRows cards.
-    QString m_batch;
-    int m_batchRows = 0;
 };
 
 // Takes what a reader reads from one source into its result: checks each

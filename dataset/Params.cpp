@@ -4,16 +4,12 @@
 
 namespace dataset {
 
-namespace {
-
 void refuseNul(std::string_view utf8)
 {
     if (utf8.find('\0') != std::string_view::npos)
         throw DataSetError(QStringLiteral("文本中有空字符（NUL），数据库服务器不能保存它，"
                                           "这次操作没有完成。请去掉这个字符后再试。"));
 }
-
-} // namespace
 
 Params::Params(std::initializer_list<QString> texts)
 {

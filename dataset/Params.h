@@ -8,6 +8,10 @@
 
 namespace dataset {
 
+// Throws DataSetError for text holding a NUL character, which PostgreSQL's
+// text cannot hold and which would otherwise silently end the value.
+void refuseNul(std::string_view utf8);
+
 // The values of a statement's parameters $1, $2, ..., in order: each UTF-8
 // text or NULL. They travel to the server apart from the statement text, so no
 // value can ever be read as part of a statement.

@@ -20,6 +20,10 @@ namespace {
 // How long one wait for the server's socket lasts before OnWaiting is called.
 constexpr int waitSliceMs = 100;
 
+// The data of a COPY goes to the server in blocks of about this size: each
+// PQputCopyData costs a little, a row is small.
+constexpr qsizetype copyBlockSize = 1 << 20;
+
 // The SQLSTATE codes that get texts of their own (PostgreSQL's errcodes.txt).
 const QByteArray invalidPassword = QByteArrayLiteral("28P01");
 const QByteArray invalidAuthorization = QByteArrayLiteral("28000");
@@ -501,61 +505,111 @@ PgResult PgConnection::describe(const QString &sql)
     return finishStatement();
 }
 
-PgResult PgConnection::copyIn(
-    const QString &sql,
-    const std::function<void(const std::function<void(std::string_view)> &send)> &write)
+PgConnection::CopyIn::CopyIn(PgConnection &connection, const QString &sql)
+    : m_connection(connection)
 {
-    ensureOpen();
-    const BusyScope busy(*this);
+    m_connection.ensureOpen();
+    m_busy = std::make_unique<BusyScope>(m_connection);
+    pg_conn *conn = m_connection.m_conn;
     const QByteArray text = sql.toUtf8();
-    send(PQsendQuery(m_conn, text.constData()));
-    while (PQisBusy(m_conn) && waitForSocket(POLLIN) && PQconsumeInput(m_conn)) {
+    m_connection.send(PQsendQuery(conn, text.constData()));
+    while (PQisBusy(conn) && m_connection.waitForSocket(POLLIN) && PQconsumeInput(conn)) {
     }
-    {
-        PgResult started(PQgetResult(m_conn));
-        if (!started.get() || PQresultStatus(started.get()) != PGRES_COPY_IN) {
-            // An error, or a statement that is no COPY FROM STDIN: its
-            // results tell which.
-            if (started.get() && PQresultStatus(started.get()) == PGRES_FATAL_ERROR) {
-                const PgError error = statementError(started.get());
-                while (PGresult *rest = PQgetResult(m_conn))
-                    PQclear(rest);
-                throw error;
-            }
-            finishStatement();
-            throw PgError(PgError::Kind::Statement,
-                          QStringLiteral("这条语句不是 COPY FROM STDIN，不能用来发送数据。"));
+    PgResult started(PQgetResult(conn));
+    if (started.get() && PQresultStatus(started.get()) == PGRES_COPY_IN) {
+        m_block.reserve(copyBlockSize + 4096);
+        return;
+    }
+    // An error, or a statement that is no COPY FROM STDIN: its results tell
+    // which.
+    if (started.get() && PQresultStatus(started.get()) == PGRES_FATAL_ERROR) {
+        const PgError error = m_connection.statementError(started.get());
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+        throw error;
+    }
+    m_connection.finishStatement();
+    throw PgError(PgError::Kind::Statement,
+                  QStringLiteral("这条语句不是 COPY FROM STDIN，不能用来发送数据。"));
+}
+
+PgConnection::CopyIn::~CopyIn()
+{
+    pg_conn *conn = m_connection.m_conn;
+    if (!m_finished && conn && PQstatus(conn) == CONNECTION_OK) {
+        PQputCopyEnd(conn, "the copy was abandoned");
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+    }
+}
+
+void PgConnection::CopyIn::add(std::string_view utf8)
+{
+    refuseNul(utf8);
+    if (m_inRow)
+        m_block.append('\t');
+    m_inRow = true;
+    // A backslash before the characters that would end a value or a row.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        char escaped;
+        switch (utf8[i]) {
+        case '\\':
+            escaped = '\\';
+            break;
+        case '\t':
+            escaped = 't';
+            break;
+        case '\n':
+            escaped = 'n';
+            break;
+        case '\r':
+            escaped = 'r';
+            break;
+        default:
+            continue;
         }
+        m_block.append(utf8.data() + plain, qsizetype(i - plain));
+        m_block.append('\\').append(escaped);
+        plain = i + 1;
     }
-    // Large blocks: each PQputCopyData costs a little, a row is small.
-    constexpr qsizetype blockSize = 1 << 20;
-    QByteArray block;
-    block.reserve(blockSize + 4096);
-    const auto flush = [&] {
-        if (block.isEmpty())
-            return;
-        if (PQputCopyData(m_conn, block.constData(), int(block.size())) != 1)
-            throw lostError();
-        block.clear();
-    };
-    try {
-        write([&](std::string_view piece) {
-            block.append(piece.data(), qsizetype(piece.size()));
-            if (block.size() >= blockSize)
-                flush();
-        });
+    m_block.append(utf8.data() + plain, qsizetype(utf8.size() - plain));
+}
+
+void PgConnection::CopyIn::addNull()
+{
+    if (m_inRow)
+        m_block.append('\t');
+    m_inRow = true;
+    m_block.append("\\N");
+}
+
+void PgConnection::CopyIn::endRow()
+{
+    m_block.append('\n');
+    m_inRow = false;
+    if (m_block.size() >= copyBlockSize)
         flush();
-    } catch (...) {
-        if (PQstatus(m_conn) == CONNECTION_OK) {
-            PQputCopyEnd(m_conn, "the data could not be made");
-            while (PGresult *rest = PQgetResult(m_conn))
-                PQclear(rest);
-        }
-        throw;
-    }
-    if (PQputCopyEnd(m_conn, nullptr) != 1)
-        throw lostError();
-    return finishStatement();
+}
+
+void PgConnection::CopyIn::flush()
+{
+    if (m_block.isEmpty())
+        return;
+    if (PQputCopyData(m_connection.m_conn, m_block.constData(), int(m_block.size())) != 1)
+        throw m_connection.lostError();
+    m_block.clear();
+}
+
+PgResult PgConnection::CopyIn::finish()
+{
+    flush();
+    m_finished = true;
+    if (PQputCopyEnd(m_connection.m_conn, nullptr) != 1)
+        throw m_connection.lostError();
+    PgResult result = m_connection.finishStatement();
+    m_busy.reset();
+    return result;
 }
 
 void PgConnection::readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink)

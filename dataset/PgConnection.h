@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -91,15 +92,8 @@ public:
     // The server's description of a statement's result, without running it:
     // the columns with their types and the table columns they come from.
     PgResult describe(const QString &sql);
-    // Runs a COPY ... FROM STDIN statement: write sends its rows, in COPY's
-    // text form, by calling send with pieces of it (whole rows or not), which
-    // go to the server in large blocks. When write throws, the copy ends as
-    // failed on the server (what it took is discarded) and the exception
-    // passes on; an error of the server (a value the column refuses) throws
-    // once the data is sent. Returns the statement's result.
-    PgResult
-    copyIn(const QString &sql,
-           const std::function<void(const std::function<void(std::string_view)> &send)> &write);
+    // A COPY ... FROM STDIN under way: rows are added as the caller has them.
+    class CopyIn;
 
     // Asks the server to stop the statement under way, which then fails with
     // a PgError of kind Cancelled; a connection attempt under way gives up.
@@ -180,6 +174,42 @@ private:
     pg_cancel *m_cancel = nullptr;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_cancelRequested{false};
+};
+
+// A COPY ... FROM STDIN statement on a connection, fed a row at a time by a
+// caller that has its rows one by one (a reader of a file, another store).
+// The rows go to the server in large blocks, in COPY's text form; the
+// connection runs nothing else until the copy is finished or dropped.
+class PgConnection::CopyIn
+{
+public:
+    // Starts the statement. Throws PgError when the server refuses it, or when
+    // it is no COPY FROM STDIN.
+    CopyIn(PgConnection &connection, const QString &sql);
+    // A copy dropped before finish() (an exception, a cancel) ends as failed on
+    // the server, which discards everything it took.
+    ~CopyIn();
+    CopyIn(const CopyIn &) = delete;
+    CopyIn &operator=(const CopyIn &) = delete;
+
+    // The next value of the current row. Text holding a NUL character is
+    // refused (DataSetError), as a parameter's is.
+    void add(std::string_view utf8);
+    void addNull();
+    // Ends the current row.
+    void endRow();
+    // Sends the rest and ends the data; throws the server's error for any of
+    // it (a value a column refuses). Returns the statement's result.
+    PgResult finish();
+
+private:
+    void flush();
+
+    PgConnection &m_connection;
+    std::unique_ptr<BusyScope> m_busy;
+    QByteArray m_block;
+    bool m_inRow = false;
+    bool m_finished = false;
 };
 
 } // namespace dataset

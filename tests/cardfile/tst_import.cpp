@@ -90,6 +90,8 @@ private slots:
     void cancelWritesNothing();
     void valuesStayValues_data();
     void valuesStayValues();
+    void serverRefusalWritesNothing_data();
+    void serverRefusalWritesNothing();
 };
 
 void TestImport::expectedCards_data()
@@ -367,7 +369,8 @@ void TestImport::severalFilesAllOrNone()
         QCOMPARE(file.digest(), before);
 }
 
-// Cancelled half way through, an import writes nothing.
+// Cancelled half way through, an import writes nothing, though a server has
+// taken well over a megabyte of its cards by then.
 void TestImport::cancelWritesNothing()
 {
     QFETCH(QString, store);
@@ -375,7 +378,7 @@ void TestImport::cancelWritesNothing()
     const QTemporaryDir sources;
     const QString source = sources.path() + QStringLiteral("/many.csv");
     QByteArray text("Name,Des\n");
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 60000; ++i)
         text += "card" + QByteArray::number(i) + ",some text\n";
     testsupport::writeFile(source, text);
     const QByteArray before = file.digest();
@@ -393,8 +396,8 @@ void TestImport::cancelWritesNothing()
 
 // Whatever a source holds reaches the store as a value: quotes, backslashes,
 // placeholders, statements and control characters come back as they were,
-// and the table is still there. Over a thousand cards, so that a server gets
-// them in more than one statement.
+// and the table is still there. Over a thousand cards, each value in every
+// one.
 void TestImport::valuesStayValues_data()
 {
     QTest::addColumn<QString>("store");
@@ -441,6 +444,50 @@ void TestImport::valuesStayValues()
     QCOMPARE(notes.first(), value);
     QCOMPARE(notes.count(value), count);
     QCOMPARE(columnValues(file, cardfile::column::Name).last(), QStringLiteral("n1002"));
+}
+
+void TestImport::serverRefusalWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("last");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a card the server refuses")
+        << QByteArray("stop,x\n") << QStringLiteral("refused");
+}
+
+// A server that refuses the last card, after it has taken more than a
+// megabyte of cards before it, keeps none of them; the failure names the
+// server and its database, never the connection string with its password.
+void TestImport::serverRefusalWritesNothing()
+{
+    QFETCH(QByteArray, last);
+    QFETCH(QString, reason);
+    TempCardStore server(storetest::postgresql, {card({{"Name", "旧卡"}, {"Del", "否"}})});
+    server.exec(QStringLiteral(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF NEW.Name = 'stop' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$; "
+        "CREATE TRIGGER refuse BEFORE INSERT ON Dept FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    const QTemporaryDir sources;
+    const QString source = sources.path() + QStringLiteral("/cards.csv");
+    QByteArray text("Name,Des\n");
+    for (int i = 0; i < 12000; ++i)
+        text += "card" + QByteArray::number(i) + ',' + QByteArray(100, 'x') + '\n';
+    testsupport::writeFile(source, text + last);
+    const QByteArray before = server.digest();
+
+    try {
+        cardfile::importCards(
+            server.cardFile(QStringLiteral("postgres"), QStringLiteral("password=secret")),
+            {source}, {});
+        QFAIL("the import did not fail");
+    } catch (const cardfile::Error &raised) {
+        QCOMPARE(raised.kind, cardfile::Error::Kind::CannotWrite);
+        QCOMPARE(
+            raised.path,
+            QStringLiteral("%1:5432/%2").arg(server.database().server(), server.database().name()));
+        QCOMPARE(raised.reason, reason);
+    }
+    QCOMPARE(server.digest(), before);
 }
 
 QTEST_GUILESS_MAIN(TestImport)
