@@ -360,7 +360,10 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
             throw;
         throw Error(Error::Kind::CannotWrite, connection.databasePath(), error.message());
     } catch (const dataset::DataSetError &error) {
-        throw Error(Error::Kind::CannotWrite, cardFile, error.message());
+        // A server is named without its connection string, which may hold a
+        // password.
+        throw Error(Error::Kind::CannotWrite,
+                    connection.isServer() ? connection.databasePath() : cardFile, error.message());
     }
     return result;
 }

@@ -453,11 +453,16 @@ void TestImport::serverRefusalWritesNothing_data()
 
     QTest::newRow("a card the server refuses")
         << QByteArray("stop,x\n") << QStringLiteral("refused");
+    QTest::newRow("a NUL in a value")
+        << QByteArray("a\0b,x\n", 6)
+        << QStringLiteral("文本中有空字符（NUL），数据库服务器不能保存它，这次操作没有完成。"
+                          "请去掉这个字符后再试。");
 }
 
-// A server that refuses the last card, after it has taken more than a
-// megabyte of cards before it, keeps none of them; the failure names the
-// server and its database, never the connection string with its password.
+// A last card that the server refuses, or that it cannot hold, after more
+// than a megabyte of cards before it: the server keeps none of them, and the
+// failure names the server and its database, never the connection string
+// with its password.
 void TestImport::serverRefusalWritesNothing()
 {
     QFETCH(QByteArray, last);
