@@ -32,9 +32,9 @@ QString keyList(const std::vector<long long> &keys)
 
 } // namespace
 
-DeletedCardsWindow::DeletedCardsWindow(const QString &cardFilePath, CardFileWording wording,
-                                       QWidget *parent)
-    : QDialog(parent), m_cardFilePath(cardFilePath), m_wording(wording),
+DeletedCardsWindow::DeletedCardsWindow(const QString &cardFilePath, const QString &teamStore,
+                                       CardFileWording wording, QWidget *parent)
+    : QDialog(parent), m_cardFilePath(cardFilePath), m_teamStore(teamStore), m_wording(wording),
       m_model(new CardRowsModel(headers(), this))
 {
     setupUi(this);
@@ -138,11 +138,15 @@ void DeletedCardsWindow::PurgeClick()
     const std::set<long long> keys = selectedKeys(caption);
     if (keys.empty())
         return;
+    const QString from = m_teamStore.isEmpty()
+                             ? QStringLiteral("名片文件")
+                             : QStringLiteral("团队名片库 '%1' ").arg(m_teamStore);
     const auto answer = Application::instance().MessageBox(
         {caption,
-         QStringLiteral("确实要把选中的 %1 张名片从名片文件中永久删除吗？此操作无法撤销，"
+         QStringLiteral("确实要把选中的 %1 张名片从%2中永久删除吗？此操作无法撤销，"
                         "删除后不能再恢复。")
-             .arg(keys.size()),
+             .arg(keys.size())
+             .arg(from),
          QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
     if (answer != QMessageBox::Yes)
         return;

@@ -19,8 +19,10 @@ class DeletedCardsWindow : public QDialog, public Ui::DeletedCardsWindow
 {
     Q_OBJECT
 public:
-    DeletedCardsWindow(const QString &cardFilePath, CardFileWording wording,
-                       QWidget *parent = nullptr);
+    // teamStore names a team card store on a server as "host:port/database"
+    // (its connection string may hold a password); empty for a card file.
+    DeletedCardsWindow(const QString &cardFilePath, const QString &teamStore,
+                       CardFileWording wording, QWidget *parent = nullptr);
 
     CardRowsModel *model() const { return m_model; }
 
@@ -40,6 +42,7 @@ private:
     std::set<long long> selectedKeys(const QString &caption);
 
     QString m_cardFilePath;
+    QString m_teamStore;
     CardFileWording m_wording;
     CardRowsModel *m_model;
 };

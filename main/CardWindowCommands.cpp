@@ -96,7 +96,10 @@ void recoverToNewFile(TfrmMain &window, CheckWindow &check)
 
 void deletedCardsCommand(TfrmMain &window)
 {
-    auto *dialog = new DeletedCardsWindow(window.CardFilePath(), cardFileErrorText, &window);
+    const QString teamStore =
+        window.ADOConnection1->isServer() ? window.ADOConnection1->databasePath() : QString();
+    auto *dialog =
+        new DeletedCardsWindow(window.CardFilePath(), teamStore, cardFileErrorText, &window);
     reloadOnChange(window, dialog);
     dialog->show();
 }

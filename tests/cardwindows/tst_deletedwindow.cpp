@@ -1,8 +1,11 @@
 // 已删除的名片: restore of the selected cards and of all, permanent removal
-// behind its confirmation, the main list after each change, and the refusals.
+// behind its confirmation (on a card file and on a server, which it names),
+// the main list after each change, and the refusals.
 
 #include "Application.h"
 #include "CardRowsModel.h"
+#include "CardStoreFixture.h"
+#include "Connection.h"
 #include "DeletedCardsWindow.h"
 #include "FaultVfs.h"
 #include "GuiSupport.h"
@@ -15,8 +18,8 @@
 
 using guisupport::listedNames;
 using guisupport::MainWindowFixture;
+using storetest::CardStoreFixture;
 using testsupport::card;
-using testsupport::rows;
 using widgets::Application;
 using widgets::MessageBoxContent;
 
@@ -32,28 +35,37 @@ std::vector<testsupport::Card> sixCards()
     return cards;
 }
 
-QStringList flags(const QString &path)
+QStringList flags(const CardStoreFixture &cards)
 {
     QStringList result;
-    for (const QStringList &row : rows(path, QStringLiteral("select Del from Dept order by ID")))
+    for (const QStringList &row : cards.rows(QStringLiteral("select Del from Dept order by ID")))
         result.append(row.first());
     return result;
 }
 
-QStringList keys(const QString &path)
+QStringList keys(const CardStoreFixture &cards)
 {
     QStringList result;
-    for (const QStringList &row : rows(path, QStringLiteral("select ID from Dept order by ID")))
+    for (const QStringList &row : cards.rows(QStringLiteral("select ID from Dept order by ID")))
         result.append(row.first());
     return result;
 }
 
-MessageBoxContent purgeConfirmation(int count)
+// What is stored: a file's bytes, a server's rows.
+QByteArray stored(const CardStoreFixture &cards)
+{
+    return cards.isServer() ? cards.dump().toUtf8() : testsupport::fileDigest(cards.cardFile());
+}
+
+// The confirmation names a team card store by its server and database.
+MessageBoxContent purgeConfirmation(int count, const QString &teamStore)
 {
     return {QStringLiteral("永久删除"),
-            QStringLiteral("确实要把选中的 %1 张名片从名片文件中永久删除吗？此操作无法撤销，"
+            QStringLiteral("确实要把选中的 %1 张名片从%2中永久删除吗？此操作无法撤销，"
                            "删除后不能再恢复。")
-                .arg(count),
+                .arg(count)
+                .arg(teamStore.isEmpty() ? QStringLiteral("名片文件")
+                                         : QStringLiteral("团队名片库 '%1' ").arg(teamStore)),
             QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
 }
 
@@ -86,7 +98,8 @@ private:
 
 void TestDeletedWindow::initFixture()
 {
-    m_fixture = std::make_unique<MainWindowFixture>(sixCards());
+    m_fixture =
+        std::make_unique<MainWindowFixture>(sixCards(), QString(), storetest::currentStore());
     QVERIFY(m_fixture->show());
 }
 
@@ -137,7 +150,7 @@ void TestDeletedWindow::restoreSelected()
 
     window->restoreButton->click();
 
-    QCOMPARE(flags(m_fixture->path()), (QStringList{"否", "否", "否", "否", "否", "是"}));
+    QCOMPARE(flags(m_fixture->store()), (QStringList{"否", "否", "否", "否", "否", "是"}));
     QCOMPARE(window->model()->rowCount(), 1);
     QCOMPARE(window->countLabel->text(), QStringLiteral("已删除的名片：1 张"));
     STOP_ON_FAILURE(checkMainList({"张三", "李四", "王五", "赵六", "钱七"}));
@@ -151,7 +164,7 @@ void TestDeletedWindow::restoreAll()
     window->restoreAllButton->click();
 
     // The card with the empty mark is restored by selecting it.
-    QCOMPARE(flags(m_fixture->path()), (QStringList{"否", "否", "否", "否", "", "否"}));
+    QCOMPARE(flags(m_fixture->store()), (QStringList{"否", "否", "否", "否", "", "否"}));
     QCOMPARE(window->model()->rowCount(), 1);
     STOP_ON_FAILURE(checkMainList({"张三", "李四", "王五", "赵六", "孙八"}));
 }
@@ -167,6 +180,10 @@ void TestDeletedWindow::purge_data()
     QTest::newRow("one, confirmed")
         << QList<int>{1} << true << QStringList{"1", "2", "3", "4", "6"};
     QTest::newRow("not confirmed") << QList<int>{0, 1, 2} << false << all;
+    storetest::newRow(storetest::postgresql, "two, confirmed")
+        << QList<int>{0, 2} << true << QStringList{"1", "2", "3", "5"};
+    storetest::newRow(storetest::postgresql, "not confirmed")
+        << QList<int>{0, 1, 2} << false << all;
 }
 
 void TestDeletedWindow::purge()
@@ -177,16 +194,21 @@ void TestDeletedWindow::purge()
     DeletedCardsWindow *window = openWindow();
     QVERIFY(window);
     selectRows(window->cardTable, selected);
-    const QByteArray before = testsupport::fileDigest(m_fixture->path());
-    Application::instance().expectBox(purgeConfirmation(int(selected.size())),
+    const QByteArray before = stored(m_fixture->store());
+    TfrmMain &main = *m_fixture->window;
+    const QString teamStore =
+        main.ADOConnection1->isServer() ? main.ADOConnection1->databasePath() : QString();
+    QVERIFY(m_fixture->store().isServer() != teamStore.isEmpty());
+    QVERIFY(!teamStore.contains(QLatin1String("host=")));
+    Application::instance().expectBox(purgeConfirmation(int(selected.size()), teamStore),
                                       confirmed ? QMessageBox::Yes : QMessageBox::No);
 
     window->purgeButton->click();
 
-    QCOMPARE(keys(m_fixture->path()), left);
+    QCOMPARE(keys(m_fixture->store()), left);
     QCOMPARE(window->model()->rowCount(), int(left.size()) - 3);
     if (!confirmed)
-        QCOMPARE(testsupport::fileDigest(m_fixture->path()), before);
+        QCOMPARE(stored(m_fixture->store()), before);
     STOP_ON_FAILURE(checkMainList({"张三", "李四", "王五"}));
 }
 
