@@ -2,7 +2,7 @@
 
 // What the window tests share: typing as a keyboard or an input method does,
 // showing a window so that focus is real, the application's error box, the
-// names a card list holds, and a main window over a temporary card file.
+// names a card list holds, and a main window over cards on either store.
 
 #include "Application.h"
 #include "CardStoreFixture.h"
