@@ -90,6 +90,12 @@ std::set<long long> DeletedCardsWindow::selectedKeys(const QString &caption)
     return keys;
 }
 
+QString DeletedCardsWindow::changedElsewhere() const
+{
+    return m_teamStore.isEmpty() ? QStringLiteral("可能另一个程序改了名片文件")
+                                 : QStringLiteral("可能同事改了团队名片库");
+}
+
 void DeletedCardsWindow::RestoreClick()
 {
     const std::set<long long> keys = selectedKeys(QStringLiteral("恢复"));
@@ -105,9 +111,9 @@ void DeletedCardsWindow::RestoreClick()
         ReloadDeletedCards();
         Application::instance().MessageBox(
             {QStringLiteral("恢复"),
-             QStringLiteral("名片 %1 已经不是已删除的名片（可能另一个程序改了名片文件），"
-                            "没有恢复任何名片。列表已经重新读取。")
-                 .arg(keyList(gone)),
+             QStringLiteral("名片 %1 已经不是已删除的名片（%2），没有恢复任何名片。"
+                            "列表已经重新读取。")
+                 .arg(keyList(gone), changedElsewhere()),
              QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
@@ -157,9 +163,9 @@ void DeletedCardsWindow::PurgeClick()
     if (!result.refused.empty()) {
         Application::instance().MessageBox(
             {caption,
-             QStringLiteral("名片 %1 已经不是已删除的名片（可能另一个程序改了名片文件），"
-                            "没有删除任何名片。列表已经重新读取。")
-                 .arg(keyList(result.refused)),
+             QStringLiteral("名片 %1 已经不是已删除的名片（%2），没有删除任何名片。"
+                            "列表已经重新读取。")
+                 .arg(keyList(result.refused), changedElsewhere()),
              QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }

@@ -85,6 +85,8 @@ private slots:
     void purge_data();
     void purge();
     void nothingSelected();
+    void changedElsewhere_data();
+    void changedElsewhere();
     void manyDeletedCards();
 
 private:
@@ -228,6 +230,49 @@ void TestDeletedWindow::nothingSelected()
     window->purgeButton->click();
 
     QCOMPARE(testsupport::fileDigest(m_fixture->path()), before);
+}
+
+void TestDeletedWindow::changedElsewhere_data()
+{
+    storetest::addStoreRows();
+}
+
+// A card restored elsewhere after the list was read: neither restoring nor
+// removing it writes anything, and the box says who may have changed it.
+void TestDeletedWindow::changedElsewhere()
+{
+    DeletedCardsWindow *window = openWindow();
+    QVERIFY(window);
+    const CardStoreFixture &store = m_fixture->store();
+    const QString who = store.isServer() ? QStringLiteral("可能同事改了团队名片库")
+                                         : QStringLiteral("可能另一个程序改了名片文件");
+    const QString teamStore =
+        store.isServer() ? m_fixture->window->ADOConnection1->databasePath() : QString();
+
+    store.exec(QStringLiteral("update Dept set Del = '否' where ID = 4"));
+    selectRows(window->cardTable, {0});
+    Application::instance().expectBox(
+        {QStringLiteral("恢复"),
+         QStringLiteral("名片 4 已经不是已删除的名片（%1），没有恢复任何名片。列表已经重新读取。")
+             .arg(who),
+         QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
+        QMessageBox::Ok);
+    window->restoreButton->click();
+    QCOMPARE(flags(store), (QStringList{"否", "否", "否", "否", "", "是"}));
+    QCOMPARE(window->model()->rowCount(), 2);
+
+    store.exec(QStringLiteral("update Dept set Del = '否' where ID = 6"));
+    selectRows(window->cardTable, {1});
+    Application::instance().expectBox(purgeConfirmation(1, teamStore), QMessageBox::Yes);
+    Application::instance().expectBox(
+        {QStringLiteral("永久删除"),
+         QStringLiteral("名片 6 已经不是已删除的名片（%1），没有删除任何名片。列表已经重新读取。")
+             .arg(who),
+         QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
+        QMessageBox::Ok);
+    window->purgeButton->click();
+    QCOMPARE(keys(store), (QStringList{"1", "2", "3", "4", "5", "6"}));
+    QCOMPARE(flags(store), (QStringList{"否", "否", "否", "否", "", "否"}));
 }
 
 // Fifty thousand deleted cards open at once and restore in one go; the view
