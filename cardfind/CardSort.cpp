@@ -12,13 +12,69 @@
 #include <limits>
 #include <malloc.h>
 #include <mutex>
+#include <new>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 namespace cardfind {
 
 namespace {
 
 constexpr std::uint32_t noValue = std::numeric_limits<std::uint32_t>::max();
+
+// Whole pages from the system for the sort's large arrays, handed back as
+// soon as they are freed (the heap would keep them, and mix them with small
+// blocks that keep them from being handed back later).
+template <typename T> struct PageAllocator
+{
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U> PageAllocator(const PageAllocator<U> &) {}
+    T *allocate(std::size_t n)
+    {
+        void *pages = mmap(nullptr, std::max<std::size_t>(n * sizeof(T), 1), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T *>(pages);
+    }
+    void deallocate(T *pages, std::size_t n)
+    {
+        munmap(pages, std::max<std::size_t>(n * sizeof(T), 1));
+    }
+    bool operator==(const PageAllocator &) const { return true; }
+    bool operator!=(const PageAllocator &) const { return false; }
+};
+
+// An array of n values left as they are, each page taking memory once
+// written.
+template <typename T> class PageArray
+{
+public:
+    explicit PageArray(std::size_t n) : m_size(n), m_data(PageAllocator<T>().allocate(n)) {}
+    ~PageArray() { PageAllocator<T>().deallocate(m_data, m_size); }
+    PageArray(const PageArray &) = delete;
+    PageArray &operator=(const PageArray &) = delete;
+    T &operator[](std::size_t i) { return m_data[i]; }
+    const T &operator[](std::size_t i) const { return m_data[i]; }
+    T *begin() { return m_data; }
+    T *end() { return m_data + m_size; }
+
+private:
+    std::size_t m_size;
+    T *m_data;
+};
+
+// Hands back the whole pages within [first, end), which are not read again.
+void releasePages(const void *first, const void *end)
+{
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(first) + page - 1) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}
 
 // The distinct values of a field, while they repeat enough to be worth
 // sorting once each: nearly all distinct (phone numbers, addresses) or more
@@ -128,6 +184,8 @@ struct CardSort::Item
 class CardSort::Sorter
 {
 public:
+    using Items = std::vector<Item, PageAllocator<Item>>;
+
     // The weights that occur in the values being sorted, numbered in their
     // order from 1: a key holds as many such numbers as their bits allow (16
     // digits of a phone number, five Chinese characters), at least twice as
@@ -237,7 +295,7 @@ public:
     // Ranks may be null: the keys then hold two weights instead of ranks.
     // The items' ids are below ids.
     Sorter(const PinyinCollation &collation, const Ranks *ranks, Source source, std::size_t ids,
-           std::vector<Item> &items)
+           Items &items)
         : m_collation(collation), m_ranks(ranks), m_source(std::move(source)), m_ids(ids),
           m_items(items), m_bits(ranks ? ranks->bits() : 32), m_parts(64 / m_bits),
           m_endMask((std::uint64_t(1) << m_bits) - 1), m_resume(ids, 0)
@@ -538,6 +596,8 @@ private:
     // where they are.
     void advance(const std::vector<Range> &tied, std::size_t keys)
     {
+        if (tied.empty())
+            return;
         std::size_t count = 0;
         for (const Range &range : tied)
             count += range.size();
@@ -559,22 +619,32 @@ private:
             });
             return;
         }
-        std::vector<std::uint32_t> place(m_ids, noValue);
-        for (const Range &range : tied)
-            for (std::size_t i = range.first; i < range.end; ++i)
-                place[m_items[i].id()] = std::uint32_t(i);
-        onTwoThreads(int(m_ids), 16384, [&](int first, int end) {
-            for (int id = first; id < end; ++id)
-                if (place[std::size_t(id)] != noValue)
-                    refill(std::uint32_t(id), m_items[place[std::size_t(id)]]);
-        });
+        // The map covers half of the ids at a time, to take less memory.
+        const std::size_t half = (m_ids + 1) / 2;
+        PageArray<std::uint32_t> place(half);
+        for (std::size_t low = 0; low < m_ids; low += half) {
+            const std::size_t high = std::min(m_ids, low + half);
+            std::fill(place.begin(), place.end(), noValue);
+            for (const Range &range : tied) {
+                for (std::size_t i = range.first; i < range.end; ++i) {
+                    const std::uint32_t id = m_items[i].id();
+                    if (id >= low && id < high)
+                        place[id - low] = std::uint32_t(i);
+                }
+            }
+            onTwoThreads(int(high - low), 16384, [&](int first, int end) {
+                for (int k = first; k < end; ++k)
+                    if (place[std::size_t(k)] != noValue)
+                        refill(std::uint32_t(low + std::size_t(k)), m_items[place[std::size_t(k)]]);
+            });
+        }
     }
 
     const PinyinCollation &m_collation;
     const Ranks *m_ranks;
     Source m_source;
     std::size_t m_ids;
-    std::vector<Item> &m_items;
+    Items &m_items;
     const int m_bits;              // of a rank or weight in a key
     const int m_parts;             // ranks or weights in a key
     const std::uint64_t m_endMask; // the last part of a key, 0 once past the end
@@ -665,13 +735,13 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     Distinct distinct[2] = {Distinct(std::size_t(count) / 4), Distinct(std::size_t(count) / 4)};
     // Each row's distinct value; written as the rows are read, so that only
     // the part read before giving up takes memory.
-    std::unique_ptr<std::uint32_t[]> ids(new std::uint32_t[std::size_t(count)]);
+    auto ids = std::make_unique<PageArray<std::uint32_t>>(std::size_t(count));
     bool repeats[2] = {true, true};
     const auto readHalf = [&](int half, int first, int end) {
         for (int row = first; row < end && !stop; ++row) {
             const std::string_view value = valueOf(row);
-            ids[std::size_t(row)] = value.empty() ? noValue : distinct[half].add(value);
-            if (!value.empty() && ids[std::size_t(row)] == noValue) {
+            (*ids)[std::size_t(row)] = value.empty() ? noValue : distinct[half].add(value);
+            if (!value.empty() && (*ids)[std::size_t(row)] == noValue) {
                 repeats[half] = false;
                 return;
             }
@@ -692,13 +762,13 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             repeating = joined[id] != noValue;
         }
         for (std::size_t row = std::size_t(middle); row < std::size_t(count) && repeating; ++row)
-            if (ids[row] != noValue)
-                ids[row] = joined[ids[row]];
+            if ((*ids)[row] != noValue)
+                (*ids)[row] = joined[(*ids)[row]];
     }
     distinct[1] = Distinct(0);
 
-    std::vector<Item> items;
-    std::vector<int> empty;
+    Sorter::Items items;
+    std::vector<std::uint64_t> empty; // a bit for each row without a value
     Sorter::Ranks ranks(collation);
     std::unique_ptr<Sorter> sorter;
     if (repeating) {
@@ -760,13 +830,13 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             });
             if (stop)
                 return false;
-            empty.clear();
+            empty.assign((std::size_t(count) + 63) / 64, 0);
             std::size_t kept = 0;
-            for (const Item &item : items) {
-                if (item.starts())
-                    empty.push_back(int(&item - items.data()));
+            for (std::size_t row = 0; row < items.size(); ++row) {
+                if (items[row].starts())
+                    empty[row / 64] |= 1ull << (row % 64);
                 else
-                    items[kept++] = item;
+                    items[kept++] = items[row];
             }
             items.resize(kept);
             if (!sorter->missed() && sorter->sort(stop))
@@ -778,6 +848,8 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         }
     }
 
+    sorter.reset();
+    distinct[0] = Distinct(0);
     auto rows = std::make_shared<std::vector<int>>();
     rows->reserve(std::size_t(count));
     std::vector<std::uint64_t> starts;
@@ -788,10 +860,10 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         for (const Item &item : items)
             run[item.id()] = item.starts() ? runs++ : runs - 1;
         items = {};
-        std::vector<std::size_t> place(std::size_t(runs) + 1, 0);
+        std::vector<std::uint32_t> place(std::size_t(runs) + 1, 0);
         for (int row = 0; row < count; ++row)
-            if (ids[std::size_t(row)] != noValue)
-                ++place[run[ids[std::size_t(row)]] + 1];
+            if ((*ids)[std::size_t(row)] != noValue)
+                ++place[run[(*ids)[std::size_t(row)]] + 1];
         for (std::size_t r = 1; r <= runs; ++r)
             place[r] += place[r - 1];
         const std::size_t valued = place[runs];
@@ -801,24 +873,31 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             if (place[r] < valued)
                 starts[place[r] / 64] |= 1ull << (place[r] % 64);
         for (int row = 0; row < count; ++row) {
-            const std::uint32_t id = ids[std::size_t(row)];
+            const std::uint32_t id = (*ids)[std::size_t(row)];
             if (id != noValue)
                 (*rows)[place[run[id]]++] = row;
         }
         for (int row = 0; row < count; ++row)
-            if (ids[std::size_t(row)] == noValue)
+            if ((*ids)[std::size_t(row)] == noValue)
                 rows->push_back(row);
         m_valued = valued;
     } else {
+        // The items' pages are handed back as the rows are taken from them:
+        // the rows' pages take memory only as they are written.
         starts.assign((items.size() + 63) / 64, 0);
+        constexpr std::size_t step = 1 << 16;
         for (std::size_t i = 0; i < items.size(); ++i) {
             rows->push_back(int(items[i].id()));
             if (items[i].starts())
                 starts[i / 64] |= 1ull << (i % 64);
+            if ((i + 1) % step == 0)
+                releasePages(items.data() + (i + 1 - step), items.data() + i + 1);
         }
         m_valued = items.size();
         items = {};
-        rows->insert(rows->end(), empty.begin(), empty.end());
+        for (int row = 0; row < count; ++row)
+            if (empty[std::size_t(row) / 64] >> (row % 64) & 1)
+                rows->push_back(row);
     }
     m_field = field;
     m_ascending = std::move(rows);
