@@ -342,7 +342,7 @@ public:
             pending.push_back({0, m_items.size()});
         for (std::size_t round = 1; !pending.empty(); ++round) {
             std::vector<Range> tied;
-            if (!sortRound(pending, tied, stop))
+            if (!sortRound(std::move(pending), tied, stop))
                 return false;
             advance(tied, round);
             if (m_anyMissed)
