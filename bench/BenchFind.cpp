@@ -276,19 +276,23 @@ int sort(int count, const QString &benchFile)
         std::printf("first sort by 姓名, run %d: %.1f ms\n", run + 1, firstMs[std::size_t(run)]);
     for (int field = 0; field < cardfind::FindFields::count; ++field) {
         std::vector<double> up;
+        std::vector<double> upCpu;
         std::vector<double> down;
         for (int run = 0; run < 3; ++run) {
             sorter.reset();
             auto start = Clock::now();
+            const double cpuStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
             sorter.order(field, false, never);
             up.push_back(msSince(start));
+            upCpu.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
             start = Clock::now();
             sorter.order(field, true, never);
             down.push_back(msSince(start));
         }
         slowest = std::max(slowest, median(up));
-        std::printf("%s: ascending %.1f ms, then descending %.1f ms\n",
-                    captions[field].toUtf8().constData(), median(up), median(down));
+        std::printf("%s: ascending %.1f ms (processor %.1f ms, both threads), then descending "
+                    "%.1f ms\n",
+                    captions[field].toUtf8().constData(), median(up), median(upCpu), median(down));
     }
     std::printf("order kept by the sort: %.1f MiB\n", mib(double(sorter.bytes())));
     std::printf("sort first: %.1f ms\n", median(firstMs));

@@ -11,13 +11,70 @@
 #include <functional>
 #include <limits>
 #include <malloc.h>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 namespace cardfind {
 
 namespace {
 
 constexpr std::uint32_t noValue = std::numeric_limits<std::uint32_t>::max();
+
+// Whole pages from the system for the sort's large arrays, handed back as
+// soon as they are freed (the heap would keep them, and mix them with small
+// blocks that keep them from being handed back later).
+template <typename T> struct PageAllocator
+{
+    using value_type = T;
+    PageAllocator() = default;
+    template <typename U> PageAllocator(const PageAllocator<U> &) {}
+    T *allocate(std::size_t n)
+    {
+        void *pages = mmap(nullptr, std::max<std::size_t>(n * sizeof(T), 1), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T *>(pages);
+    }
+    void deallocate(T *pages, std::size_t n)
+    {
+        munmap(pages, std::max<std::size_t>(n * sizeof(T), 1));
+    }
+    bool operator==(const PageAllocator &) const { return true; }
+    bool operator!=(const PageAllocator &) const { return false; }
+};
+
+// An array of n values left as they are, each page taking memory once
+// written.
+template <typename T> class PageArray
+{
+public:
+    explicit PageArray(std::size_t n) : m_size(n), m_data(PageAllocator<T>().allocate(n)) {}
+    ~PageArray() { PageAllocator<T>().deallocate(m_data, m_size); }
+    PageArray(const PageArray &) = delete;
+    PageArray &operator=(const PageArray &) = delete;
+    T &operator[](std::size_t i) { return m_data[i]; }
+    const T &operator[](std::size_t i) const { return m_data[i]; }
+    T *begin() { return m_data; }
+    T *end() { return m_data + m_size; }
+
+private:
+    std::size_t m_size;
+    T *m_data;
+};
+
+// Hands back the whole pages within [first, end), which are not read again.
+void releasePages(const void *first, const void *end)
+{
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(first) + page - 1) / page * page;
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+}
 
 // The distinct values of a field, while they repeat enough to be worth
 // sorting once each: nearly all distinct (phone numbers, addresses) or more
@@ -97,44 +154,42 @@ private:
 
 } // namespace
 
-// One value being sorted: its next two weights from where the sort has got
-// to (0 past the end), and where the weights after them are. 24 bytes: a
-// value is sorted by its first 2047 bytes (more than any field holds).
+// One value being sorted: a key of its next steps from where the sort has
+// got to (see Sorter), and its row or the index of its distinct value. 12
+// bytes, so that a million take 11 MiB; the rest of a value is read again
+// from the rows only when keys are equal.
 struct CardSort::Item
 {
-    static constexpr std::uint16_t most = 0x7FF;
-    enum : std::uint16_t
+    static constexpr std::uint32_t start = 0x80000000u; // begins a run of equal values, once sorted
+
+    std::uint32_t high; // the key's high half
+    std::uint32_t low;
+    std::uint32_t bits; // the id, and start
+
+    std::uint64_t key() const { return std::uint64_t(high) << 32 | low; }
+    void setKey(std::uint64_t key)
     {
-        Pooled = 0x800, // the weights are worked out already (a surname read otherwise)
-        Start = 0x1000, // begins a run of equal values, once sorted
-    };
-
-    std::uint64_t key;    // two weights, the first in the high half
-    const void *data;     // the value's UTF-8 bytes, or its weights when pooled
-    std::uint32_t id;     // the row, or the index of a distinct value
-    std::uint16_t cursor; // the unit (or pooled weight) the next weights come from,
-                          // and above bit 11 the next weight's place within it
-    std::uint16_t bits;   // the length (bytes, or weights when pooled), and the flags
-
-    std::size_t at() const { return cursor & most; }
-    std::size_t sub() const { return cursor >> 11; }
-    void setCursor(std::size_t at, std::size_t sub) { cursor = std::uint16_t(at | sub << 11); }
-    std::size_t length() const { return bits & most; }
-    bool pooled() const { return bits & Pooled; }
-    bool starts() const { return bits & Start; }
+        high = std::uint32_t(key >> 32);
+        low = std::uint32_t(key);
+    }
+    std::uint32_t id() const { return bits & ~start; }
+    bool starts() const { return bits & start; }
 };
 
-// Multikey quicksort (Bentley and Sedgewick) of the items by their weights,
-// two at a time, equal ones by id, marking where each run of equal values
-// starts. The large ranges are split on this thread, the rows' values read on
-// two; the ranges they fall into are then sorted on two.
+// Sorts the items by their values' weights: MSD radix sort of their keys,
+// eight bits at a time from the highest bit where they differ; items of equal
+// keys are given the next key of their values and sorted again, until their
+// values end, and then keep the order of their ids. The large ranges are
+// split on this thread; the ranges they fall into are sorted on two.
 class CardSort::Sorter
 {
 public:
+    using Items = std::vector<Item, PageAllocator<Item>>;
+
     // The weights that occur in the values being sorted, numbered in their
     // order from 1: a key holds as many such numbers as their bits allow (16
     // digits of a phone number, five Chinese characters), at least twice as
-    // many as weights. Gathered while the items are made.
+    // many as weights. Gathered from every value before the keys are made.
     class Ranks
     {
     public:
@@ -178,10 +233,13 @@ public:
                 m_compact = std::max<std::size_t>(m_compact, 2 * m_other.size());
             }
         }
-        // Numbers the weights; false when there are too many for 16 bits.
+        // Numbers the weights gathered so far, with those numbered before;
+        // false when there are too many for 16 bits.
         bool number()
         {
             std::vector<std::uint32_t> weights = std::move(m_other);
+            m_other = {};
+            weights.insert(weights.end(), m_weights.begin(), m_weights.end());
             for (char32_t c = 0; c < 0x10000; ++c)
                 if (m_seen[c])
                     weights.push_back(m_collation.singleWeight(c));
@@ -192,9 +250,8 @@ public:
             m_weights = std::move(weights);
             m_rankOf.assign(0x10000, 0);
             for (char32_t c = 0; c < 0x10000; ++c)
-                if (m_seen[c])
+                if (m_seen[c] && !m_collation.mayStartUnit(c))
                     m_rankOf[c] = rank(m_collation.singleWeight(c));
-            m_seen = {};
             return true;
         }
         // The rank of a character of one weight that begins no unit of
@@ -208,10 +265,13 @@ public:
                 ++bits;
             return bits;
         }
+        // The rank of a weight; 0 when it was not gathered.
         std::uint16_t rank(std::uint32_t weight) const
         {
-            return std::uint16_t(std::lower_bound(m_weights.begin(), m_weights.end(), weight) -
-                                 m_weights.begin() + 1);
+            const auto at = std::lower_bound(m_weights.begin(), m_weights.end(), weight);
+            return at != m_weights.end() && *at == weight
+                       ? std::uint16_t(at - m_weights.begin() + 1)
+                       : 0;
         }
 
     private:
@@ -223,28 +283,73 @@ public:
         std::vector<std::uint16_t> m_rankOf;
     };
 
+    // A value to sort: its text, and the weights it begins with in place of
+    // its first characters (a surname read otherwise), if any.
+    struct Value
+    {
+        std::string_view text;
+        const std::vector<std::uint32_t> *reading = nullptr;
+    };
+    using Source = std::function<Value(std::uint32_t id)>;
+
     // Ranks may be null: the keys then hold two weights instead of ranks.
-    Sorter(const PinyinCollation &collation, const Ranks *ranks, std::vector<Item> &items)
-        : m_collation(collation), m_ranks(ranks), m_items(items),
-          m_bits(ranks ? ranks->bits() : 32), m_parts(64 / m_bits),
-          m_endMask((std::uint64_t(1) << m_bits) - 1)
+    // The items' ids are below ids.
+    Sorter(const PinyinCollation &collation, const Ranks *ranks, Source source, std::size_t ids,
+           Items &items)
+        : m_collation(collation), m_ranks(ranks), m_source(std::move(source)), m_ids(ids),
+          m_items(items), m_bits(ranks ? ranks->bits() : 32), m_parts(64 / m_bits),
+          m_endMask((std::uint64_t(1) << m_bits) - 1), m_resume(ids, 0)
     {
     }
 
+    // A weight's rank. One that was not gathered is noted, and the sort
+    // gives up: it is tried again with the weights it missed (see missed()).
+    std::uint16_t rank(std::uint32_t weight) const
+    {
+        const std::uint16_t rank = m_ranks->rank(weight);
+        if (rank != 0)
+            return rank;
+        const std::lock_guard<std::mutex> guard(m_missLock);
+        m_missed.push_back(weight);
+        if (m_missed.size() >= m_compactMissed) {
+            std::sort(m_missed.begin(), m_missed.end());
+            m_missed.erase(std::unique(m_missed.begin(), m_missed.end()), m_missed.end());
+            m_compactMissed = std::max<std::size_t>(m_compactMissed, 2 * m_missed.size());
+        }
+        m_anyMissed = true;
+        return 1;
+    }
+    bool missed() const { return m_anyMissed; }
+    const std::vector<std::uint32_t> &missedWeights() const { return m_missed; }
+
+    // The first key of an id's value.
+    std::uint64_t firstKey(std::uint32_t id, const Value &value)
+    {
+        Steps steps(*this, value);
+        const std::uint64_t key = steps.key();
+        m_resume[id] = steps.resume();
+        return key;
+    }
+
+    // Sorts the items, which hold their first keys, a key at a time: the
+    // items whose keys are equal and whose values go on are then given
+    // their next keys, all together, and sorted again among themselves.
+    // False when stopped or when a weight was missed.
     bool sort(const std::atomic<bool> &stop)
     {
-        advance(0, m_items.size());
-        const std::size_t large = std::max<std::size_t>(4096, m_items.size() / 32);
-        std::vector<Range> smaller;
-        if (!sortRange({0, m_items.size()}, large, &smaller, stop))
-            return false;
-        std::atomic<bool> stopped{false};
-        onTwoThreads(int(smaller.size()), 1, [&](int first, int end) {
-            for (int r = first; r < end; ++r)
-                if (!sortRange(smaller[std::size_t(r)], 0, nullptr, stop))
-                    stopped = true;
-        });
-        return !stopped;
+        std::vector<Range> pending;
+        if (!m_items.empty())
+            pending.push_back({0, m_items.size()});
+        for (std::size_t round = 1; !pending.empty(); ++round) {
+            std::vector<Range> tied;
+            if (!sortRound(std::move(pending), tied, stop))
+                return false;
+            advance(tied, round);
+            if (m_anyMissed)
+                return false;
+            pending = std::move(tied);
+        }
+        return true;
     }
 
 private:
@@ -252,256 +357,304 @@ private:
     {
         std::size_t first;
         std::size_t end;
+        std::size_t size() const { return end - first; }
     };
 
-    // The next weight of an item; 0 at its end.
-    std::uint32_t next(Item &item) const
+    // Reads the steps of a value one by one: the ranks of its weights, or
+    // the weights themselves when unranked; 0 at its end.
+    class Steps
     {
-        std::size_t at = item.at();
-        if (item.pooled()) {
-            if (at >= item.length())
-                return 0;
-            item.setCursor(at + 1, 0);
-            return static_cast<const std::uint32_t *>(item.data)[at];
+    public:
+        Steps(const Sorter &sorter, const Value &value)
+            : m_sorter(sorter), m_text(value.text),
+              m_pre(value.reading ? value.reading->data() : nullptr),
+              m_preEnd(value.reading ? value.reading->data() + value.reading->size() : nullptr)
+        {
         }
-        const std::string_view text(static_cast<const char *>(item.data), item.length());
-        std::size_t sub = item.sub();
-        while (at < text.size()) {
-            const PinyinCollation::Unit unit = m_collation.unitAt(text, at);
-            const std::size_t size = std::size_t(unit.end - unit.begin);
-            if (sub < size) {
-                const std::uint32_t weight = unit.begin[sub++];
-                if (sub == size)
-                    item.setCursor(at + unit.bytes, 0);
-                else
-                    item.setCursor(at, sub);
-                return weight;
+
+        std::uint32_t next()
+        {
+            // Nearly always a character of one weight that begins no unit.
+            const Ranks *ranks = m_sorter.m_ranks;
+            if (ranks && m_pre == m_preEnd && m_sub == 0 && m_at < m_text.size()) {
+                std::size_t after = m_at;
+                const std::uint16_t rank = ranks->rankOf(nextChar(m_text, after));
+                if (rank) {
+                    m_at = after;
+                    return rank;
+                }
             }
-            at += unit.bytes; // a unit of no weight
-            sub = 0;
+            return nextOther();
         }
-        item.setCursor(at, 0);
-        return 0;
-    }
 
-    // The rank of an item's next weight; 0 at its end.
-    std::uint16_t nextRank(Item &item) const
-    {
-        if (!item.pooled() && item.sub() == 0 && item.at() < item.length()) {
-            const std::string_view text(static_cast<const char *>(item.data), item.length());
-            std::size_t after = item.at();
-            const char32_t c = nextChar(text, after);
-            const std::uint16_t rank = m_collation.mayStartUnit(c) ? 0 : m_ranks->rankOf(c);
-            if (rank) {
-                item.setCursor(after, 0);
-                return rank;
+        // The next step otherwise.
+        __attribute__((noinline)) std::uint32_t nextOther()
+        {
+            const Ranks *ranks = m_sorter.m_ranks;
+            if (m_pre != m_preEnd) {
+                const std::uint32_t weight = *m_pre++;
+                return ranks ? m_sorter.rank(weight) : weight;
+            }
+            const PinyinCollation &collation = m_sorter.m_collation;
+            while (m_at < m_text.size()) {
+                const PinyinCollation::Unit unit = collation.unitAt(m_text, m_at);
+                const std::size_t size = std::size_t(unit.end - unit.begin);
+                if (m_sub < size) {
+                    const std::uint32_t weight = unit.begin[m_sub++];
+                    if (m_sub == size) {
+                        m_at += unit.bytes;
+                        m_sub = 0;
+                    }
+                    return ranks ? m_sorter.rank(weight) : weight;
+                }
+                m_at += unit.bytes; // a unit of no weight
+                m_sub = 0;
+            }
+            return 0;
+        }
+
+        // The next key: as many steps as it holds, 0 past the end.
+        std::uint64_t key()
+        {
+            std::uint64_t key = 0;
+            for (int k = 0; k < m_sorter.m_parts; ++k) {
+                const std::uint32_t step = next();
+                key = key << m_sorter.m_bits | step;
+                if (step == 0)
+                    return key << (m_sorter.m_bits * (m_sorter.m_parts - 1 - k));
+            }
+            return key;
+        }
+
+        // Where the next key begins, for starting there later: the byte
+        // of the text plus 1, or 0 when it cannot be told in a byte.
+        std::uint8_t resume() const
+        {
+            return m_pre == m_preEnd && m_sub == 0 && m_at < 0xFF ? std::uint8_t(m_at + 1) : 0;
+        }
+        void startAt(std::uint8_t resume)
+        {
+            m_pre = m_preEnd;
+            m_at = std::size_t(resume - 1);
+        }
+
+        // Passes over the steps of a number of keys.
+        void skipKeys(std::size_t keys)
+        {
+            for (std::size_t n = keys * std::size_t(m_sorter.m_parts); n > 0 && next() != 0; --n) {
             }
         }
-        const std::uint32_t weight = next(item);
-        return weight ? m_ranks->rank(weight) : 0;
-    }
 
-    // The next step of an item: a rank or a weight.
-    std::uint32_t step(Item &item) const { return m_ranks ? nextRank(item) : next(item); }
+    private:
+        const Sorter &m_sorter;
+        std::string_view m_text;
+        const std::uint32_t *m_pre;
+        const std::uint32_t *m_preEnd;
+        std::size_t m_at = 0;
+        std::size_t m_sub = 0;
+    };
 
-    // Moves an item to its next key.
-    void refill(Item &item) const
-    {
-        if (!m_ranks) {
-            const std::uint32_t first = next(item);
-            const std::uint32_t second = first ? next(item) : 0;
-            item.key = std::uint64_t(first) << 32 | second;
-            return;
-        }
-        std::uint64_t key = 0;
-        for (int k = 0; k < m_parts; ++k) {
-            const std::uint16_t rank = nextRank(item);
-            key = key << m_bits | rank;
-            if (rank == 0) {
-                key <<= m_bits * (m_parts - 1 - k);
-                break;
-            }
-        }
-        item.key = key;
-    }
-
-    static void prefetch(const Item &item)
-    {
-        __builtin_prefetch(static_cast<const char *>(item.data) +
-                           (item.pooled() ? item.at() * 4 : item.at()));
-    }
-
-    // Moves the items of [first, end) on, many of them on two threads. Their
-    // values lie all over the rows' memory: fetch a few items ahead.
-    void advance(std::size_t first, std::size_t end)
-    {
-        const auto run = [this](std::size_t from, std::size_t to) {
-            constexpr std::size_t ahead = 16;
-            for (std::size_t k = from; k < to; ++k) {
-                if (k + ahead < to)
-                    prefetch(m_items[k + ahead]);
-                refill(m_items[k]);
-            }
-        };
-        constexpr std::size_t slice = 16384;
-        if (end - first < 4 * slice) {
-            run(first, end);
-            return;
-        }
-        onTwoThreads(int((end - first + slice - 1) / slice), 1, [&](int from, int to) {
-            run(first + std::size_t(from) * slice, std::min(end, first + std::size_t(to) * slice));
-        });
-    }
-
-    // Sorts range; with smaller, any range it falls into that is no larger
-    // than large goes there instead.
-    bool sortRange(Range range, std::size_t large, std::vector<Range> *smaller,
+    // Sorts the items of each range by the keys they hold; the runs of
+    // equal keys whose values go on go to tied. The large ranges are split on
+    // this thread, the ranges they fall into sorted on two.
+    bool sortRound(std::vector<Range> ranges, std::vector<Range> &tied,
                    const std::atomic<bool> &stop)
     {
-        std::vector<Range> ranges{range};
-        const auto keep = [&](Range part) {
-            if (smaller && part.end - part.first <= large)
-                smaller->push_back(part);
+        const std::size_t large = std::max<std::size_t>(4096, m_items.size() / 32);
+        std::vector<Range> smaller;
+        while (!ranges.empty()) {
+            if (stop)
+                return false;
+            const Range range = ranges.back();
+            ranges.pop_back();
+            if (range.size() <= large)
+                smaller.push_back(range);
             else
-                ranges.push_back(part);
-        };
+                split(range, ranges, tied);
+        }
+        // The largest first, so that the two threads end together.
+        std::sort(smaller.begin(), smaller.end(),
+                  [](const Range &a, const Range &b) { return a.size() > b.size(); });
+        std::atomic<bool> stopped{false};
+        std::mutex lock;
+        onTwoThreads(int(smaller.size()), 1, [&](int first, int end) {
+            std::vector<Range> own;
+            for (int r = first; r < end && !stopped; ++r)
+                if (!sortRange(smaller[std::size_t(r)], own, stop))
+                    stopped = true;
+            const std::lock_guard<std::mutex> guard(lock);
+            tied.insert(tied.end(), own.begin(), own.end());
+        });
+        return !stopped;
+    }
+
+    bool sortRange(const Range &range, std::vector<Range> &tied, const std::atomic<bool> &stop)
+    {
+        std::vector<Range> ranges{range};
         int rounds = 0;
         while (!ranges.empty()) {
             if (++rounds % 256 == 0 && stop)
                 return false;
-            std::size_t first = ranges.back().first;
-            std::size_t end = ranges.back().end;
+            const Range next = ranges.back();
             ranges.pop_back();
-            for (;;) {
-                const std::size_t size = end - first;
-                if (size <= 16) {
-                    sortFew(first, end);
-                    break;
-                }
-                if (smaller && size <= large) {
-                    smaller->push_back({first, end});
-                    break;
-                }
-                const std::uint64_t pivot = medianKey(first, first + size / 2, end - 1);
-                std::size_t less = first;
-                std::size_t i = first;
-                std::size_t greater = end;
-                while (i < greater) {
-                    const std::uint64_t key = m_items[i].key;
-                    if (key < pivot)
-                        std::swap(m_items[less++], m_items[i++]);
-                    else if (key > pivot)
-                        std::swap(m_items[i], m_items[--greater]);
-                    else
-                        ++i;
-                }
-                if (less > first)
-                    keep({first, less});
-                if (end > greater)
-                    keep({greater, end});
-                if ((pivot & m_endMask) == 0) {
-                    // Equal to their ends: one run, in the rows' order.
-                    std::sort(m_items.begin() + std::ptrdiff_t(less),
-                              m_items.begin() + std::ptrdiff_t(greater),
-                              [](const Item &a, const Item &b) { return a.id < b.id; });
-                    m_items[less].bits |= Item::Start;
-                    break;
-                }
-                advance(less, greater);
-                first = less;
-                end = greater;
-            }
+            if (next.size() <= 32)
+                sortFew(next, tied);
+            else
+                split(next, ranges, tied);
         }
         return true;
     }
 
-    std::uint64_t medianKey(std::size_t a, std::size_t b, std::size_t c) const
+    // Splits range by the eight bits of the keys below the highest one where
+    // they differ (American flag sort), into out.
+    void split(const Range &range, std::vector<Range> &out, std::vector<Range> &tied)
     {
-        const std::uint64_t x = m_items[a].key;
-        const std::uint64_t y = m_items[b].key;
-        const std::uint64_t z = m_items[c].key;
-        return std::max(std::min(x, y), std::min(std::max(x, y), z));
+        const std::uint64_t first = m_items[range.first].key();
+        std::uint64_t differ = 0;
+        for (std::size_t i = range.first + 1; i < range.end; ++i)
+            differ |= m_items[i].key() ^ first;
+        if (differ == 0) {
+            equalKeys(range, tied);
+            return;
+        }
+        const int shift = std::max(0, 63 - __builtin_clzll(differ) - 7);
+        const auto digit = [shift](const Item &item) { return (item.key() >> shift) & 0xFF; };
+        std::size_t counts[256] = {};
+        for (std::size_t i = range.first; i < range.end; ++i)
+            ++counts[digit(m_items[i])];
+        std::size_t heads[256];
+        std::size_t ends[256];
+        std::size_t at = range.first;
+        for (int d = 0; d < 256; ++d) {
+            heads[d] = at;
+            at += counts[d];
+            ends[d] = at;
+        }
+        for (int d = 0; d < 256; ++d) {
+            while (heads[d] < ends[d]) {
+                Item item = m_items[heads[d]];
+                for (std::size_t to = digit(item); to != std::size_t(d); to = digit(item))
+                    std::swap(item, m_items[heads[to]++]);
+                m_items[heads[d]++] = item;
+            }
+        }
+        at = range.first;
+        for (int d = 0; d < 256; ++d) {
+            if (counts[d] == 1)
+                m_items[at].bits |= Item::start;
+            else if (counts[d] > 1)
+                out.push_back({at, at + counts[d]});
+            at += counts[d];
+        }
     }
 
-    // Sorts a few items: by their keys, and those whose keys are equal and
-    // go on by the rest of their weights.
-    void sortFew(std::size_t first, std::size_t end)
+    // Items of equal keys: one run in the order of their ids when their
+    // values end, else tied.
+    void equalKeys(const Range &range, std::vector<Range> &tied)
     {
-        const auto begin = m_items.begin() + std::ptrdiff_t(first);
-        for (auto i = begin + 1; i < m_items.begin() + std::ptrdiff_t(end); ++i) {
+        if ((m_items[range.first].key() & m_endMask) != 0) {
+            tied.push_back(range);
+            return;
+        }
+        std::sort(m_items.begin() + std::ptrdiff_t(range.first),
+                  m_items.begin() + std::ptrdiff_t(range.end),
+                  [](const Item &a, const Item &b) { return a.id() < b.id(); });
+        m_items[range.first].bits |= Item::start;
+    }
+
+    // Sorts a few items by their keys and ids.
+    void sortFew(const Range &range, std::vector<Range> &tied)
+    {
+        const auto begin = m_items.begin() + std::ptrdiff_t(range.first);
+        const auto end = m_items.begin() + std::ptrdiff_t(range.end);
+        for (auto i = begin + 1; i < end; ++i) {
             const Item item = *i;
+            const std::uint64_t key = item.key();
             auto j = i;
-            for (; j > begin &&
-                   (j[-1].key > item.key || (j[-1].key == item.key && j[-1].id > item.id));
+            for (;
+                 j > begin && (j[-1].key() > key || (j[-1].key() == key && j[-1].id() > item.id()));
                  --j)
                 *j = j[-1];
             *j = item;
         }
-        for (std::size_t i = first; i < end;) {
+        for (std::size_t i = range.first; i < range.end;) {
+            const std::uint64_t key = m_items[i].key();
             std::size_t same = i + 1;
-            while (same < end && m_items[same].key == m_items[i].key)
+            while (same < range.end && m_items[same].key() == key)
                 ++same;
-            if (same - i > 1 && (m_items[i].key & m_endMask) != 0)
-                sortRest(i, same);
+            if (same - i > 1 && (key & m_endMask) != 0)
+                tied.push_back({i, same});
             else
-                m_items[i].bits |= Item::Start;
+                m_items[i].bits |= Item::start;
             i = same;
         }
     }
 
-    // Sorts a few items of equal keys by the rest of their weights, read once
-    // each; equal ones stay in the order of their ids.
-    void sortRest(std::size_t first, std::size_t end)
+    // Gives the tied items the key after skipping keys. Many of them are
+    // read in the order of their ids, which is the order of the rows in
+    // memory, through a map from ids to the items' places; a few are read
+    // where they are.
+    void advance(const std::vector<Range> &tied, std::size_t keys)
     {
-        const std::size_t count = end - first;
-        thread_local std::vector<std::uint32_t> weights;
-        thread_local std::vector<std::size_t> starts;
-        weights.clear();
-        starts.clear();
-        for (std::size_t i = first; i < end; ++i)
-            prefetch(m_items[i]);
-        for (std::size_t i = first; i < end; ++i) {
-            starts.push_back(weights.size());
-            Item item = m_items[i];
-            for (std::uint32_t weight = step(item); weight != 0; weight = step(item))
-                weights.push_back(weight);
-        }
-        starts.push_back(weights.size());
-        const auto compare = [&](std::size_t a, std::size_t b) {
-            const auto aFirst = weights.begin() + std::ptrdiff_t(starts[a]);
-            const auto aEnd = weights.begin() + std::ptrdiff_t(starts[a + 1]);
-            const auto bFirst = weights.begin() + std::ptrdiff_t(starts[b]);
-            const auto bEnd = weights.begin() + std::ptrdiff_t(starts[b + 1]);
-            const auto [aAt, bAt] = std::mismatch(aFirst, aEnd, bFirst, bEnd);
-            if (aAt == aEnd)
-                return bAt == bEnd ? 0 : -1;
-            if (bAt == bEnd)
-                return 1;
-            return *aAt < *bAt ? -1 : 1;
+        if (tied.empty())
+            return;
+        std::size_t count = 0;
+        for (const Range &range : tied)
+            count += range.size();
+        const auto refill = [&](std::uint32_t id, Item &item) {
+            Steps steps(*this, m_source(id));
+            if (m_resume[id] != 0)
+                steps.startAt(m_resume[id]);
+            else
+                steps.skipKeys(keys);
+            item.setKey(steps.key());
+            m_resume[id] = steps.resume();
         };
-        // The items come in the order of their ids.
-        std::size_t order[16];
-        for (std::size_t k = 0; k < count; ++k) {
-            std::size_t j = k;
-            for (; j > 0 && compare(k, order[j - 1]) < 0; --j)
-                order[j] = order[j - 1];
-            order[j] = k;
+        if (count < m_ids / 16) {
+            onTwoThreads(int(tied.size()), 64, [&](int first, int end) {
+                for (int r = first; r < end; ++r)
+                    for (std::size_t i = tied[std::size_t(r)].first; i < tied[std::size_t(r)].end;
+                         ++i)
+                        refill(m_items[i].id(), m_items[i]);
+            });
+            return;
         }
-        Item sorted[16];
-        for (std::size_t k = 0; k < count; ++k) {
-            sorted[k] = m_items[first + order[k]];
-            if (k == 0 || compare(order[k - 1], order[k]) != 0)
-                sorted[k].bits |= Item::Start;
+        // The map covers half of the ids at a time, to take less memory.
+        const std::size_t half = (m_ids + 1) / 2;
+        PageArray<std::uint32_t> place(half);
+        for (std::size_t low = 0; low < m_ids; low += half) {
+            const std::size_t high = std::min(m_ids, low + half);
+            std::fill(place.begin(), place.end(), noValue);
+            for (const Range &range : tied) {
+                for (std::size_t i = range.first; i < range.end; ++i) {
+                    const std::uint32_t id = m_items[i].id();
+                    if (id >= low && id < high)
+                        place[id - low] = std::uint32_t(i);
+                }
+            }
+            onTwoThreads(int(high - low), 16384, [&](int first, int end) {
+                for (int k = first; k < end; ++k)
+                    if (place[std::size_t(k)] != noValue)
+                        refill(std::uint32_t(low + std::size_t(k)), m_items[place[std::size_t(k)]]);
+            });
         }
-        std::copy(sorted, sorted + count, m_items.begin() + std::ptrdiff_t(first));
     }
 
     const PinyinCollation &m_collation;
     const Ranks *m_ranks;
-    std::vector<Item> &m_items;
+    Source m_source;
+    std::size_t m_ids;
+    Items &m_items;
     const int m_bits;              // of a rank or weight in a key
     const int m_parts;             // ranks or weights in a key
     const std::uint64_t m_endMask; // the last part of a key, 0 once past the end
+    // Where each id's value goes on after the key its item holds (see
+    // Steps::resume()), so that its next key is read from there.
+    std::vector<std::uint8_t> m_resume;
+    mutable std::mutex m_missLock;
+    mutable std::vector<std::uint32_t> m_missed;
+    mutable std::size_t m_compactMissed = 4096; // m_missed's size that calls for dropping repeats
+    mutable std::atomic<bool> m_anyMissed{false};
 };
 
 CardSort::CardSort(const dataset::RowStore &rows, const FindFields &fields)
@@ -529,7 +682,7 @@ std::shared_ptr<const std::vector<int>> CardSort::order(int field, bool descendi
 
 bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
 {
-    static_assert(sizeof(Item) == 24, "a million items take 24 MB");
+    static_assert(sizeof(Item) == 12, "a million items take 12 MB");
     if (!m_collation)
         m_collation = std::make_unique<PinyinCollation>();
     const PinyinCollation &collation = *m_collation;
@@ -537,7 +690,7 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     const int column = m_fields.column(field);
 
     // A name that begins with a surname read otherwise sorts as the surname's
-    // reading says: its weights are worked out here.
+    // reading says.
     struct Reading
     {
         std::string surname;
@@ -559,34 +712,16 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             return a.surname.size() > b.surname.size();
         });
     }
-    // Makes the item of a value; a name with a surname read otherwise gets
-    // its weights in pool at once.
-    const auto makeItem = [&](std::string_view value, std::uint32_t id, Sorter::Ranks &ranks,
-                              std::vector<std::uint32_t> &pool) {
-        std::size_t length = std::min<std::size_t>(value.size(), Item::most);
-        while (length < value.size() && (value[length] & 0xC0) == 0x80)
-            --length; // not within a character
-        const std::string_view text = value.substr(0, length);
-        Item item{0, text.data(), id, 0, std::uint16_t(text.size())};
-        for (const Reading &reading : readings) {
-            if (text.substr(0, reading.surname.size()) == reading.surname) {
-                const std::size_t start = pool.size();
-                pool.insert(pool.end(), reading.weights.begin(), reading.weights.end());
-                collation.appendWeights(text.substr(reading.surname.size()), pool);
-                item.bits = std::uint16_t(std::min<std::size_t>(pool.size() - start, Item::most) |
-                                          Item::Pooled);
-                item.data = reinterpret_cast<const void *>(start); // placed once pool is done
-                ranks.gather(pool.data() + start, pool.data() + pool.size());
-                return item;
-            }
-        }
-        ranks.gather(text);
-        return item;
+    const auto toSort = [&](std::string_view text) {
+        for (const Reading &reading : readings)
+            if (text.substr(0, reading.surname.size()) == reading.surname)
+                return Sorter::Value{text.substr(reading.surname.size()), &reading.weights};
+        return Sorter::Value{text, nullptr};
     };
-    const auto placePooled = [](Item *first, Item *end, const std::vector<std::uint32_t> &pool) {
-        for (Item *item = first; item != end; ++item)
-            if (item->pooled())
-                item->data = pool.data() + reinterpret_cast<std::size_t>(item->data);
+    const auto gather = [](const Sorter::Value &value, Sorter::Ranks &ranks) {
+        if (value.reading)
+            ranks.gather(value.reading->data(), value.reading->data() + value.reading->size());
+        ranks.gather(value.text);
     };
     const auto valueOf = [&](int row) {
         const dataset::RawValue value = m_rows.value(row, column);
@@ -598,85 +733,123 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
     // rows for their distinct values; the halves are then joined.
     const int middle = count / 2;
     Distinct distinct[2] = {Distinct(std::size_t(count) / 4), Distinct(std::size_t(count) / 4)};
-    std::vector<std::uint32_t> halfIds[2];
+    // Each row's distinct value; written as the rows are read, so that only
+    // the part read before giving up takes memory.
+    auto ids = std::make_unique<PageArray<std::uint32_t>>(std::size_t(count));
     bool repeats[2] = {true, true};
-    {
-        std::thread helper([&] {
-            for (int row = middle; row < count && repeats[1] && !stop; ++row) {
-                const std::string_view value = valueOf(row);
-                halfIds[1].push_back(value.empty() ? noValue : distinct[1].add(value));
-                repeats[1] = value.empty() || halfIds[1].back() != noValue;
-            }
-        });
-        for (int row = 0; row < middle && repeats[0] && !stop; ++row) {
+    const auto readHalf = [&](int half, int first, int end) {
+        for (int row = first; row < end && !stop; ++row) {
             const std::string_view value = valueOf(row);
-            halfIds[0].push_back(value.empty() ? noValue : distinct[0].add(value));
-            repeats[0] = value.empty() || halfIds[0].back() != noValue;
+            (*ids)[std::size_t(row)] = value.empty() ? noValue : distinct[half].add(value);
+            if (!value.empty() && (*ids)[std::size_t(row)] == noValue) {
+                repeats[half] = false;
+                return;
+            }
         }
+    };
+    {
+        std::thread helper(readHalf, 1, middle, count);
+        readHalf(0, 0, middle);
         helper.join();
     }
     if (stop)
         return false;
     bool repeating = repeats[0] && repeats[1];
-    std::vector<std::uint32_t> ids = std::move(halfIds[0]);
     if (repeating) {
         std::vector<std::uint32_t> joined(distinct[1].size());
         for (std::size_t id = 0; id < joined.size() && repeating; ++id) {
             joined[id] = distinct[0].intern(distinct[1].value(std::uint32_t(id)));
             repeating = joined[id] != noValue;
         }
-        for (const std::uint32_t id : halfIds[1])
-            ids.push_back(id == noValue ? noValue : joined[id]);
+        for (std::size_t row = std::size_t(middle); row < std::size_t(count) && repeating; ++row)
+            if ((*ids)[row] != noValue)
+                (*ids)[row] = joined[(*ids)[row]];
     }
-    halfIds[1] = {};
+    distinct[1] = Distinct(0);
 
-    std::vector<Item> items;
-    std::vector<int> empty;
+    Sorter::Items items;
+    std::vector<std::uint64_t> empty; // a bit for each row without a value
     Sorter::Ranks ranks(collation);
-    std::vector<std::uint32_t> pool;
-    std::vector<std::vector<std::uint32_t>> pools; // of each slice of rows
+    std::unique_ptr<Sorter> sorter;
     if (repeating) {
-        items.reserve(distinct[0].size());
-        for (std::uint32_t id = 0; id < distinct[0].size(); ++id)
-            items.push_back(makeItem(distinct[0].value(id), id, ranks, pool));
-        placePooled(items.data(), items.data() + items.size(), pool);
+        const Distinct &values = distinct[0];
+        for (std::uint32_t id = 0; id < values.size(); ++id)
+            gather(toSort(values.value(id)), ranks);
+        sorter = std::make_unique<Sorter>(
+            collation, ranks.number() ? &ranks : nullptr,
+            [&](std::uint32_t id) { return toSort(values.value(id)); }, values.size(), items);
+        items.resize(values.size());
+        for (std::uint32_t id = 0; id < values.size(); ++id) {
+            items[id].setKey(sorter->firstKey(id, toSort(values.value(id))));
+            items[id].bits = id;
+        }
+        // Every weight was gathered: none is missed.
+        if (!sorter->sort(stop))
+            return false;
     } else {
-        // On two threads, a slice of rows at a time; the empty values are
-        // taken out after.
-        ids = {};
+        // The weights of the values read above stand for all: the keys are
+        // made of their ranks. A weight met outside them sends the sort back
+        // here with it added, and a second time with every weight of every
+        // value.
+        for (const Distinct &read : distinct)
+            for (std::uint32_t id = 0; id < read.size(); ++id)
+                gather(toSort(read.value(id)), ranks);
+        ids.reset();
+        distinct[0] = Distinct(0);
+        distinct[1] = Distinct(0);
         constexpr int slice = 16384;
         const std::size_t slices = std::size_t(count + slice - 1) / slice;
-        items.resize(std::size_t(count));
-        std::vector<Sorter::Ranks> sliceRanks(slices, Sorter::Ranks(collation));
-        pools.resize(slices);
-        onTwoThreads(count, slice, [&](int first, int end) {
-            const std::size_t at = std::size_t(first / slice);
-            for (int row = first; row < end && !stop; ++row) {
-                const std::string_view value = valueOf(row);
-                items[std::size_t(row)] =
-                    value.empty() ? Item{0, nullptr, std::uint32_t(row), 0, 0}
-                                  : makeItem(value, std::uint32_t(row), sliceRanks[at], pools[at]);
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 2) {
+                std::vector<Sorter::Ranks> sliceRanks(slices, Sorter::Ranks(collation));
+                onTwoThreads(count, slice, [&](int first, int end) {
+                    for (int row = first; row < end && !stop; ++row)
+                        if (const std::string_view value = valueOf(row); !value.empty())
+                            gather(toSort(value), sliceRanks[std::size_t(first / slice)]);
+                });
+                for (const Sorter::Ranks &each : sliceRanks)
+                    ranks.absorb(each);
             }
-            placePooled(items.data() + first, items.data() + end, pools[at]);
-        });
-        if (stop)
-            return false;
-        std::size_t kept = 0;
-        for (const Item &item : items) {
-            if (item.data)
-                items[kept++] = item;
-            else
-                empty.push_back(int(item.id));
+            if (stop)
+                return false;
+            sorter = std::make_unique<Sorter>(
+                collation, ranks.number() ? &ranks : nullptr,
+                [&](std::uint32_t row) { return toSort(valueOf(int(row))); }, std::size_t(count),
+                items);
+            // On two threads, a slice of rows at a time; the rows without a
+            // value are marked, and taken out after.
+            items.resize(std::size_t(count));
+            onTwoThreads(count, slice, [&](int first, int end) {
+                for (int row = first; row < end && !stop; ++row) {
+                    Item &item = items[std::size_t(row)];
+                    const std::string_view value = valueOf(row);
+                    item.setKey(
+                        value.empty() ? 0 : sorter->firstKey(std::uint32_t(row), toSort(value)));
+                    item.bits = value.empty() ? Item::start : std::uint32_t(row);
+                }
+            });
+            if (stop)
+                return false;
+            empty.assign((std::size_t(count) + 63) / 64, 0);
+            std::size_t kept = 0;
+            for (std::size_t row = 0; row < items.size(); ++row) {
+                if (items[row].starts())
+                    empty[row / 64] |= 1ull << (row % 64);
+                else
+                    items[kept++] = items[row];
+            }
+            items.resize(kept);
+            if (!sorter->missed() && sorter->sort(stop))
+                break;
+            if (stop)
+                return false;
+            const std::vector<std::uint32_t> &missed = sorter->missedWeights();
+            ranks.gather(missed.data(), missed.data() + missed.size());
         }
-        items.resize(kept);
-        for (const Sorter::Ranks &each : sliceRanks)
-            ranks.absorb(each);
     }
-    const bool ranked = ranks.number();
-    Sorter sorter(collation, ranked ? &ranks : nullptr, items);
-    if (!sorter.sort(stop))
-        return false;
 
+    sorter.reset();
+    distinct[0] = Distinct(0);
     auto rows = std::make_shared<std::vector<int>>();
     rows->reserve(std::size_t(count));
     std::vector<std::uint64_t> starts;
@@ -685,11 +858,12 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         std::vector<std::uint32_t> run(items.size());
         std::uint32_t runs = 0;
         for (const Item &item : items)
-            run[item.id] = item.starts() ? runs++ : runs - 1;
-        std::vector<std::size_t> place(std::size_t(runs) + 1, 0);
-        for (const std::uint32_t id : ids)
-            if (id != noValue)
-                ++place[run[id] + 1];
+            run[item.id()] = item.starts() ? runs++ : runs - 1;
+        items = {};
+        std::vector<std::uint32_t> place(std::size_t(runs) + 1, 0);
+        for (int row = 0; row < count; ++row)
+            if ((*ids)[std::size_t(row)] != noValue)
+                ++place[run[(*ids)[std::size_t(row)]] + 1];
         for (std::size_t r = 1; r <= runs; ++r)
             place[r] += place[r - 1];
         const std::size_t valued = place[runs];
@@ -699,24 +873,31 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             if (place[r] < valued)
                 starts[place[r] / 64] |= 1ull << (place[r] % 64);
         for (int row = 0; row < count; ++row) {
-            const std::uint32_t id = ids[std::size_t(row)];
+            const std::uint32_t id = (*ids)[std::size_t(row)];
             if (id != noValue)
                 (*rows)[place[run[id]]++] = row;
         }
         for (int row = 0; row < count; ++row)
-            if (ids[std::size_t(row)] == noValue)
+            if ((*ids)[std::size_t(row)] == noValue)
                 rows->push_back(row);
         m_valued = valued;
     } else {
+        // The items' pages are handed back as the rows are taken from them:
+        // the rows' pages take memory only as they are written.
         starts.assign((items.size() + 63) / 64, 0);
+        constexpr std::size_t step = 1 << 16;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            rows->push_back(int(items[i].id));
+            rows->push_back(int(items[i].id()));
             if (items[i].starts())
                 starts[i / 64] |= 1ull << (i % 64);
+            if ((i + 1) % step == 0)
+                releasePages(items.data() + (i + 1 - step), items.data() + i + 1);
         }
         m_valued = items.size();
         items = {};
-        rows->insert(rows->end(), empty.begin(), empty.end());
+        for (int row = 0; row < count; ++row)
+            if (empty[std::size_t(row) / 64] >> (row % 64) & 1)
+                rows->push_back(row);
     }
     m_field = field;
     m_ascending = std::move(rows);

@@ -57,29 +57,38 @@ PinyinCollation::PinyinCollation() : m_single(0x10000, 0), m_flags(0x10000, 0)
     // scripts (zh puts Chinese first), which changes only a weight's first
     // byte; a sort key shows it after. Learn the change from characters of
     // one weight, then apply it to all.
-    std::vector<std::vector<std::uint32_t>> bmp(0x10000);
+    // The weights of every character, one after another, then each
+    // character's where it starts.
+    std::vector<std::uint32_t> pool;
+    std::vector<std::uint32_t> starts(0x10001, 0);
     for (char32_t c = 0; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c < 0xE000)
-            continue;
-        const std::u16string text = utf16(c);
-        bmp[c] = primaries(text);
-        if (bmp[c].size() == 1)
-            learnLead(bmp[c][0], text);
+        if (c < 0xD800 || c >= 0xE000) {
+            const std::u16string text = utf16(c);
+            const std::vector<std::uint32_t> weights = primaries(text);
+            if (weights.size() == 1)
+                learnLead(weights[0], text);
+            pool.insert(pool.end(), weights.begin(), weights.end());
+        }
+        starts[c + 1] = std::uint32_t(pool.size());
     }
     for (char32_t c = 0; c < 0x10000; ++c) {
-        std::vector<std::uint32_t> &weights = bmp[c];
-        if (!reorder(weights))
+        std::uint32_t *first = pool.data() + starts[c];
+        std::uint32_t *end = pool.data() + starts[c + 1];
+        if (!reorder(first, end))
             throw std::runtime_error("ICU pinyin collator: a weight of unknown script");
-        if (weights.empty()) {
+        if (first == end) {
             m_flags[c] = Ignored;
-        } else if (weights.size() == 1) {
+        } else if (end - first == 1) {
             m_flags[c] = Single;
-            m_single[c] = weights[0];
+            m_single[c] = *first;
         } else {
             m_flags[c] = Many;
-            m_many[c] = std::move(weights);
+            m_single[c] = std::uint32_t(m_many.size());
+            m_many.push_back(std::uint32_t(end - first));
+            m_many.insert(m_many.end(), first, end);
         }
     }
+    m_many.shrink_to_fit();
 
     // The units of several characters: contractions, and characters weighed
     // by what stands before them.
@@ -167,14 +176,19 @@ void PinyinCollation::learnLead(std::uint32_t primary, const std::u16string &tex
     m_leadKnown[lead] = true;
 }
 
+bool PinyinCollation::reorder(std::uint32_t *first, std::uint32_t *end) const
+{
+    for (const std::uint32_t *weight = first; weight != end; ++weight)
+        if (!m_leadKnown[*weight >> 24])
+            return false;
+    for (std::uint32_t *weight = first; weight != end; ++weight)
+        *weight = std::uint32_t(m_leads[*weight >> 24]) << 24 | (*weight & 0xFFFFFF);
+    return true;
+}
+
 bool PinyinCollation::reorder(std::vector<std::uint32_t> &weights) const
 {
-    for (const std::uint32_t weight : weights)
-        if (!m_leadKnown[weight >> 24])
-            return false;
-    for (std::uint32_t &weight : weights)
-        weight = std::uint32_t(m_leads[weight >> 24]) << 24 | (weight & 0xFFFFFF);
-    return true;
+    return reorder(weights.data(), weights.data() + weights.size());
 }
 
 PinyinCollation::Unit PinyinCollation::unitAt(std::string_view text, std::size_t at) const
@@ -194,8 +208,11 @@ PinyinCollation::Unit PinyinCollation::unitAt(std::string_view text, std::size_t
         return {&m_single[c], &m_single[c] + 1, next - at};
     if (flags & Ignored)
         return {nullptr, nullptr, next - at};
-    const std::vector<std::uint32_t> &weights =
-        c < 0x10000 ? m_many.find(c)->second : highWeights(c);
+    if (c < 0x10000) {
+        const std::uint32_t *weights = m_many.data() + m_single[c];
+        return {weights + 1, weights + 1 + *weights, next - at};
+    }
+    const std::vector<std::uint32_t> &weights = highWeights(c);
     return {weights.data(), weights.data() + weights.size(), next - at};
 }
 

@@ -58,7 +58,7 @@ private:
     enum Flag : std::uint8_t
     {
         Single = 1,     // one weight, in m_single
-        Many = 2,       // several, in m_many
+        Many = 2,       // several, in m_many from m_single
         Starts = 4,     // may begin a unit of several characters
         Ignored = 8,    // no weight
         Continues = 16, // may stand second in a unit of several characters
@@ -76,6 +76,7 @@ private:
     void learnLead(std::uint32_t primary, const std::u16string &text) const;
     // Applies the reordering; false, and weights unchanged, when a weight's
     // first byte has not been learnt.
+    bool reorder(std::uint32_t *first, std::uint32_t *end) const;
     bool reorder(std::vector<std::uint32_t> &weights) const;
     const std::vector<std::uint32_t> &highWeights(char32_t c) const;
 
@@ -84,9 +85,11 @@ private:
     // BMP, and from characters beyond it as they come (under m_highLock).
     mutable std::uint8_t m_leads[256] = {};
     mutable bool m_leadKnown[256] = {};
-    std::vector<std::uint32_t> m_single; // per BMP character
+    std::vector<std::uint32_t> m_single; // per BMP character: its weight, or its place in m_many
     std::vector<std::uint8_t> m_flags;   // per BMP character
-    std::unordered_map<char32_t, std::vector<std::uint32_t>> m_many;
+    // The weights of BMP characters of several: for each, their count and
+    // then the weights.
+    std::vector<std::uint32_t> m_many;
     std::unordered_map<char32_t, std::vector<Contraction>> m_contractions;
     // Characters beyond the BMP, weighed when first met.
     mutable std::mutex m_highLock;

@@ -19,7 +19,7 @@ std::size_t code(const RawValue &value)
 
 std::size_t length(std::size_t code)
 {
-    return code ? (code - 1) / 4 : 0;
+    return (code - (code != 0)) / 4;
 }
 
 RawValue decoded(const char *bytes, std::size_t code)
@@ -227,16 +227,18 @@ RawValue RowStore::value(int row, int column) const
     const char *in = m_rows[std::size_t(row)];
     if (!in)
         return {};
+    // The codes before the column give its text's offset; the codes after
+    // it are only passed over, each ending at a byte below 0x80.
     std::size_t offset = 0;
     std::size_t each = 0;
-    std::size_t wanted = 0;
-    for (int c = 0; c < m_columnCount; ++c) {
+    for (int c = 0; c < column; ++c) {
         in = getVarint(in, each);
-        if (c < column)
-            offset += length(each);
-        else if (c == column)
-            wanted = each;
+        offset += length(each);
     }
+    std::size_t wanted = 0;
+    in = getVarint(in, wanted);
+    for (int rest = m_columnCount - column - 1; rest > 0; ++in)
+        rest -= static_cast<unsigned char>(*in) < 0x80;
     return decoded(in + offset, wanted);
 }
 

@@ -125,42 +125,55 @@ private slots:
     // Beyond a fixed list: the order of many values is ICU's, with equal
     // values in the rows' order. The sort packs as many weights in a key as
     // their count allows while a field holds fewer than 65535 different ones,
-    // else two: long texts of few characters (phone numbers) fill many keys.
+    // else one: long texts of few characters (phone numbers) fill many keys.
+    // It numbers the weights of the first values it reads; a character met
+    // only later, in a key or beyond, makes it number them again.
     void orderFollowsIcu_data()
     {
-        QTest::addColumn<bool>("everyCharacter");
-        QTest::addColumn<QString>("pool");
-        QTest::addColumn<int>("longest");
-        const QString mixed = QStringLiteral("北京市海淀区中关村重庆沈阳单朴Ll·aAbB01.　（");
-        QTest::newRow("random texts") << false << mixed << 6;
-        QTest::newRow("long texts of few characters") << false << QStringLiteral("0123.") << 40;
-        QTest::newRow("every Chinese character of planes 0 and 2") << true << QString() << 0;
-    }
-    void orderFollowsIcu()
-    {
-        QFETCH(bool, everyCharacter);
-        QFETCH(QString, pool);
-        QFETCH(int, longest);
-        CardRows cards;
-        QStringList texts;
-        if (everyCharacter) {
-            for (char32_t c = 0x3400; c < 0x4DC0; ++c)
-                texts.append(QString::fromUcs4(&c, 1));
-            for (char32_t c = 0x4E00; c < 0x9FFF; ++c)
-                texts.append(QString::fromUcs4(&c, 1));
-            for (char32_t c = 0x20000; c < 0x2A6E0; ++c)
-                texts.append(QString::fromUcs4(&c, 1));
-        } else {
-            const quint32 seed = QRandomGenerator::global()->generate();
-            qInfo("seed %u", seed);
-            QRandomGenerator random(seed);
+        QTest::addColumn<QStringList>("texts");
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+        const auto randomTexts = [&random](const QString &pool, int longest) {
+            QStringList texts;
             for (int i = 0; i < 5000; ++i) {
                 QString text;
                 for (int n = random.bounded(longest); n >= 0; --n)
                     text += pool[random.bounded(int(pool.size()))];
                 texts.append(text);
             }
+            return texts;
+        };
+        QTest::newRow("random texts")
+            << randomTexts(QStringLiteral("北京市海淀区中关村重庆沈阳单朴Ll·aAbB01.　（"), 6);
+        QTest::newRow("long texts of few characters") << randomTexts(QStringLiteral("0123."), 40);
+
+        // Late rows, in pairs that begin alike for more than a key, then
+        // differ by a character that no earlier row has.
+        QStringList late = randomTexts(QStringLiteral("北京市海淀区中关村"), 12);
+        const QString rare = QStringLiteral("鑫淼犇骉");
+        for (int i = 0; i < 200; ++i) {
+            QString prefix;
+            while (prefix.size() < 18 + random.bounded(10))
+                prefix += late[random.bounded(int(late.size()))];
+            late.append(prefix + rare[random.bounded(int(rare.size()))] + late[i]);
+            late.append(prefix + late[i]);
         }
+        QTest::newRow("characters met late") << late;
+
+        QStringList every;
+        for (char32_t c = 0x3400; c < 0x4DC0; ++c)
+            every.append(QString::fromUcs4(&c, 1));
+        for (char32_t c = 0x4E00; c < 0x9FFF; ++c)
+            every.append(QString::fromUcs4(&c, 1));
+        for (char32_t c = 0x20000; c < 0x2A6E0; ++c)
+            every.append(QString::fromUcs4(&c, 1));
+        QTest::newRow("every Chinese character of planes 0 and 2") << every;
+    }
+    void orderFollowsIcu()
+    {
+        QFETCH(QStringList, texts);
+        CardRows cards;
         addNames(cards, texts, "Dept");
         CardSort sort(cards.rows(), FindFields::afterKey());
         const auto order = sort.order(1, false, never);
@@ -171,6 +184,17 @@ private slots:
             if (icu > 0 || (icu == 0 && (*order)[std::size_t(i - 1)] > (*order)[std::size_t(i)]))
                 QFAIL(qPrintable(
                     QStringLiteral("\"%1\" before \"%2\"").arg(sorted[i - 1], sorted[i])));
+        }
+        // Descending: the same runs of equal values in reverse, each in the
+        // rows' order.
+        const auto down = sort.order(1, true, never);
+        const QStringList reversed = values(cards, *down, 2);
+        for (qsizetype i = 1; i < reversed.size(); ++i) {
+            const int icu =
+                collation.compare(reversed[i - 1].toStdString(), reversed[i].toStdString());
+            if (icu < 0 || (icu == 0 && (*down)[std::size_t(i - 1)] > (*down)[std::size_t(i)]))
+                QFAIL(qPrintable(QStringLiteral("descending: \"%1\" before \"%2\"")
+                                     .arg(reversed[i - 1], reversed[i])));
         }
     }
 
