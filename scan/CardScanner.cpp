@@ -710,6 +710,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
             line.text = again->text;
             line.confidence = again->confidence;
             line.weakest = again->weakest;
+            line.unsure = again->unsure;
         }
     }
     if (latin)
