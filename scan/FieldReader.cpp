@@ -840,6 +840,15 @@ const QStringList &wordsLikeNames()
     return words;
 }
 
+// A title word with at most two characters before it: 经理, 销售经理,
+// 副总经理, 首席执行官.
+bool isPlainTitle(const QString &text)
+{
+    return std::any_of(jobWords().begin(), jobWords().end(), [&text](const QString &word) {
+        return text.endsWith(word) && text.size() - word.size() <= 2;
+    });
+}
+
 bool endsWithDeptEnding(const QString &text)
 {
     return std::any_of(deptEndings().begin(), deptEndings().end(),
@@ -1550,7 +1559,14 @@ private:
             } else if (hasAny(part, jobWords()) && part.size() <= 8 && hanCount(part) >= 2 &&
                        !endsWithDeptEnding(part)) {
                 const QString dept = deptPrefix(part);
-                if (!dept.isEmpty() && dept.size() < part.size() && hanCount(dept) >= 2) {
+                const bool withDept =
+                    !dept.isEmpty() && dept.size() < part.size() && hanCount(dept) >= 2;
+                // Beside characters read unsurely a character of the title
+                // may be lost unseen (研发心部长): a title is taken only as a
+                // title word with at most two characters before it.
+                if (!unsure.isEmpty() && !isPlainTitle(withDept ? part.mid(dept.size()) : part))
+                    continue;
+                if (withDept) {
                     put(field::Part, dept);
                     put(field::Job, part.mid(dept.size()));
                 } else {

@@ -322,6 +322,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an unsure name beside sure parts that the e-mail address spells")
         << QStringList{"@50:60:立 王立子 研发中心", "E: wanglz@dahai.net"}
         << QStringList{"姓名=王立子", "部门=研发中心", "E_mail=wanglz@dahai.net"};
+    QTest::newRow("titles beside unsure characters: a title word and two characters at most")
+        << QStringList{"@50:60:和 肖和大桂 研发心部长", "@30:60:和 销售部副总经理 | 和"}
+        << QStringList{"部门=销售部", "职务=副总经理"};
     QTest::newRow("the parts of an unsure line without its unsure characters")
         << QStringList{"@50:60:童 谢建立 童事长", "@30:60:总 马宇 销售总监 | 技术部"}
         << QStringList{"姓名=谢建立", "部门=技术部"};
