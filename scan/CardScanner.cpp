@@ -192,6 +192,21 @@ Pix binarised(PIX *grey)
     return inside ? std::move(inside) : std::move(binary);
 }
 
+// The text of a grey picture in its shades of grey on white: the evened
+// grey where the black-and-white picture has text (and a pixel around it),
+// white elsewhere. Tesseract's line recogniser reads the grey it is given:
+// the shades at the edges of a stroke keep apart the strokes of a dense
+// character that thresholding runs together.
+Pix textInGrey(PIX *grey, PIX *binary)
+{
+    Pix even(pixBackgroundNormSimple(grey, nullptr, nullptr));
+    Pix around(even ? pixDilateBrick(nullptr, binary, 3, 3) : nullptr);
+    Pix outside(around ? pixInvert(nullptr, around.get()) : nullptr);
+    if (!outside || pixSetMasked(even.get(), outside.get(), 255) != 0)
+        return nullptr;
+    return even;
+}
+
 // The grey picture with light text on a dark band turned into dark text on a
 // light patch. A band is what is left of the dark parts after an opening wider
 // than any stroke; its text leaves holes in it the height of a line. The band
@@ -435,10 +450,11 @@ std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const
     Pix scaled(crop && std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
                                                        : crop.release());
     Pix binary(scaled ? binarised(scaled.get()) : nullptr);
-    if (!binary)
+    Pix shaded(binary ? textInGrey(scaled.get(), binary.get()) : nullptr);
+    if (!shaded)
         return std::nullopt;
     ocr.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    ocr.SetImage(binary.get());
+    ocr.SetImage(shaded.get());
     std::vector<TextLine> lines;
     if (ocr.Recognize(nullptr) == 0)
         lines = readLines(ocr);
@@ -694,6 +710,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
             line.text = again->text;
             line.confidence = again->confidence;
             line.weakest = again->weakest;
+            line.unsure = again->unsure;
         }
     }
     if (latin)

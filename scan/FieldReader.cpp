@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
 #include <phonenumbers/phonenumber.pb.h>
@@ -839,6 +840,15 @@ const QStringList &wordsLikeNames()
     return words;
 }
 
+// A title word with at most two characters before it: 经理, 销售经理,
+// 副总经理, 首席执行官.
+bool isPlainTitle(const QString &text)
+{
+    return std::any_of(jobWords().begin(), jobWords().end(), [&text](const QString &word) {
+        return text.endsWith(word) && text.size() - word.size() <= 2;
+    });
+}
+
 bool endsWithDeptEnding(const QString &text)
 {
     return std::any_of(deptEndings().begin(), deptEndings().end(),
@@ -901,6 +911,119 @@ bool emailSpellsName(const QString &email, const QString &name)
            user == family + given.front() || user == initials + family;
 }
 
+// The readings in pinyin of a Chinese character: ICU's, and for a
+// character read two ways the other one that names and brands use (长 is
+// zhang and chang, 晟 cheng and sheng).
+QStringList readingsOf(QChar ch)
+{
+    static const QHash<QChar, QString> others = {
+        {QChar(u'长'), QStringLiteral("chang")}, {QChar(u'乐'), QStringLiteral("yue")},
+        {QChar(u'重'), QStringLiteral("chong")}, {QChar(u'晟'), QStringLiteral("sheng")},
+        {QChar(u'行'), QStringLiteral("hang")},  {QChar(u'曾'), QStringLiteral("zeng")},
+        {QChar(u'单'), QStringLiteral("shan")},  {QChar(u'解'), QStringLiteral("xie")},
+        {QChar(u'厦'), QStringLiteral("xia")},   {QChar(u'会'), QStringLiteral("kuai")},
+        {QChar(u'朝'), QStringLiteral("zhao")},  {QChar(u'传'), QStringLiteral("zhuan")},
+        {QChar(u'藏'), QStringLiteral("zang")},  {QChar(u'调'), QStringLiteral("tiao")},
+        {QChar(u'都'), QStringLiteral("du")},    {QChar(u'盛'), QStringLiteral("cheng")},
+        {QChar(u'查'), QStringLiteral("zha")},   {QChar(u'朴'), QStringLiteral("piao")},
+        {QChar(u'翟'), QStringLiteral("zhai")},  {QChar(u'覃'), QStringLiteral("qin")},
+    };
+    QStringList readings = pinyinOf(QString(ch));
+    if (readings.size() != 1)
+        return QStringList();
+    if (const auto it = others.constFind(ch); it != others.constEnd())
+        readings.append(*it);
+    return readings;
+}
+
+bool isPinyinSyllable(const QString &text)
+{
+    static const QRegularExpression syllable(
+        QStringLiteral("^(?:zh|ch|sh|[bpmfdtnlgkhjqxrzcsyw])?(?:iang|iong|uang|ang|eng|ong|ing|"
+                       "iao|ian|uai|uan|ai|ei|ao|ou|an|en|er|ia|ie|iu|in|ua|uo|ui|un|ve|ue|a|o|"
+                       "e|i|u|v)$"));
+    return syllable.match(text).hasMatch();
+}
+
+// How a company's domain spells its Chinese name.
+enum class Spelling
+{
+    None,       // not at all: the domain is no pinyin of the name
+    Spelled,    // two characters of the name in a row, or more, begin it
+    Misspelled, // as they would but for one character, whose place in the
+                // domain holds another syllable: that character is misread
+};
+
+struct BrandSpelling
+{
+    Spelling spelling = Spelling::None;
+    QString spelled; // the characters the domain spells
+};
+
+// Company domains are mostly the pinyin of the company's brand (睿源 of
+// ruiyuan-soft.com.cn); the letters that begin the domain's first part are
+// matched with the pinyin of runs of the name's characters. A run spelled
+// whole confirms its characters; a run spelled but for one character, where
+// no run is spelled whole, shows that character misread.
+BrandSpelling brandSpelling(const QString &company, const QString &host)
+{
+    static const QRegularExpression leadingLetters(QStringLiteral("^[a-z]+"));
+    const QString label = leadingLetters.match(host).captured();
+    BrandSpelling found;
+    if (label.size() < 4)
+        return found;
+    // The longest run from character i spelled from the label's position at
+    // on, with at most `misses` characters whose place holds another
+    // syllable; the run's length, and whether it used the miss.
+    struct Run
+    {
+        int length = 0;
+        bool missed = false;
+    };
+    std::vector<QStringList> readings;
+    for (const QChar ch : company)
+        readings.push_back(isHan(ch) ? readingsOf(ch) : QStringList());
+    const std::function<Run(qsizetype, qsizetype, bool)> spell = [&](qsizetype i, qsizetype at,
+                                                                     bool miss) {
+        Run best;
+        if (i >= company.size() || at >= label.size() || readings[std::size_t(i)].isEmpty())
+            return best;
+        for (const QString &reading : readings[std::size_t(i)]) {
+            if (label.mid(at, reading.size()) != reading)
+                continue;
+            Run rest = spell(i + 1, at + reading.size(), miss);
+            if (rest.length + 1 > best.length)
+                best = {rest.length + 1, rest.missed};
+        }
+        if (miss && best.length < 2) {
+            for (qsizetype size = 1; size <= 6 && at + size <= label.size(); ++size) {
+                if (!isPinyinSyllable(label.mid(at, size)))
+                    continue;
+                const Run rest = spell(i + 1, at + size, false);
+                if (rest.length + 1 > best.length)
+                    best = {rest.length + 1, true};
+            }
+        }
+        return best;
+    };
+    for (qsizetype i = 0; i < company.size(); ++i) {
+        const Run whole = spell(i, 0, false);
+        if (whole.length >= 2) {
+            found.spelling = Spelling::Spelled;
+            found.spelled = company.mid(i, whole.length);
+            return found;
+        }
+    }
+    for (qsizetype i = 0; i < company.size(); ++i) {
+        const Run near = spell(i, 0, true);
+        if (near.length >= 2 && near.missed) {
+            found.spelling = Spelling::Misspelled;
+            found.spelled = company.mid(i, near.length);
+        }
+    }
+    return found;
+}
+
 bool looksLikeLatinName(const QString &text)
 {
     static const QRegularExpression name(
@@ -948,6 +1071,7 @@ public:
             latinLetters += latinLetterCount(text);
             m_heights.push_back(line.box.height());
             m_confidences.push_back(line.confidence);
+            m_unsureChars.push_back(line.unsure);
             const int index = int(m_heights.size()) - 1;
             const std::vector<LabelFinder::Found> labels = labelFinder().find(text);
             qsizetype at = 0;
@@ -969,6 +1093,7 @@ public:
         takePatterns();
         takeAgreedAddresses();
         takeWords();
+        dropMisreadBuilding();
         findCity();
         for (int f = 0; f < field::Count; ++f)
             m_values[std::size_t(f)] = fitToField(f, withoutHanSpaces(m_values[std::size_t(f)]));
@@ -1145,7 +1270,7 @@ private:
                 put(field::Name, text);
                 break;
             case Kind::Company:
-                if (sure(segment))
+                if (companySure(segment, text))
                     put(field::Dept, text);
                 break;
             case Kind::Dept:
@@ -1240,6 +1365,9 @@ private:
                 continue;
             const QString text = segment.text;
             const int height = m_heights[std::size_t(segment.line)];
+            // The characters of a line that its readings disagreed on: a
+            // part of it without them is read right all the same.
+            QString unsure;
             if (m_confidences[std::size_t(segment.line)] < minGuessConfidence) {
                 // A name read unsurely that the e-mail address spells is
                 // read right.
@@ -1249,7 +1377,9 @@ private:
                     name = part;
                     nameHeight = height;
                 }
-                continue;
+                unsure = m_unsureChars[std::size_t(segment.line)];
+                if (!m_chinese || unsure.isEmpty())
+                    continue;
             }
             if (m_chinese && hanCount(text) == 0)
                 continue;
@@ -1259,8 +1389,9 @@ private:
                 continue;
             }
             if (isCompany(text)) {
-                if (height > companyHeight && sure(segment)) {
-                    company = companyPart(text);
+                const QString part = companyPart(text);
+                if (height > companyHeight && companySure(segment, part)) {
+                    company = part;
                     companyHeight = height;
                 }
                 continue;
@@ -1269,13 +1400,56 @@ private:
             static const QRegularExpression separators(QStringLiteral("\\s*[|/]\\s*"));
             for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
                 if (m_chinese)
-                    takeChineseParts(chineseParts(part), height, name, nameHeight);
+                    takeChineseParts(chineseParts(part), height, unsure, name, nameHeight);
                 else
                     takeLatinPart(part, height, name, nameHeight);
             }
         }
         put(field::Name, name);
         put(field::Dept, wholeCompany(company));
+    }
+
+    // The host of the card's web address, else of its e-mail address.
+    QString companyHost() const
+    {
+        for (const QString &web :
+             {m_values[std::size_t(field::WWW)], m_unsure[std::size_t(field::WWW)]}) {
+            if (!web.isEmpty())
+                return hostOf(web);
+        }
+        for (const QString &email :
+             {m_values[std::size_t(field::E_Mail)], m_unsure[std::size_t(field::E_Mail)]}) {
+            if (!email.isEmpty())
+                return email.section(QLatin1Char('@'), 1).toLower();
+        }
+        // An address read too unsurely to be taken still shows the domain.
+        for (const Segment &segment : m_segments) {
+            const QRegularExpressionMatch email = emailPattern().match(segment.read);
+            if (email.hasMatch())
+                return email.captured().section(QLatin1Char('@'), 1).toLower();
+            const QString web = firstMatch(webPattern(), segment.read);
+            if (!web.isEmpty())
+                return hostOf(web);
+        }
+        return QString();
+    }
+
+    // A company name is taken from a sure line, or from one whose readings
+    // disagreed only on characters of the brand that the company's domain
+    // spells; never when the domain shows a character of the brand misread.
+    bool companySure(const Segment &segment, const QString &company)
+    {
+        const BrandSpelling brand = brandSpelling(withoutHanSpaces(company), companyHost());
+        if (brand.spelling != Spelling::None)
+            m_brand = brand;
+        if (brand.spelling == Spelling::Misspelled)
+            return false;
+        if (sure(segment))
+            return true;
+        const QString &unsure = m_unsureChars[std::size_t(segment.line)];
+        return brand.spelling == Spelling::Spelled && !unsure.isEmpty() &&
+               std::all_of(unsure.begin(), unsure.end(),
+                           [&brand](QChar ch) { return brand.spelled.contains(ch); });
     }
 
     // The company name in a line that holds more: the part with the company
@@ -1344,10 +1518,17 @@ private:
                 parts.append(word);
             lastSingle = single;
         }
+        // A name set with wide letter spacing is read in words of one or
+        // two characters (陈 建霞, 杨慧 婷): a text that is a name as a whole
+        // is one.
+        const QString whole = parts.join(QString());
+        if (parts.size() > 1 && looksLikeChineseName(whole))
+            return {whole};
         return parts;
     }
 
-    void takeChineseParts(QStringList parts, int height, QString &name, int &nameHeight)
+    void takeChineseParts(QStringList parts, int height, const QString &unsure, QString &name,
+                          int &nameHeight)
     {
         // A title that recognition cut in two (财务 主管) is one again.
         for (qsizetype i = parts.size() - 1; i > 0; --i) {
@@ -1362,6 +1543,12 @@ private:
             }
         }
         for (const QString &part : parts) {
+            // A name read unsurely that the e-mail address spells is read
+            // right; no other part with an unsure character is taken.
+            if (std::any_of(part.begin(), part.end(),
+                            [&unsure](QChar ch) { return unsure.contains(ch); }) &&
+                !(looksLikeChineseName(part) && emailSpellsName(value(field::E_Mail), part)))
+                continue;
             if (looksLikeChineseName(part) &&
                 std::none_of(m_companyLines.begin(), m_companyLines.end(),
                              [&part](const QString &line) { return line.contains(part); })) {
@@ -1372,7 +1559,14 @@ private:
             } else if (hasAny(part, jobWords()) && part.size() <= 8 && hanCount(part) >= 2 &&
                        !endsWithDeptEnding(part)) {
                 const QString dept = deptPrefix(part);
-                if (!dept.isEmpty() && dept.size() < part.size() && hanCount(dept) >= 2) {
+                const bool withDept =
+                    !dept.isEmpty() && dept.size() < part.size() && hanCount(dept) >= 2;
+                // Beside characters read unsurely a character of the title
+                // may be lost unseen (研发心部长): a title is taken only as a
+                // title word with at most two characters before it.
+                if (!unsure.isEmpty() && !isPlainTitle(withDept ? part.mid(dept.size()) : part))
+                    continue;
+                if (withDept) {
                     put(field::Part, dept);
                     put(field::Job, part.mid(dept.size()));
                 } else {
@@ -1424,6 +1618,37 @@ private:
         }
     }
 
+    // A building named after the company (睿源大厦) is misread in the
+    // address where its name is the brand with one character otherwise and
+    // the domain does not spell it, or the brand as misread in the company
+    // name: the address is dropped.
+    void dropMisreadBuilding()
+    {
+        static const QRegularExpression building(
+            QStringLiteral("^(?:大厦|大楼|广场|中心|科技园|园区|花园)"));
+        const QString &brand = m_brand.spelled;
+        const QString address = withoutHanSpaces(value(field::JAddress));
+        if (brand.size() < 2 || address.isEmpty())
+            return;
+        for (qsizetype i = 0; i + brand.size() < address.size(); ++i) {
+            const QString name = address.mid(i, brand.size());
+            if (!building.match(address.mid(i + brand.size())).hasMatch())
+                continue;
+            qsizetype alike = 0;
+            for (qsizetype j = 0; j < brand.size(); ++j)
+                alike += name.at(j) == brand.at(j) ? 1 : 0;
+            const bool misread =
+                alike == brand.size()
+                    ? m_brand.spelling == Spelling::Misspelled
+                    : alike == brand.size() - 1 &&
+                          brandSpelling(name, companyHost()).spelling != Spelling::Spelled;
+            if (misread) {
+                value(field::JAddress).clear();
+                return;
+            }
+        }
+    }
+
     void findCity()
     {
         const QString address = withoutHanSpaces(value(field::JAddress));
@@ -1447,9 +1672,12 @@ private:
             put(field::City, cityOfNumber(m_officeNumber, m_chinese));
     }
 
+    // The brand of the company name that the domain spells, or misspells.
+    BrandSpelling m_brand;
     std::vector<int> m_heights;
     std::vector<int> m_confidences;
-    CardValues m_unsure; // e-mail and web addresses from unsure lines
+    std::vector<QString> m_unsureChars; // of each line, as its readings left them
+    CardValues m_unsure;                // e-mail and web addresses from unsure lines
     // The confidence of the lines the e-mail and web addresses came from.
     std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;

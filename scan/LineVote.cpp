@@ -7,6 +7,11 @@ namespace scan {
 
 namespace {
 
+// A lead reading as sure as this at least is read right more often than
+// not; a reading of something else beside it says nothing about its
+// characters.
+constexpr int fairLeadConfidence = 70;
+
 bool isHan(QChar ch)
 {
     const char16_t unit = ch.unicode();
@@ -102,6 +107,7 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
         readings.begin(), readings.end(),
         [](const TextLine &a, const TextLine &b) { return a.confidence < b.confidence; });
     TextLine out = *lead;
+    out.unsure.clear();
     const QString leadText = withoutSpaces(lead->text);
     if (!std::any_of(leadText.begin(), leadText.end(), isHan) || readings.size() < 2)
         return out;
@@ -127,8 +133,25 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
             space = false;
         }
         other.aligned = alignedTo(leadText, other.text);
-        others.push_back(other);
+        // A reading that has few of the lead's Chinese characters in their
+        // places read something else (a model that failed on the font): it
+        // is no vote on any character beside a lead the model is fairly sure
+        // of. Beside an unsure lead it counts against it.
+        int alike = 0;
+        int han = 0;
+        for (qsizetype i = 0; i < leadText.size(); ++i) {
+            if (!isHan(leadText.at(i)))
+                continue;
+            ++han;
+            const qsizetype at = other.aligned[std::size_t(i)];
+            if (at >= 0 && other.text.at(at) == leadText.at(i))
+                ++alike;
+        }
+        if (alike * 3 >= han || lead->confidence < fairLeadConfidence)
+            others.push_back(other);
     }
+    if (others.empty())
+        return out;
     // The spaces of the lead reading between Chinese characters stay only
     // where another reading has one too: the models part Chinese text into
     // words where nothing parts it.
@@ -171,9 +194,12 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
             if (vote.value() > votes.value(best))
                 best = vote.key();
         }
-        const bool majority = votes.value(best) * 2 > qsizetype(readings.size());
-        if (!majority)
+        const bool majority = votes.value(best) * 2 > qsizetype(others.size() + 1);
+        if (!majority) {
             agreed = false;
+            if (!out.unsure.contains(ch))
+                out.unsure += ch;
+        }
         text += majority ? best : ch;
     }
     out.text = text;

@@ -11,9 +11,12 @@ namespace scan {
 //
 // The most confident reading leads. Each of its Chinese characters is
 // matched with the characters the other readings have in its place (the
-// readings are aligned by edit distance, without spaces). A character that
+// readings are aligned by edit distance, without spaces). A reading that has
+// fewer than a third of the lead's characters in their places read something
+// else, and has no vote where the lead is fairly sure (70 at least). A character that
 // more than half of the readings have is taken (two of three, three of four);
-// where no character has that many, the line is unsure. An agreed line is as
+// where no character has that many, the line is unsure, and the lead's
+// character there is one of its `unsure` characters. An agreed line is as
 // sure as `agreedConfidence`, an unsure one at most `unsureConfidence`; a
 // line without Chinese characters keeps the leading reading as it is.
 TextLine agreedReading(const std::vector<TextLine> &readings);

@@ -16,6 +16,9 @@ struct TextLine
     // confidence in the character it was least sure of.
     int confidence = 100;
     int weakest = 100;
+    // The Chinese characters of the text that several readings of the line
+    // did not agree on; empty where the line was read once or all agreed.
+    QString unsure;
 };
 
 } // namespace scan

@@ -22,7 +22,8 @@ private slots:
 namespace {
 
 // A line is its text, or "@H text" for a line H pixels high (else 20), or
-// "@H:C text" for one read with confidence C (else 100).
+// "@H:C text" for one read with confidence C (else 100), or "@H:C:U text" for
+// one whose readings disagreed on the characters U.
 std::vector<scan::TextLine> textLines(const QStringList &texts)
 {
     std::vector<scan::TextLine> lines;
@@ -35,7 +36,8 @@ std::vector<scan::TextLine> textLines(const QStringList &texts)
             const QString size = text.section(QLatin1Char(' '), 0, 0).mid(1);
             height = size.section(QLatin1Char(':'), 0, 0).toInt();
             if (size.contains(QLatin1Char(':')))
-                line.confidence = size.section(QLatin1Char(':'), 1).toInt();
+                line.confidence = size.section(QLatin1Char(':'), 1, 1).toInt();
+            line.unsure = size.section(QLatin1Char(':'), 2);
             line.text = text.section(QLatin1Char(' '), 1);
         }
         line.box = QRect(10, top, 400, height);
@@ -278,6 +280,54 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an at sign lost behind an e-mail label only")
         << QStringList{"info zhijin.cn", "W: www.zhijin.cn", "E: liuqiangzhijin.cn"}
         << QStringList{"网址=www.zhijin.cn", "E_mail=liuqiang@zhijin.cn"};
+    QTest::newRow("a company name unsure only in the brand that the domain spells")
+        << QStringList{"@60 叶博", "@30:60:辰鼎 东莞辰鼎食品有限责任公司",
+                       "www.chendingfood.com.cn"}
+        << QStringList{"姓名=叶博", "单位名称=东莞辰鼎食品有限责任公司",
+                       "网址=www.chendingfood.com.cn"};
+    QTest::newRow("a company name unsure outside the brand the domain spells")
+        << QStringList{"@60 叶博", "@30:60:食 东莞辰鼎食品有限责任公司", "www.chending.com"}
+        << QStringList{"姓名=叶博", "网址=www.chending.com"};
+    QTest::newRow("brands read two ways, the domain of the e-mail address")
+        << QStringList{"@30:60:长 长乐晟通物流有限公司", "E: sales@changle-wl.com"}
+        << QStringList{"单位名称=长乐晟通物流有限公司", "E_mail=sales@changle-wl.com"};
+    QTest::newRow("brands read two ways, the web address's domain")
+        << QStringList{"@30:60:晟 长乐晟通物流有限公司", "E: sales@changle-wl.com",
+                       "W: www.shengtong.cn"}
+        << QStringList{"单位名称=长乐晟通物流有限公司", "E_mail=sales@changle-wl.com",
+                       "网址=www.shengtong.cn"};
+    QTest::newRow("a brand that the domain shows misread, in its second or first character")
+        << QStringList{"@30 远蹇机电设备有限公司", "www.yuanrui-me.com"}
+        << QStringList{"网址=www.yuanrui-me.com"};
+    QTest::newRow("a brand misread in its first character, the domain of the e-mail address")
+        << QStringList{"@30 东莞电华精密仪器集团有限公司", "E: lin@shenghua.com"}
+        << QStringList{"E_mail=lin@shenghua.com"};
+    QTest::newRow("a building named after the brand, misread in the address")
+        << QStringList{"@30 大连睿智建筑工程集团有限公司", "W: www.ruizhi.com",
+                       "A: 大连市西岗区金融南路125号蹇智中心9楼"}
+        << QStringList{"单位名称=大连睿智建筑工程集团有限公司", "网址=www.ruizhi.com"};
+    QTest::newRow("a building named after a brand misread alike in the company name")
+        << QStringList{"@30 远蹇机电设备有限公司", "W: www.yuanrui.com",
+                       "A: 广州市天河区金融路8号远蹇大厦6楼"}
+        << QStringList{"网址=www.yuanrui.com"};
+    QTest::newRow("a building named after the brand read right, a street like it")
+        << QStringList{"@30 远蹇机电设备有限公司", "W: www.yuanrui.com",
+                       "A: 广州市远大路8号远睿大厦6楼"}
+        << QStringList{"网址=www.yuanrui.com", "单位地址=广州市远大路8号远睿大厦6楼", "城市=广州"};
+    QTest::newRow("a domain that is no pinyin of the company name")
+        << QStringList{"@30 北京联想科技有限公司", "www.lenovo.com"}
+        << QStringList{"单位名称=北京联想科技有限公司", "网址=www.lenovo.com"};
+    QTest::newRow("a letter-spaced name read in words of one and two characters")
+        << QStringList{"@50 杨慧 婷", "@30 陈 建霞"} << QStringList{"姓名=杨慧婷"};
+    QTest::newRow("an unsure name beside sure parts that the e-mail address spells")
+        << QStringList{"@50:60:立 王立子 研发中心", "E: wanglz@dahai.net"}
+        << QStringList{"姓名=王立子", "部门=研发中心", "E_mail=wanglz@dahai.net"};
+    QTest::newRow("titles beside unsure characters: a title word and two characters at most")
+        << QStringList{"@50:60:和 肖和大桂 研发心部长", "@30:60:和 销售部副总经理 | 和"}
+        << QStringList{"部门=销售部", "职务=副总经理"};
+    QTest::newRow("the parts of an unsure line without its unsure characters")
+        << QStringList{"@50:60:童 谢建立 童事长", "@30:60:总 马宇 销售总监 | 技术部"}
+        << QStringList{"姓名=谢建立", "部门=技术部"};
     QTest::newRow("Latin card") << QStringList{"@50 David Wang",
                                                "Sales Manager",
                                                "Bluefield Trading Co., Ltd.",

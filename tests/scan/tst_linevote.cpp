@@ -37,29 +37,42 @@ void TestLineVote::agreedReading_data()
     QTest::addColumn<QStringList>("readings");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("confidence");
+    QTest::addColumn<QString>("unsure");
 
     QTest::newRow("all alike") << QStringList{"70 李静", "60 李静", "50 李静"} << "李静"
-                               << scan::agreedConfidence;
+                               << scan::agreedConfidence << "";
     QTest::newRow("the lead outvoted on one character")
-        << QStringList{"80 马觅斌", "60 马鹏斌", "50 马鹏斌"} << "马鹏斌" << scan::agreedConfidence;
+        << QStringList{"80 马觅斌", "60 马鹏斌", "50 马鹏斌"} << "马鹏斌" << scan::agreedConfidence
+        << "";
     QTest::newRow("no two alike: the lead's character, unsure")
-        << QStringList{"80 潘思青", "60 潘思静", "50 潘思清"} << "潘思青" << 60;
+        << QStringList{"80 潘思青", "60 潘思静", "50 潘思清"} << "潘思青" << 60 << "青";
     QTest::newRow("a reading with a character more or less")
         << QStringList{"70 宁波青达物流有限公司", "60 宁波青达物流有公司",
                        "50 宁波青达物流有限公司"}
-        << "宁波青达物流有限公司" << scan::agreedConfidence;
+        << "宁波青达物流有限公司" << scan::agreedConfidence << "";
     QTest::newRow("spaces between Chinese characters only where another reading has them")
-        << QStringList{"70 技术 总监", "60 技术总监"} << "技术总监" << scan::agreedConfidence;
+        << QStringList{"70 技术 总监", "60 技术总监"} << "技术总监" << scan::agreedConfidence << "";
     QTest::newRow("a wide gap that two readings see stays")
-        << QStringList{"70 王伟  经理", "60 王伟  经理"} << "王伟  经理" << scan::agreedConfidence;
+        << QStringList{"70 王伟  经理", "60 王伟  经理"} << "王伟  经理" << scan::agreedConfidence
+        << "";
     QTest::newRow("four readings: two alike are no majority")
-        << QStringList{"80 谢看", "70 谢慧", "60 谢看", "50 谢慧"} << "谢看" << 60;
+        << QStringList{"80 谢看", "70 谢慧", "60 谢看", "50 谢慧"} << "谢看" << 60 << "看";
     QTest::newRow("four readings: three alike outvote the lead")
         << QStringList{"80 黄臣", "70 黄慧", "60 黄慧", "50 黄慧"} << "黄慧"
-        << scan::agreedConfidence;
-    QTest::newRow("one reading alone") << QStringList{"70 李静"} << "李静" << 70;
+        << scan::agreedConfidence << "";
+    QTest::newRow("characters unsure in two words, a character more in the lead")
+        << QStringList{"80 黄涛杰再 童事长", "70 黄涛杰 董事长", "60 黄涛杰 董事长"}
+        << "黄涛杰再董事长" << 60 << "再";
+    QTest::newRow("a reading of something else has no vote")
+        << QStringList{"80 王立子 研发中心", "70 王立子 研发中心", "60 下这 护和sans 孜"}
+        << "王立子 研发中心" << scan::agreedConfidence << "";
+    QTest::newRow("a reading of something else beside an unsure lead counts against it")
+        << QStringList{"49 潘思青", "45 潘思青", "25 淆思青", "5 光志表"} << "潘思青" << 49 << "潘";
+    QTest::newRow("no reading but the lead's of the line")
+        << QStringList{"80 王立子", "70 |", "60 下这"} << "王立子" << 80 << "";
+    QTest::newRow("one reading alone") << QStringList{"70 李静"} << "李静" << 70 << "";
     QTest::newRow("a Latin line stays as the lead read it")
-        << QStringList{"70 www.lekang.com", "80 www.1ekang.com"} << "www.1ekang.com" << 80;
+        << QStringList{"70 www.lekang.com", "80 www.1ekang.com"} << "www.1ekang.com" << 80 << "";
 }
 
 void TestLineVote::agreedReading()
@@ -67,9 +80,11 @@ void TestLineVote::agreedReading()
     QFETCH(QStringList, readings);
     QFETCH(QString, text);
     QFETCH(int, confidence);
+    QFETCH(QString, unsure);
     const scan::TextLine agreed = scan::agreedReading(::readings(readings));
     QCOMPARE(agreed.text, text);
     QCOMPARE(agreed.confidence, confidence);
+    QCOMPARE(agreed.unsure, unsure);
 }
 
 void TestLineVote::confirmedReading_data()
