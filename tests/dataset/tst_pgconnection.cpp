@@ -128,7 +128,7 @@ private slots:
     void waitingThrows();
     void readRows_data();
     void readRows();
-    void readRowsCopyCannotTake();
+    void readRowsOfShow();
     void sinkThrows_data();
     void sinkThrows();
     void notices();
@@ -495,20 +495,17 @@ void TestPgConnection::readRows_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QStringList>("params");
-    // Read as COPY text.
     QTest::newRow("without parameters")
         << QStringLiteral("select * from tricky order by id") << QStringList();
     QTest::newRow("ending with a semicolon")
         << QStringLiteral("select * from tricky order by id ;\n") << QStringList();
-    // Read row by row.
     QTest::newRow("with parameters")
         << QStringLiteral("select * from tricky where id > $1 order by id")
         << QStringList{QStringLiteral("0")};
 }
 
-// Values that COPY's text format escapes, NULLs and empty texts come through
-// every way of reading exactly as a plain statement gives them, with their
-// columns described.
+// Control characters, backslashes, NULLs and empty texts come through a read
+// exactly as a plain statement gives them, with their columns described.
 void TestPgConnection::readRows()
 {
     QFETCH(QString, sql);
@@ -544,8 +541,8 @@ void TestPgConnection::readRows()
     QCOMPARE(rows.described[3].storedType, dataset::StoredType::Real);
 }
 
-// A query that COPY cannot wrap is read row by row.
-void TestPgConnection::readRowsCopyCannotTake()
+// A statement other than a query gives its rows too.
+void TestPgConnection::readRowsOfShow()
 {
     PgConnection pg;
     pg.ConnectionString = m_database->conninfo();
@@ -558,8 +555,8 @@ void TestPgConnection::readRowsCopyCannotTake()
 void TestPgConnection::sinkThrows_data()
 {
     QTest::addColumn<bool>("withParameter");
-    QTest::newRow("COPY") << false;
-    QTest::newRow("single rows") << true;
+    QTest::newRow("without parameters") << false;
+    QTest::newRow("with a parameter") << true;
 }
 
 // A sink that gives up stops the read; the connection is ready for the next
