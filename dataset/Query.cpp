@@ -481,8 +481,28 @@ void Query::Append()
 void Query::Post()
 {
     checkEditing();
-    emit updateRecord();
+    takePendingText();
     writeRow();
+}
+
+// The controls hand their pending text to the fields; the row's change is
+// announced once for all of them.
+void Query::takePendingText()
+{
+    m_rowChangeHeld = true;
+    m_rowChangePending = false;
+    const auto release = [this] {
+        m_rowChangeHeld = false;
+        if (m_rowChangePending)
+            emit rowDataChanged(m_current);
+    };
+    try {
+        emit updateRecord();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 void Query::writeRow()
@@ -547,7 +567,7 @@ void Query::postOrCancelPendingChange()
 {
     if (!editing())
         return;
-    emit updateRecord();
+    takePendingText();
     if (!m_modified) {
         Cancel();
         return;
@@ -667,9 +687,14 @@ void Query::setFieldValue(int fieldIndex, const QString &value)
     const bool same = !slot.isNull && slot.text == text;
     slot = {text, false};
     m_assigned[column] = true;
-    if (!same && !m_inNewRecord)
+    if (same)
+        return;
+    if (!m_inNewRecord)
         m_modified = true;
-    emit rowDataChanged(m_current);
+    if (m_rowChangeHeld)
+        m_rowChangePending = true;
+    else
+        emit rowDataChanged(m_current);
 }
 
 } // namespace dataset

@@ -196,6 +196,7 @@ private:
     // cancels an untouched row and posts a changed one; when BeforeMovePost
     // refuses the post, nothing changes and Abort ends the move.
     void postOrCancelPendingChange();
+    void takePendingText();
     void moveTo(int row);
     void writeRow();
     void dropEdit();
@@ -225,6 +226,10 @@ private:
     std::vector<bool> m_assigned;
     bool m_modified = false;
     bool m_inNewRecord = false;
+    // While the controls hand over their text, a changed field only marks
+    // the row's change, announced once at the end.
+    bool m_rowChangeHeld = false;
+    bool m_rowChangePending = false;
     int m_parallelLoadRows;
     int m_loadThreads = 1;
 };
