@@ -2,6 +2,7 @@
 
 #include "Field.h"
 #include "PgRowWriter.h"
+#include "RowKeyIndex.h"
 #include "RowStore.h"
 #include "SqliteRowWriter.h"
 
@@ -207,6 +208,8 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     State m_state = State::Inactive;
     RowStore m_rows;
+    // The fetched rows by their key, for refreshRow.
+    RowKeyIndex m_keyIndex;
     std::shared_ptr<const std::vector<int>> m_order;
     std::vector<int> m_fieldColumn; // per field: its result column
     QStringList m_columnNames;      // of the result, in order
