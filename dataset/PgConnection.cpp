@@ -216,6 +216,7 @@ void PgConnection::Close()
     m_notifier = nullptr;
     m_channels.clear();
     m_notices.clear();
+    m_prepared.clear();
     freeCancel();
     if (m_conn) {
         PQfinish(m_conn);
@@ -243,6 +244,8 @@ void PgConnection::reconnect()
         freeCancel();
         PQsetErrorVerbosity(m_conn, PQERRORS_VERBOSE);
         m_cancelRequested = false;
+        // The server forgets a connection's prepared statements with it.
+        m_prepared.clear();
         if (!PQresetStart(m_conn))
             throw connectError(m_conn);
         pollConnection(m_conn, true);
@@ -344,6 +347,23 @@ PgResult PgConnection::exec(const QString &sql, const Params &params)
     const QByteArray text = sql.toUtf8();
     send(PQsendQueryParams(m_conn, text.constData(), params.count(), nullptr, params.values(),
                            nullptr, nullptr, 0));
+    return finishStatement();
+}
+
+PgResult PgConnection::execPrepared(const QString &sql, const Params &params)
+{
+    ensureOpen();
+    const BusyScope busy(*this);
+    auto prepared = m_prepared.find(sql);
+    if (prepared == m_prepared.end()) {
+        const QByteArray name = "namecards_" + QByteArray::number(qulonglong(m_prepared.size()));
+        const QByteArray text = sql.toUtf8();
+        send(PQsendPrepare(m_conn, name.constData(), text.constData(), params.count(), nullptr));
+        finishStatement();
+        prepared = m_prepared.emplace(sql, name).first;
+    }
+    send(PQsendQueryPrepared(m_conn, prepared->second.constData(), params.count(), params.values(),
+                             nullptr, nullptr, 0));
     return finishStatement();
 }
 

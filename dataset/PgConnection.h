@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ public:
     // first statement connects; after the connection broke, every statement
     // fails as lost until Open() or reconnect() makes it again.
     PgResult exec(const QString &sql, const Params &params = Params());
+    // As exec, for a statement that runs again and again with other values:
+    // the server parses it once per connection (a prepared statement), and
+    // each later run only binds its values. A new connection prepares it
+    // again.
+    PgResult execPrepared(const QString &sql, const Params &params);
     // Runs a query and hands its rows to sink as they arrive, without holding
     // the whole result in memory: single-row mode, which costs this process
     // and the server together less than COPY's text form. The sink hears of
@@ -161,6 +167,8 @@ private:
     QString m_database;
     QString m_user;
     QStringList m_channels;
+    // The statements prepared on this connection, with their names.
+    std::map<QString, QByteArray> m_prepared;
     QSocketNotifier *m_notifier = nullptr;
     struct Notice
     {

@@ -154,7 +154,7 @@ void PgRowWriter::update(PgConnection &connection, RowStore &rows, int row,
         addValue(params, edited[std::size_t(c)]);
     for (int c : m_checked)
         addValue(params, original[std::size_t(c)]);
-    const PgResult result = connection.exec(updateStatement(changed), params);
+    const PgResult result = connection.execPrepared(updateStatement(changed), params);
     if (result.rowCount() == 0)
         conflict(connection, original);
     const std::vector<RawValue> values = rowValues(result, original);
@@ -197,7 +197,7 @@ void PgRowWriter::insert(PgConnection &connection, RowStore &rows, int row,
     Params params;
     for (int c : changed)
         addValue(params, edited[std::size_t(c)]);
-    const PgResult result = connection.exec(insertStatement(changed), params);
+    const PgResult result = connection.execPrepared(insertStatement(changed), params);
     const std::vector<RawValue> values = rowValues(result, edited);
     rows.replace(row, values.data());
 }

@@ -126,6 +126,7 @@ private slots:
     void cancel();
     void statementWhileBusy();
     void waitingThrows();
+    void preparedStatement();
     void readRows_data();
     void readRows();
     void readRowsOfShow();
@@ -488,6 +489,27 @@ void TestPgConnection::waitingThrows()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, pg.exec(QStringLiteral("select pg_sleep(60)")));
     QVERIFY(timer.elapsed() < 30000);
     pg.OnWaiting = nullptr;
+    QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
+}
+
+// A prepared statement runs again with other values, and once more on a new
+// connection, where it is prepared again; its errors are the server's.
+void TestPgConnection::preparedStatement()
+{
+    PgConnection pg;
+    pg.ConnectionString = m_database->conninfo();
+    const QString sql = QStringLiteral("select $1::int + 1");
+    QCOMPARE(pg.execPrepared(sql, dataset::Params{QStringLiteral("1")}).text(0, 0),
+             QStringLiteral("2"));
+    QCOMPARE(pg.execPrepared(sql, dataset::Params{QStringLiteral("41")}).text(0, 0),
+             QStringLiteral("42"));
+    const int before = pg.backendPid();
+    pg.reconnect();
+    QVERIFY(pg.backendPid() != before);
+    QCOMPARE(pg.execPrepared(sql, dataset::Params{QStringLiteral("9")}).text(0, 0),
+             QStringLiteral("10"));
+    const PgError refused = errorOf([&] { pg.execPrepared(sql, {QStringLiteral("x")}); });
+    QCOMPARE(refused.kind(), PgError::Kind::Statement);
     QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
 }
 
