@@ -481,10 +481,16 @@ void PgConnection::readSingleRows(const std::function<int()> &sendQuery, PgRowSi
         }
         if (status == PGRES_TUPLES_OK)
             continue;
+        // Straight from libpq, a row at a time for a million rows: only an
+        // empty value may be NULL.
+        const PGresult *row = result.get();
         for (std::size_t c = 0; c < values.size(); ++c) {
             RawValue &value = values[c];
-            value.isNull = result.isNull(0, int(c));
-            value.text = value.isNull ? std::string_view() : result.utf8(0, int(c));
+            const int length = PQgetlength(row, 0, int(c));
+            value.isNull = length == 0 && PQgetisnull(row, 0, int(c));
+            value.text = value.isNull
+                             ? std::string_view()
+                             : std::string_view(PQgetvalue(row, 0, int(c)), std::size_t(length));
         }
         sink.row(values.data());
     }
