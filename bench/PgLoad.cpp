@@ -1,9 +1,9 @@
 // How fast the card list is read from a PostgreSQL server: the list as the
 // program loads it (a CardList on the server), and PgConnection's read into a
 // row store (single-row mode), against libpq alone reading the same statement
-// as COPY text, in single-row mode and as one whole result. The floor is the faster of libpq's COPY and single-row
-// reads in the same run. The server is a private one, filled with the cards of
-// bench-N.mdb.
+// as COPY text, in single-row mode and as one whole result. The floor is the
+// faster of libpq's COPY and single-row reads in the same run. The server is a
+// private one, filled with the cards of bench-N.mdb.
 
 #include "PgBench.h"
 
