@@ -401,9 +401,14 @@ int actions(int count, const QString &benchFile, bool server)
     }
 
     // A new card typed into the fields and saved; one card's name changed
-    // and saved.
+    // and saved. The save (the press of the save button: the values handed
+    // over, the statement, the list and the controls brought up to date) is
+    // timed apart from the typing before it, which the floor's statement has
+    // no part in.
     Measured saveNew;
     Measured saveChange;
+    Measured typedNew;
+    Measured typedChange;
     std::vector<QByteArray> floorCards;
     const auto lastName = [&] {
         const auto *nameField = cards.FieldByName(QStringLiteral("Name"));
@@ -419,9 +424,9 @@ int actions(int count, const QString &benchFile, bool server)
                 commitText(frmMain.DBEDept, QStringLiteral("北京华信科技有限公司"));
                 commitText(frmMain.DBEJPhone, QStringLiteral("010-62345678"));
                 commitText(frmMain.DBEJAddress, QStringLiteral("北京市海淀区中关村大街1号"));
-                frmMain.ButSaveNew->click();
             },
-            saveNew.ours, saveNew.oursCpu);
+            typedNew.ours, typedNew.oursCpu);
+        timedBoth([&] { frmMain.ButSaveNew->click(); }, saveNew.ours, saveNew.oursCpu);
         QCoreApplication::processEvents();
         checkBoxes();
         if (cards.state() != dataset::Query::State::Browse)
@@ -436,9 +441,9 @@ int actions(int count, const QString &benchFile, bool server)
             [&] {
                 frmMain.ButMed->click();
                 commitText(frmMain.DBEName, name);
-                frmMain.ButSaveEdit->click();
             },
-            saveChange.ours, saveChange.oursCpu);
+            typedChange.ours, typedChange.oursCpu);
+        timedBoth([&] { frmMain.ButSaveEdit->click(); }, saveChange.ours, saveChange.oursCpu);
         QCoreApplication::processEvents();
         checkBoxes();
         if (cards.state() != dataset::Query::State::Browse ||
@@ -526,6 +531,10 @@ int actions(int count, const QString &benchFile, bool server)
         std::printf("%s processor time: %.2f ms, %.2f ms, %.2f\n", label, ours, floor,
                     ours / floor);
     }
+    for (const auto &[label, measured] : {std::pair{"new card typed", &typedNew},
+                                          std::pair{"card changed by typing", &typedChange}})
+        std::printf("%s, before its save: %.1f ms, processor time %.2f ms\n", label,
+                    median(measured->ours), median(measured->oursCpu));
     std::printf("scroll: %.1f ms, cells read %lld (%d rows visible)\n", median(scroll), cellsRead,
                 visibleRows);
     const double targetBytes = 1.5 * double(textBytes) + 64.0 * 1024 * 1024;

@@ -1,10 +1,9 @@
 // How fast the card list is read from a PostgreSQL server: the list as the
-// program loads it (a CardList on the server), and PgConnection's reads into
-// a row store as COPY text and, with a parameter, in single-row mode, against
-// libpq alone reading the same statement as COPY text, in single-row mode and
-// as one whole result. The floor is the faster of libpq's COPY and single-row
-// reads in the same run. The server is a private one, filled with the cards of
-// bench-N.mdb.
+// program loads it (a CardList on the server), and PgConnection's read into a
+// row store (single-row mode), against libpq alone reading the same statement
+// as COPY text, in single-row mode and as one whole result. The floor is the
+// faster of libpq's COPY and single-row reads in the same run. The server is a
+// private one, filled with the cards of bench-N.mdb.
 
 #include "PgBench.h"
 
@@ -107,14 +106,6 @@ int pgLoad(int count, const QString &cardFile)
         connection.readRows(store::baseStatement, dataset::Params(), kept);
         return kept.rows.rowCount();
     });
-    // The same statement with its flag as a parameter, which readRows reads
-    // in single-row mode.
-    methods.emplace_back("PgConnection::readRows into a RowStore, single rows",
-                         connection.backendPid(), [&] {
-                             connection.readRows(QStringLiteral("select * from Dept where del=$1"),
-                                                 {store::liveFlag}, kept);
-                             return kept.rows.rowCount();
-                         });
 
     int rows = -1;
     for (int run = 0; run < runs; ++run) {

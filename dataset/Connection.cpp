@@ -26,6 +26,15 @@ bool Connection::isServerString(const QString &connectionString)
     return keyValue.match(text).hasMatch();
 }
 
+bool Connection::isServer() const
+{
+    if (m_checkedString.isNull() || m_checkedString != ConnectionString) {
+        m_checkedIsServer = isServerString(ConnectionString);
+        m_checkedString = ConnectionString;
+    }
+    return m_checkedIsServer;
+}
+
 // The provider that the connection string asks for; the other one is closed,
 // so that a connection moved from a file to a server (or back) holds no
 // stale handle.

@@ -65,7 +65,7 @@ public:
     void Close();
     bool Connected() const;
     // True when the connection string names a server.
-    bool isServer() const { return isServerString(ConnectionString); }
+    bool isServer() const;
     // The SQLite handle of an open file (nullptr before it opens); on a
     // server, a DataSetError saying the operation works on files only.
     sqlite3 *handle() const;
@@ -124,6 +124,10 @@ private:
     std::unique_ptr<SqliteConnection> m_sqlite;
     std::unique_ptr<PgConnection> m_pg;
     bool m_serverWritable = true;
+    // isServer() for the connection string last asked about: it is asked at
+    // every statement and every post.
+    mutable QString m_checkedString;
+    mutable bool m_checkedIsServer = false;
 };
 
 } // namespace dataset

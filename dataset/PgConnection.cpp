@@ -35,8 +35,6 @@ const QByteArray adminShutdown = QByteArrayLiteral("57P01");
 const QByteArray crashShutdown = QByteArrayLiteral("57P02");
 const QByteArray cannotConnectNow = QByteArrayLiteral("57P03");
 const QByteArray connectionExceptionClass = QByteArrayLiteral("08");
-const QByteArray syntaxError = QByteArrayLiteral("42601");
-const QByteArray featureNotSupported = QByteArrayLiteral("0A000");
 
 bool isShutdown(const QByteArray &sqlState)
 {
@@ -57,96 +55,6 @@ QByteArray sqlStateInMessage(const char *message)
         state = matches.next().captured(1).toLatin1();
     return state;
 }
-
-// Splits one row of COPY's text format into its values: a tab between values,
-// a newline at the end, \N alone for NULL, and within a value a backslash
-// before b, f, n, r, t or v for that control character and before any other
-// character for the character itself.
-class CopyRowDecoder
-{
-public:
-    explicit CopyRowDecoder(const std::vector<PgColumn> &columns) : m_values(columns.size())
-    {
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            m_values[c].type = columns[c].storedType;
-    }
-
-    // False when the row does not hold one value per column.
-    bool decode(const char *row, std::size_t size)
-    {
-        if (size > 0 && row[size - 1] == '\n')
-            --size;
-        if (m_values.empty())
-            return size == 0;
-        m_unescaped.clear();
-        // Unescaped values are never longer than the row, so the views into
-        // this buffer stay valid while it fills.
-        m_unescaped.reserve(size);
-        const char *value = row;
-        const char *const end = row + size;
-        std::size_t column = 0;
-        for (;;) {
-            if (column == m_values.size())
-                return false;
-            const auto *tab = static_cast<const char *>(std::memchr(value, '\t', end - value));
-            const char *const valueEnd = tab ? tab : end;
-            RawValue &out = m_values[column++];
-            const std::size_t length = std::size_t(valueEnd - value);
-            out.isNull = length == 2 && value[0] == '\\' && value[1] == 'N';
-            if (out.isNull)
-                out.text = std::string_view();
-            else if (!std::memchr(value, '\\', length))
-                out.text = std::string_view(value, length);
-            else
-                out.text = unescape(value, valueEnd);
-            if (!tab)
-                break;
-            value = tab + 1;
-        }
-        return column == m_values.size();
-    }
-
-    const RawValue *values() const { return m_values.data(); }
-
-private:
-    std::string_view unescape(const char *from, const char *to)
-    {
-        const std::size_t start = m_unescaped.size();
-        for (const char *p = from; p < to; ++p) {
-            char c = *p;
-            if (c == '\\' && p + 1 < to) {
-                c = *++p;
-                switch (c) {
-                case 'b':
-                    c = '\b';
-                    break;
-                case 'f':
-                    c = '\f';
-                    break;
-                case 'n':
-                    c = '\n';
-                    break;
-                case 'r':
-                    c = '\r';
-                    break;
-                case 't':
-                    c = '\t';
-                    break;
-                case 'v':
-                    c = '\v';
-                    break;
-                default:
-                    break;
-                }
-            }
-            m_unescaped.push_back(c);
-        }
-        return std::string_view(m_unescaped.data() + start, m_unescaped.size() - start);
-    }
-
-    std::vector<RawValue> m_values;
-    std::string m_unescaped;
-};
 
 } // namespace
 
@@ -312,6 +220,7 @@ void PgConnection::Close()
     m_notifier = nullptr;
     m_channels.clear();
     m_notices.clear();
+    m_prepared.clear();
     freeCancel();
     if (m_conn) {
         PQfinish(m_conn);
@@ -339,6 +248,8 @@ void PgConnection::reconnect()
         freeCancel();
         PQsetErrorVerbosity(m_conn, PQERRORS_VERBOSE);
         m_cancelRequested = false;
+        // The server forgets a connection's prepared statements with it.
+        m_prepared.clear();
         if (!PQresetStart(m_conn))
             throw connectError(m_conn);
         pollConnection(m_conn, true);
@@ -376,9 +287,8 @@ void PgConnection::send(int sent)
 }
 
 // Collects every result of the statement sent last, waiting for them; throws
-// the first error among them, else returns the last result. With copyOut, it
-// stops at the start of a COPY to the client, whose rows readCopy reads.
-PgResult PgConnection::finishStatement(bool copyOut)
+// the first error among them, else returns the last result.
+PgResult PgConnection::finishStatement()
 {
     PgResult last;
     PgResult error;
@@ -392,8 +302,6 @@ PgResult PgConnection::finishStatement(bool copyOut)
         switch (PQresultStatus(result)) {
         case PGRES_COPY_OUT:
             PQclear(result);
-            if (copyOut)
-                return PgResult();
             for (char *row = nullptr; PQgetCopyData(m_conn, &row, 0) > 0; row = nullptr)
                 PQfreemem(row);
             refusedCopy = true;
@@ -446,52 +354,34 @@ PgResult PgConnection::exec(const QString &sql, const Params &params)
     return finishStatement();
 }
 
+PgResult PgConnection::execPrepared(const QString &sql, const Params &params)
+{
+    ensureOpen();
+    const BusyScope busy(*this);
+    auto prepared = m_prepared.find(sql);
+    if (prepared == m_prepared.end()) {
+        const QByteArray name = "namecards_" + QByteArray::number(qulonglong(m_prepared.size()));
+        const QByteArray text = sql.toUtf8();
+        send(PQsendPrepare(m_conn, name.constData(), text.constData(), params.count(), nullptr));
+        finishStatement();
+        prepared = m_prepared.emplace(sql, name).first;
+    }
+    send(PQsendQueryPrepared(m_conn, prepared->second.constData(), params.count(), params.values(),
+                             nullptr, nullptr, 0));
+    return finishStatement();
+}
+
 void PgConnection::readRows(const QString &sql, const Params &params, PgRowSink &sink)
 {
     ensureOpen();
     const BusyScope busy(*this);
     const QByteArray text = sql.toUtf8();
-    const auto readRowByRow = [&] {
-        readSingleRows(
-            [&] {
-                return PQsendQueryParams(m_conn, text.constData(), params.count(), nullptr,
-                                         params.values(), nullptr, nullptr, 0);
-            },
-            sink);
-    };
-    if (params.count() > 0) {
-        readRowByRow();
-        return;
-    }
-    // COPY gives no description of its columns: the statement is prepared
-    // and described first.
-    send(PQsendPrepare(m_conn, "", text.constData(), 0, nullptr));
-    finishStatement();
-    send(PQsendDescribePrepared(m_conn, ""));
-    const std::vector<PgColumn> columns = finishStatement().columns();
-    // A statement that returns no rows cannot be wrapped in COPY.
-    if (columns.empty()) {
-        readRowByRow();
-        return;
-    }
-    // A query as COPY wraps it: without the semicolon that may end it.
-    QByteArray query = text.trimmed();
-    while (query.endsWith(';'))
-        query = query.chopped(1).trimmed();
-    const QByteArray copy = "COPY (" + query + ") TO STDOUT";
-    send(PQsendQuery(m_conn, copy.constData()));
-    try {
-        finishStatement(true);
-    } catch (const PgError &error) {
-        // A statement that COPY cannot take (SHOW, EXPLAIN) is read row by
-        // row.
-        if (error.sqlState() != syntaxError && error.sqlState() != featureNotSupported)
-            throw;
-        readRowByRow();
-        return;
-    }
-    sink.columns(columns);
-    readCopy(columns, sink);
+    readSingleRows(
+        [&] {
+            return PQsendQueryParams(m_conn, text.constData(), params.count(), nullptr,
+                                     params.values(), nullptr, nullptr, 0);
+        },
+        sink);
 }
 
 PgResult PgConnection::describe(const QString &sql)
@@ -612,28 +502,6 @@ PgResult PgConnection::CopyIn::finish()
     return result;
 }
 
-void PgConnection::readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink)
-{
-    CopyRowDecoder decoder(columns);
-    for (;;) {
-        char *buffer = nullptr;
-        const int size = PQgetCopyData(m_conn, &buffer, 1);
-        // The values point into the row until the sink is done with them.
-        const std::unique_ptr<char, void (*)(void *)> row(buffer, PQfreemem);
-        if (size > 0) {
-            if (!decoder.decode(row.get(), std::size_t(size)))
-                throw PgError(PgError::Kind::Statement,
-                              QStringLiteral("数据库服务器发来的一行数据与它的列数不符。"));
-            sink.row(decoder.values());
-        } else if (size < 0 || !waitForSocket(POLLIN) || !PQconsumeInput(m_conn)) {
-            // The end of the rows, an error or a broken connection: the
-            // statement's result tells which.
-            break;
-        }
-    }
-    finishStatement();
-}
-
 void PgConnection::readSingleRows(const std::function<int()> &sendQuery, PgRowSink &sink)
 {
     send(sendQuery());
@@ -667,10 +535,16 @@ void PgConnection::readSingleRows(const std::function<int()> &sendQuery, PgRowSi
         }
         if (status == PGRES_TUPLES_OK)
             continue;
+        // Straight from libpq, a row at a time for a million rows: only an
+        // empty value may be NULL.
+        const PGresult *row = result.get();
         for (std::size_t c = 0; c < values.size(); ++c) {
             RawValue &value = values[c];
-            value.isNull = result.isNull(0, int(c));
-            value.text = value.isNull ? std::string_view() : result.utf8(0, int(c));
+            const int length = PQgetlength(row, 0, int(c));
+            value.isNull = length == 0 && PQgetisnull(row, 0, int(c));
+            value.text = value.isNull
+                             ? std::string_view()
+                             : std::string_view(PQgetvalue(row, 0, int(c)), std::size_t(length));
         }
         sink.row(values.data());
     }

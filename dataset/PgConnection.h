@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -82,12 +83,16 @@ public:
     // first statement connects; after the connection broke, every statement
     // fails as lost until Open() or reconnect() makes it again.
     PgResult exec(const QString &sql, const Params &params = Params());
+    // As exec, for a statement that runs again and again with other values:
+    // the server parses it once per connection (a prepared statement), and
+    // each later run only binds its values. A new connection prepares it
+    // again.
+    PgResult execPrepared(const QString &sql, const Params &params);
     // Runs a query and hands its rows to sink as they arrive, without holding
-    // the whole result in memory. A query without parameters is read as COPY
-    // text, which costs this process least; one with parameters, or one that
-    // COPY cannot wrap, row by row (single-row mode). The sink hears of the
-    // columns even when there are no rows. When the sink throws, the query
-    // is ended and the exception passes on.
+    // the whole result in memory: single-row mode, which costs this process
+    // and the server together less than COPY's text form. The sink hears of
+    // the columns even when there are no rows. When the sink throws, the
+    // query is ended and the exception passes on.
     void readRows(const QString &sql, const Params &params, PgRowSink &sink);
     // The server's description of a statement's result, without running it:
     // the columns with their types and the table columns they come from.
@@ -136,8 +141,7 @@ private:
     void freeCancel();
     void rememberNames(pg_conn *conn);
     void send(int sent);
-    PgResult finishStatement(bool copyOut = false);
-    void readCopy(const std::vector<PgColumn> &columns, PgRowSink &sink);
+    PgResult finishStatement();
     void readSingleRows(const std::function<int()> &sendQuery, PgRowSink &sink);
     void abandonStatement();
 
@@ -157,6 +161,8 @@ private:
     QString m_database;
     QString m_user;
     QStringList m_channels;
+    // The statements prepared on this connection, with their names.
+    std::map<QString, QByteArray> m_prepared;
     QSocketNotifier *m_notifier = nullptr;
     struct Notice
     {

@@ -44,6 +44,9 @@ void PgRowWriter::describe(PgConnection &connection, const PgResult &description
     m_origins.clear();
     m_names.clear();
     m_identity.clear();
+    m_checked.clear();
+    m_updates.clear();
+    m_inserts.clear();
     m_keyed = false;
     m_writable = false;
     Oid table = InvalidOid;
@@ -97,6 +100,16 @@ void PgRowWriter::describe(PgConnection &connection, const PgResult &description
         for (int c = 0; c < columns; ++c)
             if (!m_origins[c].isEmpty())
                 m_identity.push_back(c);
+    // Every column read from the table must be as it was read: a colleague's
+    // change to any of them is shown to the user rather than overwritten. The
+    // key's columns come first, compared with "=", which the key's index
+    // serves (a key value is never NULL).
+    m_checked = m_identity;
+    if (m_keyed)
+        for (int c = 0; c < columns; ++c)
+            if (!m_origins[c].isEmpty() &&
+                std::find(m_identity.begin(), m_identity.end(), c) == m_identity.end())
+                m_checked.push_back(c);
 }
 
 QString PgRowWriter::selectList() const
@@ -137,54 +150,75 @@ void PgRowWriter::update(PgConnection &connection, RowStore &rows, int row,
     if (changed.empty())
         return;
     Params params;
-    QStringList sets;
-    for (int c : changed) {
+    for (int c : changed)
         addValue(params, edited[std::size_t(c)]);
-        sets.append(QStringLiteral("%1 = $%2").arg(m_origins[c]).arg(params.count()));
-    }
-    // Every column read from the table must be as it was read: a colleague's
-    // change to any of them is shown to the user rather than overwritten.
-    QStringList where;
-    for (int c = 0; c < int(original.size()); ++c) {
-        if (m_origins[c].isEmpty())
-            continue;
+    for (int c : m_checked)
         addValue(params, original[std::size_t(c)]);
-        where.append(
-            QStringLiteral("%1 IS NOT DISTINCT FROM $%2").arg(m_origins[c]).arg(params.count()));
-    }
-    // Only one row: a table without a key may hold twins.
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE ctid = (SELECT ctid FROM %1 WHERE %3 LIMIT 1 FOR "
-                       "UPDATE) RETURNING %4")
-            .arg(m_table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")),
-                 selectList());
-    const PgResult result = connection.exec(sql, params);
+    const PgResult result = connection.execPrepared(updateStatement(changed), params);
     if (result.rowCount() == 0)
         conflict(connection, original);
     const std::vector<RawValue> values = rowValues(result, original);
     rows.replace(row, values.data());
 }
 
+// The statement for a change of these columns, made once: its parameters are
+// the new values, then the values of m_checked as the row was read.
+const QString &PgRowWriter::updateStatement(const std::vector<int> &changed) const
+{
+    QString &sql = m_updates[changed];
+    if (!sql.isEmpty())
+        return sql;
+    int number = 0;
+    QStringList sets;
+    for (int c : changed)
+        sets.append(QStringLiteral("%1 = $%2").arg(m_origins[c]).arg(++number));
+    QStringList where;
+    for (std::size_t i = 0; i < m_checked.size(); ++i)
+        where.append((m_keyed && i < m_identity.size()
+                          ? QStringLiteral("%1 = $%2")
+                          : QStringLiteral("%1 IS NOT DISTINCT FROM $%2"))
+                         .arg(m_origins[m_checked[i]])
+                         .arg(++number));
+    // The key finds the row through its index; without a key, only one row
+    // is written, since the table may hold twins.
+    sql = m_keyed ? QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
+                        .arg(m_table, sets.join(QStringLiteral(", ")),
+                             where.join(QStringLiteral(" AND ")), selectList())
+                  : QStringLiteral("UPDATE %1 SET %2 WHERE ctid = (SELECT ctid FROM %1 WHERE %3 "
+                                   "LIMIT 1 FOR UPDATE) RETURNING %4")
+                        .arg(m_table, sets.join(QStringLiteral(", ")),
+                             where.join(QStringLiteral(" AND ")), selectList());
+    return sql;
+}
+
 void PgRowWriter::insert(PgConnection &connection, RowStore &rows, int row,
                          const std::vector<RawValue> &edited, const std::vector<int> &changed) const
 {
     Params params;
+    for (int c : changed)
+        addValue(params, edited[std::size_t(c)]);
+    const PgResult result = connection.execPrepared(insertStatement(changed), params);
+    const std::vector<RawValue> values = rowValues(result, edited);
+    rows.replace(row, values.data());
+}
+
+const QString &PgRowWriter::insertStatement(const std::vector<int> &changed) const
+{
+    QString &sql = m_inserts[changed];
+    if (!sql.isEmpty())
+        return sql;
     QStringList names;
     QStringList marks;
     for (int c : changed) {
-        addValue(params, edited[std::size_t(c)]);
         names.append(m_origins[c]);
-        marks.append(QStringLiteral("$%1").arg(params.count()));
+        marks.append(QStringLiteral("$%1").arg(marks.size() + 1));
     }
-    const QString sql = changed.empty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
-                                  .arg(m_table, selectList())
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                                  .arg(m_table, names.join(QStringLiteral(", ")),
-                                       marks.join(QStringLiteral(", ")), selectList());
-    const PgResult result = connection.exec(sql, params);
-    const std::vector<RawValue> values = rowValues(result, edited);
-    rows.replace(row, values.data());
+    sql = changed.empty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2")
+                                .arg(m_table, selectList())
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                                .arg(m_table, names.join(QStringLiteral(", ")),
+                                     marks.join(QStringLiteral(", ")), selectList());
+    return sql;
 }
 
 // The row was not found as it was read: says whether it is gone or how it

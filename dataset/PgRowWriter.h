@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 struct pg_result;
@@ -61,6 +62,8 @@ private:
                 const std::vector<int> &changed) const;
     void insert(PgConnection &connection, RowStore &rows, int row,
                 const std::vector<RawValue> &edited, const std::vector<int> &changed) const;
+    const QString &updateStatement(const std::vector<int> &changed) const;
+    const QString &insertStatement(const std::vector<int> &changed) const;
     [[noreturn]] void conflict(PgConnection &connection,
                                const std::vector<RawValue> &original) const;
 
@@ -68,6 +71,12 @@ private:
     QStringList m_origins; // per result column: its quoted table column, empty when none
     QStringList m_names;   // per result column: its name in the result
     std::vector<int> m_identity;
+    // The result columns an update compares with the values read: the key's
+    // first, then (with a key) every other column read from the table.
+    std::vector<int> m_checked;
+    // The statements made so far, by the columns they write.
+    mutable std::map<std::vector<int>, QString> m_updates;
+    mutable std::map<std::vector<int>, QString> m_inserts;
     bool m_keyed = false;
     bool m_writable = false;
 };

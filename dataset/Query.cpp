@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace dataset {
 
@@ -243,6 +244,7 @@ void Query::loadFromServer()
 void Query::replaceRows(const std::function<void()> &fill)
 {
     emit aboutToReset();
+    m_keyIndex.clear();
     try {
         fill();
     } catch (...) {
@@ -269,12 +271,7 @@ void Query::refreshRow(const QString &key)
     const int keyColumn = m_serverWriter.keyColumn();
     const QByteArray keyText = key.toUtf8();
     const std::string_view wanted(keyText.constData(), std::size_t(keyText.size()));
-    int found = -1;
-    for (int row = 0; row < m_rows.rowCount() && found < 0; ++row) {
-        const RawValue value = m_rows.value(row, keyColumn);
-        if (!value.isNull && value.text == wanted)
-            found = row;
-    }
+    const int found = m_keyIndex.find(m_rows, keyColumn, wanted);
     // The statement decides whether the row still belongs to the list.
     Params params = parameters(Parameters);
     params.add(key);
@@ -302,10 +299,12 @@ void Query::refreshRow(const QString &key)
         } else if (m_order) {
             changeUnderOrder(
                 [&] {
-                    if (found >= 0)
+                    if (found >= 0) {
                         m_rows.replace(found, values.data());
-                    else
+                    } else {
                         m_rows.append(values.data());
+                        m_keyIndex.add(m_rows, keyColumn, m_rows.rowCount() - 1);
+                    }
                 },
                 -1);
         } else if (found >= 0) {
@@ -316,6 +315,7 @@ void Query::refreshRow(const QString &key)
             const int row = m_rows.rowCount();
             emit rowAboutToBeAppended(row);
             m_rows.append(values.data());
+            m_keyIndex.add(m_rows, keyColumn, row);
             emit rowAppended(row);
             if (m_current < 0) {
                 m_current = row;
@@ -326,6 +326,9 @@ void Query::refreshRow(const QString &key)
     }
     if (found < 0)
         return;
+    // The rows after it move up: their places are read again at the next
+    // refresh.
+    m_keyIndex.clear();
     if (m_order) {
         changeUnderOrder([&] { m_rows.remove(found); }, found);
         return;
@@ -388,6 +391,7 @@ void Query::Close()
     m_closedLayout = {m_fieldColumn, m_writer, m_serverWriter};
     // The rows' memory is kept for the Open that normally follows.
     m_rows.recycle(0);
+    m_keyIndex.clear();
     m_order.reset();
     m_current = -1;
     m_state = State::Inactive;
@@ -481,8 +485,28 @@ void Query::Append()
 void Query::Post()
 {
     checkEditing();
-    emit updateRecord();
+    takePendingText();
     writeRow();
+}
+
+// The controls hand their pending text to the fields; the row's change is
+// announced once for all of them.
+void Query::takePendingText()
+{
+    m_rowChangeHeld = true;
+    m_rowChangePending = false;
+    const auto release = [this] {
+        m_rowChangeHeld = false;
+        if (m_rowChangePending)
+            emit rowDataChanged(m_current);
+    };
+    try {
+        emit updateRecord();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }
 
 void Query::writeRow()
@@ -504,11 +528,24 @@ void Query::writeRow()
             std::string_view(m_buffer[c].text.constData(), std::size_t(m_buffer[c].text.size())),
             m_buffer[c].isNull};
     emit rowAboutToBeWritten(m_current);
-    if (server)
-        m_serverWriter.write(*m_connection->server(), m_rows, storedRow(m_current), edited,
-                             m_assigned, m_state == State::Insert);
-    else
+    if (server) {
+        const int stored = storedRow(m_current);
+        const int keyColumn = m_serverWriter.keyColumn();
+        const RawValue keyBefore = keyColumn >= 0 ? m_rows.value(stored, keyColumn) : RawValue{};
+        const std::string keyWas(keyBefore.text);
+        m_serverWriter.write(*m_connection->server(), m_rows, stored, edited, m_assigned,
+                             m_state == State::Insert);
+        // A new row is found by its key from now on; a row whose key
+        // changed is no longer where the index has it.
+        if (keyColumn >= 0) {
+            if (m_state == State::Insert)
+                m_keyIndex.add(m_rows, keyColumn, stored);
+            else if (m_rows.value(stored, keyColumn).text != keyWas)
+                m_keyIndex.clear();
+        }
+    } else {
         m_writer.write(m_rows, storedRow(m_current), edited, m_assigned, m_state == State::Insert);
+    }
     dropEdit();
     setState(State::Browse);
     emit rowDataChanged(m_current);
@@ -547,7 +584,7 @@ void Query::postOrCancelPendingChange()
 {
     if (!editing())
         return;
-    emit updateRecord();
+    takePendingText();
     if (!m_modified) {
         Cancel();
         return;
@@ -667,9 +704,14 @@ void Query::setFieldValue(int fieldIndex, const QString &value)
     const bool same = !slot.isNull && slot.text == text;
     slot = {text, false};
     m_assigned[column] = true;
-    if (!same && !m_inNewRecord)
+    if (same)
+        return;
+    if (!m_inNewRecord)
         m_modified = true;
-    emit rowDataChanged(m_current);
+    if (m_rowChangeHeld)
+        m_rowChangePending = true;
+    else
+        emit rowDataChanged(m_current);
 }
 
 } // namespace dataset

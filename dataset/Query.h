@@ -2,6 +2,7 @@
 
 #include "Field.h"
 #include "PgRowWriter.h"
+#include "RowKeyIndex.h"
 #include "RowStore.h"
 #include "SqliteRowWriter.h"
 
@@ -196,6 +197,7 @@ private:
     // cancels an untouched row and posts a changed one; when BeforeMovePost
     // refuses the post, nothing changes and Abort ends the move.
     void postOrCancelPendingChange();
+    void takePendingText();
     void moveTo(int row);
     void writeRow();
     void dropEdit();
@@ -206,6 +208,8 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     State m_state = State::Inactive;
     RowStore m_rows;
+    // The fetched rows by their key, for refreshRow.
+    RowKeyIndex m_keyIndex;
     std::shared_ptr<const std::vector<int>> m_order;
     std::vector<int> m_fieldColumn; // per field: its result column
     QStringList m_columnNames;      // of the result, in order
@@ -225,6 +229,10 @@ private:
     std::vector<bool> m_assigned;
     bool m_modified = false;
     bool m_inNewRecord = false;
+    // While the controls hand over their text, a changed field only marks
+    // the row's change, announced once at the end.
+    bool m_rowChangeHeld = false;
+    bool m_rowChangePending = false;
     int m_parallelLoadRows;
     int m_loadThreads = 1;
 };

@@ -47,11 +47,13 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_validator(new ByteLimitVa
 void DBEdit::setDataField(const QString &column)
 {
     m_dataField = column;
+    m_field = nullptr;
     showField(true);
 }
 
 void DBEdit::linkQuery(dataset::Query *q)
 {
+    m_field = nullptr;
     if (q) {
         connect(q, &dataset::Query::resetDone, this, [this] { showField(true); });
         connect(q, &dataset::Query::currentRowChanged, this, [this] { showField(true); });
@@ -65,10 +67,17 @@ void DBEdit::linkQuery(dataset::Query *q)
     showField(true);
 }
 
+// A query keeps its fields for its lifetime: the edit looks its own up once.
 dataset::Field *DBEdit::field() const
 {
     dataset::Query *q = query();
-    return q && q->Active() ? q->FindField(m_dataField) : nullptr;
+    if (!q || !q->Active())
+        return nullptr;
+    if (!m_field || m_fieldQuery != q) {
+        m_field = q->FindField(m_dataField);
+        m_fieldQuery = q;
+    }
+    return m_field;
 }
 
 // Shows the field's value; unless forced, text the user has typed and not yet

@@ -49,6 +49,8 @@ private:
     void restoreFocusText();
 
     QString m_dataField;
+    mutable dataset::Field *m_field = nullptr;
+    mutable const dataset::Query *m_fieldQuery = nullptr;
     ByteLimitValidator *m_validator;
     bool m_modified = false;
     // What the edit held when the focus last entered it, or the field's value

@@ -126,9 +126,10 @@ private slots:
     void cancel();
     void statementWhileBusy();
     void waitingThrows();
+    void preparedStatement();
     void readRows_data();
     void readRows();
-    void readRowsCopyCannotTake();
+    void readRowsOfShow();
     void sinkThrows_data();
     void sinkThrows();
     void notices();
@@ -491,24 +492,42 @@ void TestPgConnection::waitingThrows()
     QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
 }
 
+// A prepared statement runs again with other values, and once more on a new
+// connection, where it is prepared again; its errors are the server's.
+void TestPgConnection::preparedStatement()
+{
+    PgConnection pg;
+    pg.ConnectionString = m_database->conninfo();
+    const QString sql = QStringLiteral("select $1::int + 1");
+    QCOMPARE(pg.execPrepared(sql, dataset::Params{QStringLiteral("1")}).text(0, 0),
+             QStringLiteral("2"));
+    QCOMPARE(pg.execPrepared(sql, dataset::Params{QStringLiteral("41")}).text(0, 0),
+             QStringLiteral("42"));
+    const int before = pg.backendPid();
+    pg.reconnect();
+    QVERIFY(pg.backendPid() != before);
+    QCOMPARE(pg.execPrepared(sql, dataset::Params{QStringLiteral("9")}).text(0, 0),
+             QStringLiteral("10"));
+    const PgError refused = errorOf([&] { pg.execPrepared(sql, {QStringLiteral("x")}); });
+    QCOMPARE(refused.kind(), PgError::Kind::Statement);
+    QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
+}
+
 void TestPgConnection::readRows_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QStringList>("params");
-    // Read as COPY text.
     QTest::newRow("without parameters")
         << QStringLiteral("select * from tricky order by id") << QStringList();
     QTest::newRow("ending with a semicolon")
         << QStringLiteral("select * from tricky order by id ;\n") << QStringList();
-    // Read row by row.
     QTest::newRow("with parameters")
         << QStringLiteral("select * from tricky where id > $1 order by id")
         << QStringList{QStringLiteral("0")};
 }
 
-// Values that COPY's text format escapes, NULLs and empty texts come through
-// every way of reading exactly as a plain statement gives them, with their
-// columns described.
+// Control characters, backslashes, NULLs and empty texts come through a read
+// exactly as a plain statement gives them, with their columns described.
 void TestPgConnection::readRows()
 {
     QFETCH(QString, sql);
@@ -544,8 +563,8 @@ void TestPgConnection::readRows()
     QCOMPARE(rows.described[3].storedType, dataset::StoredType::Real);
 }
 
-// A query that COPY cannot wrap is read row by row.
-void TestPgConnection::readRowsCopyCannotTake()
+// A statement other than a query gives its rows too.
+void TestPgConnection::readRowsOfShow()
 {
     PgConnection pg;
     pg.ConnectionString = m_database->conninfo();
@@ -558,8 +577,8 @@ void TestPgConnection::readRowsCopyCannotTake()
 void TestPgConnection::sinkThrows_data()
 {
     QTest::addColumn<bool>("withParameter");
-    QTest::newRow("COPY") << false;
-    QTest::newRow("single rows") << true;
+    QTest::newRow("without parameters") << false;
+    QTest::newRow("with a parameter") << true;
 }
 
 // A sink that gives up stops the read; the connection is ready for the next

@@ -1,3 +1,4 @@
+#include "RowKeyIndex.h"
 #include "RowStore.h"
 
 #include <QTest>
@@ -72,6 +73,7 @@ class TestRowStore : public QObject
 private slots:
     void keepsEveryValue_data();
     void keepsEveryValue();
+    void keyIndexFindsRows();
 };
 
 void TestRowStore::keepsEveryValue_data()
@@ -125,6 +127,41 @@ void TestRowStore::keepsEveryValue()
     store.clear(columns);
     QCOMPARE(store.rowCount(), 0);
     QCOMPARE(store.textBytes(), std::size_t(0));
+}
+
+// The key index finds every row by its key, among many rows whose keys may
+// share hash slots; NULL keys and missing keys find nothing; rows added after
+// it was built are found, also once it grew; after clear() it reads the rows
+// as they are then.
+void TestRowStore::keyIndexFindsRows()
+{
+    RowStore store;
+    store.clear(2);
+    const auto appendRow = [&store](const std::optional<std::string> &key) {
+        const RawValue values[2] = {key ? RawValue{*key, false} : RawValue{}, {"x", false}};
+        store.append(values);
+    };
+    const int rows = 1000;
+    for (int r = 0; r < rows; ++r)
+        appendRow(r % 10 == 5 ? std::nullopt : std::optional<std::string>(std::to_string(r)));
+    dataset::RowKeyIndex index;
+    for (int r = 0; r < rows; ++r)
+        QCOMPARE(index.find(store, 0, std::to_string(r)), r % 10 == 5 ? -1 : r);
+    QCOMPARE(index.find(store, 0, ""), -1);
+    QCOMPARE(index.find(store, 0, "1000"), -1);
+
+    for (int r = rows; r < 3 * rows; ++r) {
+        appendRow(std::to_string(r));
+        index.add(store, 0, r);
+    }
+    for (int r = 0; r < 3 * rows; r += 7)
+        QCOMPARE(index.find(store, 0, std::to_string(r)), r % 10 == 5 && r < rows ? -1 : r);
+
+    store.remove(0);
+    index.clear();
+    QCOMPARE(index.find(store, 0, "0"), -1);
+    QCOMPARE(index.find(store, 0, "1"), 0);
+    QCOMPARE(index.find(store, 0, std::to_string(3 * rows - 1)), 3 * rows - 2);
 }
 
 QTEST_GUILESS_MAIN(TestRowStore)

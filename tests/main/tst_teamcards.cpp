@@ -107,6 +107,7 @@ private slots:
     void search_data();
     void search();
     void colleaguesChanges();
+    void colleagueChangesMyNewCard();
     void noticeWaitsWhileEditing();
     void conflict_data();
     void conflict();
@@ -241,6 +242,32 @@ void TestTeamCards::colleaguesChanges()
              (QStringList{QStringLiteral("张三"), QStringLiteral("王五"), QStringLiteral("孙七")}));
     QCOMPARE(field(*mine, "Name"), QStringLiteral("王五"));
     QCOMPARE(resets.count(), 0);
+}
+
+// A card saved here is found by a colleague's later change to it, also once
+// the list has followed other changes: it is updated where it is listed and
+// never listed twice.
+void TestTeamCards::colleagueChangesMyNewCard()
+{
+    CardStoreFixture cards(storetest::postgresql, startCards);
+    const auto mine = openWindow(cards.cardFile());
+    cards.database().exec(QStringLiteral("update Dept set City = '天津' where Name = '张三'"));
+    QTRY_COMPARE_WITH_TIMEOUT(field(*mine, "City"), QStringLiteral("天津"), 1000);
+
+    mine->ButNew->click();
+    setField(*mine, "Name", QStringLiteral("孙七"));
+    setField(*mine, "Dept", QStringLiteral("西山茶场"));
+    setField(*mine, "JPhone", QStringLiteral("0571-8888"));
+    setField(*mine, "JAddress", QStringLiteral("杭州市西湖区"));
+    mine->ButSaveNew->click();
+    QCOMPARE(countPanel(*mine), QStringLiteral("4"));
+
+    cards.database().exec(QStringLiteral("update Dept set City = '杭州' where Name = '孙七'"));
+    QTRY_COMPARE_WITH_TIMEOUT(field(*mine, "City"), QStringLiteral("杭州"), 1000);
+    QCOMPARE(listedNames(*mine->ADOQuery1),
+             (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
+                          QStringLiteral("孙七")}));
+    QCOMPARE(countPanel(*mine), QStringLiteral("4"));
 }
 
 // While a card is being changed, colleagues' changes wait; a cancel lets them

@@ -31,6 +31,7 @@ private slots:
     void cleanup();
     void columns_data();
     void columns();
+    void titleHeightFollowsFont();
     void leavingNewRow_data();
     void leavingNewRow();
     void windowShowsPageOnly();
@@ -121,6 +122,27 @@ void TestDBGrid::columns()
         QCOMPARE(grid.columnWidth(c), widths.at(c));
     }
     QCOMPARE(grid.model()->index(0, 0).data().toString(), QStringLiteral("张三"));
+}
+
+// The title row is as tall as Qt's own header would make it for the titles,
+// also when its font changes once the grid shows its rows.
+void TestDBGrid::titleHeightFollowsFont()
+{
+    const auto list = openLongList();
+    QVERIFY(list);
+    QHeaderView *titles = list->grid->horizontalHeader();
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(list->grid->model());
+    QList<int> heights;
+    for (const int points : {8, 24}) {
+        const QFont font(QStringLiteral("Arial"), points);
+        titles->setFont(font);
+        plain.setFont(font);
+        QCOMPARE(titles->sizeHint(), plain.sizeHint());
+        heights.append(titles->sizeHint().height());
+        list->query->MoveTo(listRows - 1);
+    }
+    QVERIFY(heights.at(1) > heights.at(0));
 }
 
 void TestDBGrid::leavingNewRow_data()
