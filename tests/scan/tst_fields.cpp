@@ -278,6 +278,18 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an at sign lost behind an e-mail label only")
         << QStringList{"info zhijin.cn", "W: www.zhijin.cn", "E: liuqiangzhijin.cn"}
         << QStringList{"网址=www.zhijin.cn", "E_mail=liuqiang@zhijin.cn"};
+    QTest::newRow("a digit misread as a letter in an address the web address confirms")
+        << QStringList{"W: www.zhitong-trade.com", "Email: 1ij42@zhitong-trade.com"}
+        << QStringList{"网址=www.zhitong-trade.com"};
+    QTest::newRow("an at sign read as c before the web address's domain")
+        << QStringList{"@20:60 zhangh33clekang.com", "www.lekang.com"}
+        << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("a web address behind a misread label")
+        << QStringList{"E: yuanl74@helu.cn", "页>  www helu.cn"}
+        << QStringList{"网址=www.helu.cn", "E_mail=yuanl74@helu.cn"};
+    QTest::newRow("a slash of http:// read as a letter before www")
+        << QStringList{"W: http:/Awww.ningxin-trade.net"}
+        << QStringList{"网址=http://www.ningxin-trade.net"};
     QTest::newRow("Latin card") << QStringList{"@50 David Wang",
                                                "Sales Manager",
                                                "Bluefield Trading Co., Ltd.",
@@ -300,10 +312,19 @@ void TestFields::fieldsFromLines_data()
                                                "城市=Shanghai"};
     QTest::newRow("Latin titles that begin like a department or a name")
         << QStringList{"@50 Tony Liu", "Head of Department", "Human Resources"}
-        << QStringList{"姓名=Tony Liu", "职务=Head of De"};
+        << QStringList{"姓名=Tony Liu", "职务=Head of De", "部门=Human Reso"};
     QTest::newRow("a Latin title of three words")
         << QStringList{"@50 Tony Liu", "Deputy General Manager"}
         << QStringList{"姓名=Tony Liu", "职务=Deputy Gen"};
+    QTest::newRow("a Latin name and a title of two words on one line")
+        << QStringList{"@60 Helen Liu Project Manager", "Administration"}
+        << QStringList{"姓名=Helen Liu", "职务=Project Ma", "部门=Administra"};
+    QTest::newRow("a Latin name with a middle initial and a department on one line")
+        << QStringList{"@60 Mary J. Chen Marketing Department"}
+        << QStringList{"姓名=Mary J. Chen", "部门=Marketing"};
+    QTest::newRow("a Latin department and a title on one line")
+        << QStringList{"@60 HONGCHUN HE", "Sales Department Deputy General Manager"}
+        << QStringList{"姓名=HONGCHUN HE", "部门=Sales Depa", "职务=Deputy Gen"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
