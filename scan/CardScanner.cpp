@@ -627,8 +627,9 @@ void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector
 // reading is sure of is read a third time by the Han script model, and each
 // character goes by the readings that agree on it. Before, the parts of a
 // printed line that the page layout cut apart are joined, and text it left
-// out is added; after, labels set apart from their values go back before
-// them.
+// out is added and joined with the parts beside it (an e-mail address whose
+// first part the layout kept apart from the rest); after, labels set apart
+// from their values go back before them.
 void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                  tesseract::TessBaseAPI *second, PIX *grey, PIX *binary,
                  const std::vector<LatinRun> &runs, std::vector<TextLine> &lines)
@@ -648,6 +649,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         line.confidence = 0;
         lines.push_back(line);
     }
+    joinLineParts(lines);
     for (TextLine &line : lines) {
         const bool large = float(line.box.height()) >= 1.5F * common;
         const float factor = large ? common / float(line.box.height()) : 1.0F;
