@@ -477,7 +477,13 @@ bool misreadUser(const QString &address)
     // (1ij42@, junguo.1li@) is a misread l.
     static const QRegularExpression oneForEl(
         QStringLiteral("(?:^|[._-])1[A-Za-z](?=[A-Za-z0-9._-]*@)"));
-    return capitalByDigit.match(address).hasMatch() || oneForEl.match(address).hasMatch();
+    // In many fonts a 1 and an l differ in a flag of a pixel or two, and
+    // every reading of them agrees: an l right before a digit (renwl8@ for
+    // renw18@) is a 1 as often as not.
+    static const QRegularExpression elBeforeDigit(
+        QStringLiteral("(?<=[A-Za-z])l(?=\\d[A-Za-z0-9._-]*@)"));
+    return capitalByDigit.match(address).hasMatch() || oneForEl.match(address).hasMatch() ||
+           elBeforeDigit.match(address).hasMatch();
 }
 
 // The e-mail address in a text. Recognition may read a gap into its first

@@ -281,12 +281,15 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a digit misread as a letter in an address the web address confirms")
         << QStringList{"W: www.zhitong-trade.com", "Email: 1ij42@zhitong-trade.com"}
         << QStringList{"网址=www.zhitong-trade.com"};
+    QTest::newRow("an l before a digit in an e-mail address is unsure, a 1 is not")
+        << QStringList{"Email: renwl8@lanrui.net", "邮箱：simaf18@ruihe.net"}
+        << QStringList{"E_mail=simaf18@ruihe.net"};
     QTest::newRow("an at sign read as c before the web address's domain")
         << QStringList{"@20:60 zhangh33clekang.com", "www.lekang.com"}
         << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
     QTest::newRow("a web address behind a misread label")
-        << QStringList{"E: yuanl74@helu.cn", "页>  www helu.cn"}
-        << QStringList{"网址=www.helu.cn", "E_mail=yuanl74@helu.cn"};
+        << QStringList{"E: yuanh74@helu.cn", "页>  www helu.cn"}
+        << QStringList{"网址=www.helu.cn", "E_mail=yuanh74@helu.cn"};
     QTest::newRow("a slash of http:// read as a letter before www")
         << QStringList{"W: http:/Awww.ningxin-trade.net"}
         << QStringList{"网址=http://www.ningxin-trade.net"};
