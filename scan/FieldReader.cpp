@@ -1431,14 +1431,17 @@ private:
     {
         // A name and a title or a department on one line (Jiaping Xu
         // Director, Helen Liu Project Manager): the name is the first two
-        // words, or three with a middle initial or a second given name.
+        // words, or three with a middle initial or a second given name. What
+        // goes on with a department's word (East China Division) is a
+        // department, and the words before it are its name, not a person's.
         const QStringList words = part.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (qsizetype count = 2; count <= 3 && count < words.size(); ++count) {
             const QString first = words.mid(0, count).join(QLatin1Char(' '));
             const QString rest = words.mid(count).join(QLatin1Char(' '));
-            if (looksLikeLatinName(first) && (latinJobPattern().match(rest).hasMatch() ||
-                                              latinDeptPattern().match(rest).hasMatch() ||
-                                              latinFunctionPattern().match(rest).hasMatch())) {
+            if (looksLikeLatinName(first) && latinDeptPattern().match(rest).capturedStart() != 0 &&
+                (latinJobPattern().match(rest).hasMatch() ||
+                 latinDeptPattern().match(rest).hasMatch() ||
+                 latinFunctionPattern().match(rest).hasMatch())) {
                 takeLatinPart(first, height, name, nameHeight);
                 takeLatinPart(rest, height, name, nameHeight);
                 return;

@@ -325,6 +325,10 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a Latin name with a middle initial and a department on one line")
         << QStringList{"@60 Mary J. Chen Marketing Department"}
         << QStringList{"姓名=Mary J. Chen", "部门=Marketing"};
+    QTest::newRow("a Latin department named after a region is no name")
+        << QStringList{"@50 Alice Li", "East China Division",
+                       "@60 Alice Zhang  East China Division Partner"}
+        << QStringList{"姓名=Alice Zhang", "部门=East China", "职务=Partner"};
     QTest::newRow("a Latin department and a title on one line")
         << QStringList{"@60 HONGCHUN HE", "Sales Department Deputy General Manager"}
         << QStringList{"姓名=HONGCHUN HE", "部门=Sales Depa", "职务=Deputy Gen"};
