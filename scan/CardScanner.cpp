@@ -51,8 +51,8 @@ constexpr float targetTextHeight = 26.0F;
 constexpr float latinLineHeight = 36.0F;
 
 // The height of a line of Latin letters at which an e-mail or web address is
-// read again, and 1.4 times that: the English model tells y from v and a dot
-// from a comma best in letters this large.
+// read again, and 1.4 times that: two sizes above the least the English
+// model reads well give two readings that err apart, to vote with.
 constexpr float addressLineHeight = 40.0F;
 
 // How much larger than the common text a large line is read a second time.
