@@ -2,6 +2,7 @@
 
 #include "CardCode.h"
 #include "FieldReader.h"
+#include "LatinVote.h"
 #include "LineVote.h"
 #include "QrReader.h"
 
@@ -48,6 +49,11 @@ constexpr float targetTextHeight = 26.0F;
 // e-mail address scaled for the Chinese model has letters of six pixels, and
 // its at sign and dots are lost.
 constexpr float latinLineHeight = 36.0F;
+
+// The height of a line of Latin letters at which an e-mail or web address is
+// read again, and 1.4 times that: two sizes above the least the English
+// model reads well give two readings that err apart, to vote with.
+constexpr float addressLineHeight = 40.0F;
 
 // How much larger than the common text a large line is read a second time.
 constexpr float largerScale = 1.6F;
@@ -637,8 +643,9 @@ void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector
 // reading is sure of is read a third time by the Han script model, and each
 // character goes by the readings that agree on it. Before, the parts of a
 // printed line that the page layout cut apart are joined, and text it left
-// out is added; after, labels set apart from their values go back before
-// them.
+// out is added and joined with the parts beside it (an e-mail address whose
+// first part the layout kept apart from the rest); after, labels set apart
+// from their values go back before them.
 void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                  tesseract::TessBaseAPI *second, PIX *grey, PIX *binary,
                  const std::vector<LatinRun> &runs, std::vector<TextLine> &lines)
@@ -658,6 +665,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         line.confidence = 0;
         lines.push_back(line);
     }
+    joinLineParts(lines);
     for (TextLine &line : lines) {
         const bool large = float(line.box.height()) >= 1.5F * common;
         const float factor = large ? common / float(line.box.height()) : 1.0F;
@@ -723,6 +731,130 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         return a.box.top() < b.box.top();
     });
     chinese.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+}
+
+// Text that may be an e-mail or web address as recognition reads one: an at
+// sign, the www of a web address, or a usual top-level domain.
+bool looksLikeAddress(const QString &text)
+{
+    static const QRegularExpression address(
+        QStringLiteral("@|ww|http|\\.\\s?(?:com|cn|net|org)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return isAddressLike(text) && address.match(text).hasMatch();
+}
+
+// A part of the picture read again on its own as one line of Latin letters,
+// scaled so that the line is height pixels high. Light letters on a dark band
+// are turned dark on light first.
+std::optional<TextLine> rereadLatinPart(tesseract::TessBaseAPI &latin, PIX *fine, const QRect &box,
+                                        float height)
+{
+    const int margin = std::max(2, box.height() / 2);
+    std::unique_ptr<BOX, void (*)(BOX *)> clip(boxCreate(box.left() - margin, box.top() - margin,
+                                                         box.width() + 2 * margin,
+                                                         box.height() + 2 * margin),
+                                               [](BOX *b) { boxDestroy(&b); });
+    l_int32 left = 0;
+    l_int32 top = 0;
+    Pix crop(pixClipRectangle(fine, clip.get(), nullptr));
+    if (!crop || boxGetGeometry(clip.get(), &left, &top, nullptr, nullptr) != 0)
+        return std::nullopt;
+    l_uint32 middle = 255;
+    if (pixGetRankValue(crop.get(), 1, 0.5F, &middle) == 0 && middle < 110)
+        crop.reset(pixInvert(nullptr, crop.get()));
+    if (!crop)
+        return std::nullopt;
+    const QRect inner(std::max(0, box.left() - left), std::max(0, box.top() - top), box.width(),
+                      box.height());
+    const float factor = std::clamp(height / float(std::max(1, box.height())), 0.5F, 4.0F);
+    return rereadLine(latin, crop.get(), inner, factor);
+}
+
+// One reading of a part of a line from the reading so far and up to two more
+// from the picture before it was scaled to the common text's height: scaling
+// small Latin text down and up again costs the strokes that tell y from v, a
+// dot from a comma. The readings vote character by character; where the
+// first new reading agrees with the one so far, no third is needed. An
+// address behind a Chinese label (whole, is false) is read from the first
+// letter or digit: its box may hold the label's colon.
+TextLine votedAddress(tesseract::TessBaseAPI &latin, PIX *fine, float scale, const QRect &box,
+                      const TextLine &reading, bool whole)
+{
+    static const QRegularExpression signs(QStringLiteral("^[^A-Za-z0-9]+"));
+    const QRect fineBox(QPoint(int(float(box.left()) / scale), int(float(box.top()) / scale)),
+                        QPoint(int(float(box.right()) / scale), int(float(box.bottom()) / scale)));
+    std::vector<TextLine> readings{reading};
+    for (const float height : {addressLineHeight, 1.4F * addressLineHeight}) {
+        std::optional<TextLine> again = rereadLatinPart(latin, fine, fineBox, height);
+        if (!again || hasHan(again->text))
+            continue;
+        if (!whole)
+            again->text.remove(signs);
+        readings.push_back(*again);
+        const TextLine voted = votedLatinReading(readings);
+        if (voted.confidence >= agreedConfidence)
+            return voted;
+    }
+    return votedLatinReading(readings);
+}
+
+// The parts of a line without Chinese characters, where each starts.
+std::vector<std::pair<qsizetype, QString>> latinParts(const QString &text)
+{
+    std::vector<std::pair<qsizetype, QString>> parts;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool latin = i < text.size() && !isWide(text.at(i));
+        if (latin && start < 0)
+            start = i;
+        if (!latin && start >= 0) {
+            parts.emplace_back(start, text.mid(start, i - start));
+            start = -1;
+        }
+    }
+    return parts;
+}
+
+// Every e-mail and web address is read again from the picture before it was
+// scaled down, and voted on: a line of Latin letters whole, an address
+// behind a Chinese label as the words the first reading found for it.
+void rereadAddresses(tesseract::TessBaseAPI &latin, PIX *fine, float scale,
+                     const std::vector<LatinRun> &runs, std::vector<TextLine> &lines)
+{
+    static const QRegularExpression before(QStringLiteral("^[^A-Za-z0-9]+"));
+    for (TextLine &line : lines) {
+        if (!hasHan(line.text)) {
+            if (looksLikeAddress(line.text)) {
+                const TextLine voted = votedAddress(latin, fine, scale, line.box, line, true);
+                line.text = voted.text;
+                line.confidence = voted.confidence;
+            }
+            continue;
+        }
+        std::vector<LatinRun> inLine;
+        std::copy_if(runs.begin(), runs.end(), std::back_inserter(inLine),
+                     [&line](const LatinRun &run) { return line.box.contains(run.box.center()); });
+        std::sort(inLine.begin(), inLine.end(),
+                  [](const LatinRun &a, const LatinRun &b) { return a.box.left() < b.box.left(); });
+        std::vector<std::pair<qsizetype, QString>> parts = latinParts(line.text);
+        parts.erase(std::remove_if(parts.begin(), parts.end(),
+                                   [](const auto &part) { return !looksLikeAddress(part.second); }),
+                    parts.end());
+        if (parts.empty() || parts.size() != inLine.size())
+            continue;
+        int confidence = 100;
+        for (std::size_t i = parts.size(); i-- > 0;) {
+            const QRegularExpressionMatch signs = before.match(parts[i].second);
+            const qsizetype skip = signs.hasMatch() ? signs.capturedLength() : 0;
+            TextLine reading;
+            reading.text = parts[i].second.mid(skip).trimmed();
+            reading.confidence = std::max(line.confidence, inLine[i].confidence);
+            const TextLine voted = votedAddress(latin, fine, scale, inLine[i].box, reading, false);
+            line.text.replace(parts[i].first + skip, reading.text.size(), voted.text);
+            confidence = std::min(confidence, voted.confidence);
+        }
+        line.confidence = confidence;
+    }
 }
 
 } // namespace
@@ -868,11 +1000,16 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
         return result;
 
     // Scaled so that the common text is as high as Tesseract reads best.
+    // The picture as it was is kept for the e-mail and web addresses.
+    Pix fine(pixClone(grey.get()));
+    float scale = 1.0F;
     const float height = binary ? textHeight(binary.get()) : 0.0F;
     if (height > 0.0F) {
         const float factor = std::clamp(targetTextHeight / height, 0.35F, 3.0F);
-        if (std::abs(factor - 1.0F) > 0.1F)
+        if (std::abs(factor - 1.0F) > 0.1F) {
             grey.reset(pixScale(grey.get(), factor, factor));
+            scale = factor;
+        }
     }
     grey = withBandsInverted(grey.get());
     binary = grey ? binarised(grey.get()) : nullptr;
@@ -903,6 +1040,9 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
     rereadLines(ocr, m_engines->latinReady ? &m_engines->latin : nullptr,
                 m_engines->hanReady ? &m_engines->han : nullptr, grey.get(), binary.get(), runs,
                 result.lines);
+    if (m_engines->latinReady)
+        rereadAddresses(m_engines->latin, fine.get(), scale, runs, result.lines);
+    fine.reset();
     if (!report(97))
         return result;
 

@@ -341,8 +341,9 @@ QString plainLine(const QString &text)
     static const QRegularExpression commaDot(
         QStringLiteral("(?<=[A-Za-z0-9]),(?=(?:com|cn|net|org)\\b)"));
     out.replace(commaDot, QStringLiteral("."));
-    // A slash of http:// is lost at times.
-    static const QRegularExpression oneSlash(QStringLiteral("\\b(https?):/(?=[A-Za-z0-9])"));
+    // A slash of http:// is lost at times, or read as a letter before www.
+    static const QRegularExpression oneSlash(
+        QStringLiteral("\\b(https?):/(?:/?[A-Za-z](?=[Ww]{3}\\.))?(?=[A-Za-z0-9])"));
     out.replace(oneSlash, QStringLiteral("\\1://"));
     // The dot after www is lost at times, or read as a gap, and the middle w
     // is read as an e.
@@ -466,6 +467,26 @@ QString firstMatch(const QRegularExpression &pattern, const QString &text)
     return match.hasMatch() ? match.captured() : QString();
 }
 
+// An e-mail address whose first part holds a letter that is a misread digit
+// or a digit that is a misread letter: the address is unsure.
+bool misreadUser(const QString &address)
+{
+    // A capital letter beside a digit (lij1S@, liuyS8@) is a misread digit.
+    static const QRegularExpression capitalByDigit(
+        QStringLiteral("[A-Z](?=[A-Za-z0-9._-]*@)(?<=\\d[A-Z])|[A-Z](?=\\d[A-Za-z0-9._-]*@)"));
+    // A 1 before letters at the start of the first part or of a part of it
+    // (1ij42@, junguo.1li@) is a misread l.
+    static const QRegularExpression oneForEl(
+        QStringLiteral("(?:^|[._-])1[A-Za-z](?=[A-Za-z0-9._-]*@)"));
+    // In many fonts a 1 and an l differ in a flag of a pixel or two, and
+    // every reading of them agrees: an l right before a digit (renwl8@ for
+    // renw18@) is a 1 as often as not.
+    static const QRegularExpression elBeforeDigit(
+        QStringLiteral("(?<=[A-Za-z])l(?=\\d[A-Za-z0-9._-]*@)"));
+    return capitalByDigit.match(address).hasMatch() || oneForEl.match(address).hasMatch() ||
+           elBeforeDigit.match(address).hasMatch();
+}
+
 // The e-mail address in a text. Recognition may read a gap into its first
 // part (songchaot ing@hechen.com): behind an e-mail label the word before
 // belongs to it; elsewhere the address is unsure and none is taken, unless
@@ -473,22 +494,10 @@ QString firstMatch(const QRegularExpression &pattern, const QString &text)
 QString emailIn(const QString &text, bool labelled)
 {
     const QRegularExpressionMatch match = emailPattern().match(text);
-    if (!match.hasMatch())
+    if (!match.hasMatch() || misreadUser(match.captured()))
         return QString();
     static const QRegularExpression wordBefore(QStringLiteral("(?:^|\\s)([A-Za-z0-9._-]+)\\s+$"));
     const QString before = text.left(match.capturedStart());
-    // A capital letter beside a digit in its first part (lij1S@, liuyS8@) is
-    // a misread digit.
-    static const QRegularExpression capitalByDigit(
-        QStringLiteral("[A-Z](?=[A-Za-z0-9._-]*@)(?<=\\d[A-Z])|[A-Z](?=\\d[A-Za-z0-9._-]*@)"));
-    if (capitalByDigit.match(match.captured()).hasMatch())
-        return QString();
-    // A 1 before letters at the start of its first part or of a part of it
-    // (1ij42@, junguo.1li@) is a misread l: the address is unsure.
-    static const QRegularExpression oneForEl(
-        QStringLiteral("(?:^|[._-])1[A-Za-z](?=[A-Za-z0-9._-]*@)"));
-    if (oneForEl.match(match.captured()).hasMatch())
-        return QString();
     // A sign right before it (zhangh]2@) is a misread part of it.
     static const QRegularExpression signBefore(QStringLiteral("[^\\s:：;；,，|(（<]$"));
     if (signBefore.match(before).hasMatch())
@@ -693,6 +702,20 @@ const QRegularExpression &latinJobPattern()
             "Accountant|Analyst|Founder|Executive|Coordinator|Administrator|Editor|Advisor|"
             "Adviser|Agent|Developer|Scientist|Researcher|Doctor|Sales|Owner|Head of|Deputy|"
             "Vice|Senior|Chief|Associate)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// The usual departments of a company, named by what they do without a word
+// for department: a line that is one of them and nothing more.
+const QRegularExpression &latinFunctionPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:Administration|Human Resources|HR|Finance|Accounting|Marketing|"
+                       "Purchasing|Procurement|Logistics|Operations|Legal|Customer Service|"
+                       "Public Relations|Research and Development|R&D|International Business|"
+                       "Business Development|Information Technology|"
+                       "Quality (?:Management|Assurance|Control))$"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -1031,6 +1054,7 @@ bool looksLikeLatinName(const QString &text)
     return name.match(text).hasMatch() && !latinCompanyPattern().match(text).hasMatch() &&
            !latinJobPattern().match(text).hasMatch() &&
            !latinDeptPattern().match(text).hasMatch() &&
+           !latinFunctionPattern().match(text).hasMatch() &&
            !latinAddressPattern().match(text).hasMatch();
 }
 
@@ -1181,7 +1205,8 @@ private:
     // A card's e-mail address mostly has the domain of its web address. Read
     // from two places, the same domain is no misreading: an unsure address
     // whose domain the other address has is taken. An at sign read as a
-    // letter, a digit or ".c" before the web address's domain is one again.
+    // letter (a, c, o), a digit or ".c" before the web address's domain is one
+    // again.
     void takeAgreedAddresses()
     {
         const QString unsureEmail = m_unsure[std::size_t(field::E_Mail)];
@@ -1200,7 +1225,7 @@ private:
         // parts; behind an e-mail label the at sign may be lost altogether.
         const QRegularExpression lostAt(
             QStringLiteral("(?<![A-Za-z0-9._-])([A-Za-z0-9][A-Za-z0-9._-]*?)(?<![.-])"
-                           "(?:([aoO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
+                           "(?:([acoO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
                 .arg(QRegularExpression::escape(host)),
             QRegularExpression::CaseInsensitiveOption);
         for (const Segment &segment : m_segments) {
@@ -1217,9 +1242,11 @@ private:
             if (segment.kind == Kind::Email ? !before.trimmed().isEmpty()
                                             : wordBefore.match(before).hasMatch())
                 continue;
-            if (segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
-                match.capturedLength(3) > 0) {
-                put(field::E_Mail, match.captured(1) + QLatin1Char('@') + host);
+            const QString email = match.captured(1) + QLatin1Char('@') + host;
+            if ((segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
+                 match.capturedLength(3) > 0) &&
+                !misreadUser(email)) {
+                put(field::E_Mail, email);
                 return;
             }
         }
@@ -1596,19 +1623,43 @@ private:
 
     void takeLatinPart(const QString &part, int height, QString &name, int &nameHeight)
     {
-        // A name and a title on one line: Jiaping Xu Director.
-        const QRegularExpressionMatch job = latinJobPattern().match(part);
-        if (job.hasMatch() && job.capturedStart() > 0 &&
-            looksLikeLatinName(part.left(job.capturedStart()).trimmed())) {
-            takeLatinPart(part.left(job.capturedStart()).trimmed(), height, name, nameHeight);
-            takeLatinPart(part.mid(job.capturedStart()), height, name, nameHeight);
-            return;
+        // A name and a title or a department on one line (Jiaping Xu
+        // Director, Helen Liu Project Manager): the name is the first two
+        // words, or three with a middle initial or a second given name. What
+        // goes on with a department's word (East China Division) is a
+        // department, and the words before it are its name, not a person's.
+        const QStringList words = part.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype count = 2; count <= 3 && count < words.size(); ++count) {
+            const QString first = words.mid(0, count).join(QLatin1Char(' '));
+            const QString rest = words.mid(count).join(QLatin1Char(' '));
+            if (looksLikeLatinName(first) && latinDeptPattern().match(rest).capturedStart() != 0 &&
+                (latinJobPattern().match(rest).hasMatch() ||
+                 latinDeptPattern().match(rest).hasMatch() ||
+                 latinFunctionPattern().match(rest).hasMatch())) {
+                takeLatinPart(first, height, name, nameHeight);
+                takeLatinPart(rest, height, name, nameHeight);
+                return;
+            }
+        }
+        // A department and a title on one line (Sales Department Deputy
+        // General Manager): the department ends with its word.
+        const QRegularExpressionMatch dept = latinDeptPattern().match(part);
+        if (dept.hasMatch() && dept.capturedStart() > 0 && !hasDigit(part) &&
+            !latinTitleStart().match(part).hasMatch()) {
+            const QString rest = part.mid(dept.capturedEnd()).trimmed();
+            if (latinJobPattern().match(rest).hasMatch()) {
+                put(field::Part, part.left(dept.capturedEnd()));
+                put(field::Job, rest);
+                return;
+            }
         }
         if (looksLikeLatinName(part)) {
             if (height > nameHeight) {
                 name = part;
                 nameHeight = height;
             }
+        } else if (latinFunctionPattern().match(part).hasMatch()) {
+            put(field::Part, part);
         } else if (latinTitleStart().match(part).hasMatch() && !hasDigit(part)) {
             put(field::Job, part);
         } else if (latinDeptPattern().match(part).hasMatch() && !hasDigit(part)) {

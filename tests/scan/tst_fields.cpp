@@ -328,6 +328,21 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("the parts of an unsure line without its unsure characters")
         << QStringList{"@50:60:童 谢建立 童事长", "@30:60:总 马宇 销售总监 | 技术部"}
         << QStringList{"姓名=谢建立", "部门=技术部"};
+    QTest::newRow("a digit misread as a letter in an address the web address confirms")
+        << QStringList{"W: www.zhitong-trade.com", "Email: 1ij42@zhitong-trade.com"}
+        << QStringList{"网址=www.zhitong-trade.com"};
+    QTest::newRow("an l before a digit in an e-mail address is unsure, a 1 is not")
+        << QStringList{"Email: renwl8@lanrui.net", "邮箱：simaf18@ruihe.net"}
+        << QStringList{"E_mail=simaf18@ruihe.net"};
+    QTest::newRow("an at sign read as c before the web address's domain")
+        << QStringList{"@20:60 zhangh33clekang.com", "www.lekang.com"}
+        << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("a web address behind a misread label")
+        << QStringList{"E: yuanh74@helu.cn", "页>  www helu.cn"}
+        << QStringList{"网址=www.helu.cn", "E_mail=yuanh74@helu.cn"};
+    QTest::newRow("a slash of http:// read as a letter before www")
+        << QStringList{"W: http:/Awww.ningxin-trade.net"}
+        << QStringList{"网址=http://www.ningxin-trade.net"};
     QTest::newRow("Latin card") << QStringList{"@50 David Wang",
                                                "Sales Manager",
                                                "Bluefield Trading Co., Ltd.",
@@ -350,10 +365,23 @@ void TestFields::fieldsFromLines_data()
                                                "城市=Shanghai"};
     QTest::newRow("Latin titles that begin like a department or a name")
         << QStringList{"@50 Tony Liu", "Head of Department", "Human Resources"}
-        << QStringList{"姓名=Tony Liu", "职务=Head of De"};
+        << QStringList{"姓名=Tony Liu", "职务=Head of De", "部门=Human Reso"};
     QTest::newRow("a Latin title of three words")
         << QStringList{"@50 Tony Liu", "Deputy General Manager"}
         << QStringList{"姓名=Tony Liu", "职务=Deputy Gen"};
+    QTest::newRow("a Latin name and a title of two words on one line")
+        << QStringList{"@60 Helen Liu Project Manager", "Administration"}
+        << QStringList{"姓名=Helen Liu", "职务=Project Ma", "部门=Administra"};
+    QTest::newRow("a Latin name with a middle initial and a department on one line")
+        << QStringList{"@60 Mary J. Chen Marketing Department"}
+        << QStringList{"姓名=Mary J. Chen", "部门=Marketing"};
+    QTest::newRow("a Latin department named after a region is no name")
+        << QStringList{"@50 Alice Li", "East China Division",
+                       "@60 Alice Zhang  East China Division Partner"}
+        << QStringList{"姓名=Alice Zhang", "部门=East China", "职务=Partner"};
+    QTest::newRow("a Latin department and a title on one line")
+        << QStringList{"@60 HONGCHUN HE", "Sales Department Deputy General Manager"}
+        << QStringList{"姓名=HONGCHUN HE", "部门=Sales Depa", "职务=Deputy Gen"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
