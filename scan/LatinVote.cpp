@@ -1,6 +1,7 @@
 #include "LatinVote.h"
 
 #include "LineVote.h"
+#include "ReadingAlignment.h"
 
 #include <QHash>
 #include <algorithm>
@@ -9,77 +10,18 @@ namespace scan {
 
 namespace {
 
-// A reading without its spaces, and where they stood.
-struct Plain
-{
-    QString text;
-    std::vector<bool> spaceBefore; // of each character
-};
-
-Plain plainOf(const QString &text)
-{
-    Plain plain;
-    bool space = false;
-    for (QChar ch : text) {
-        if (ch.isSpace()) {
-            space = true;
-            continue;
-        }
-        plain.spaceBefore.push_back(space && !plain.text.isEmpty());
-        plain.text += ch;
-        space = false;
-    }
-    return plain;
-}
-
-// Another reading set against the lead: the place of its character aligned
-// with each character of the lead (-1 where it has none), and what it has
-// in each gap of the lead (before each of its characters, and after the
-// last), by least edit distance.
+// Another reading, and how it lines up with the lead.
 struct Aligned
 {
-    Plain plain;
+    PlainReading plain;
     std::vector<qsizetype> at;
     std::vector<QString> inserted;
 };
 
-Aligned alignedTo(const QString &lead, const Plain &other)
+Aligned alignedTo(const QString &lead, const PlainReading &other)
 {
-    const QString &text = other.text;
-    const qsizetype n = lead.size();
-    const qsizetype m = text.size();
-    std::vector<int> cost(std::size_t((n + 1) * (m + 1)));
-    const auto index = [m](qsizetype i, qsizetype j) { return std::size_t(i * (m + 1) + j); };
-    for (qsizetype i = 0; i <= n; ++i)
-        cost[index(i, 0)] = int(i);
-    for (qsizetype j = 0; j <= m; ++j)
-        cost[index(0, j)] = int(j);
-    for (qsizetype i = 1; i <= n; ++i) {
-        for (qsizetype j = 1; j <= m; ++j) {
-            const int change = lead.at(i - 1) == text.at(j - 1) ? 0 : 1;
-            cost[index(i, j)] = std::min({cost[index(i - 1, j - 1)] + change,
-                                          cost[index(i - 1, j)] + 1, cost[index(i, j - 1)] + 1});
-        }
-    }
-    Aligned aligned{other, std::vector<qsizetype>(std::size_t(n), -1),
-                    std::vector<QString>(std::size_t(n + 1))};
-    qsizetype i = n;
-    qsizetype j = m;
-    while (i > 0 || j > 0) {
-        const int here = cost[index(i, j)];
-        if (i > 0 && j > 0 &&
-            here == cost[index(i - 1, j - 1)] + (lead.at(i - 1) == text.at(j - 1) ? 0 : 1)) {
-            aligned.at[std::size_t(i - 1)] = j - 1;
-            --i;
-            --j;
-        } else if (i > 0 && here == cost[index(i - 1, j)] + 1) {
-            --i;
-        } else {
-            aligned.inserted[std::size_t(i)].prepend(text.at(j - 1));
-            --j;
-        }
-    }
-    return aligned;
+    ReadingAlignment alignment = alignReadings(lead, other.text);
+    return {other, std::move(alignment.at), std::move(alignment.inserted)};
 }
 
 } // namespace
@@ -94,12 +36,12 @@ TextLine votedLatinReading(const std::vector<TextLine> &readings)
     TextLine out = *lead;
     if (readings.size() < 2)
         return out;
-    const Plain leadPlain = plainOf(lead->text);
+    const PlainReading leadPlain = plainReading(lead->text);
     const qsizetype n = leadPlain.text.size();
     std::vector<Aligned> others;
     for (auto it = readings.begin(); it != readings.end(); ++it) {
         if (it != lead)
-            others.push_back(alignedTo(leadPlain.text, plainOf(it->text)));
+            others.push_back(alignedTo(leadPlain.text, plainReading(it->text)));
     }
     const auto majority = [&readings](int votes) {
         return std::size_t(votes) * 2 > readings.size();

@@ -1,5 +1,7 @@
 #include "LineVote.h"
 
+#include "ReadingAlignment.h"
+
 #include <QHash>
 #include <algorithm>
 
@@ -16,53 +18,6 @@ bool isHan(QChar ch)
 {
     const char16_t unit = ch.unicode();
     return (unit >= 0x4E00 && unit <= 0x9FFF) || (unit >= 0x3400 && unit <= 0x4DBF);
-}
-
-QString withoutSpaces(const QString &text)
-{
-    QString out;
-    for (QChar ch : text) {
-        if (!ch.isSpace())
-            out += ch;
-    }
-    return out;
-}
-
-// For each character of lead, the place of the character of other aligned
-// with it (-1 where other has none there), by least edit distance.
-std::vector<qsizetype> alignedTo(const QString &lead, const QString &other)
-{
-    const qsizetype n = lead.size();
-    const qsizetype m = other.size();
-    std::vector<int> cost(std::size_t((n + 1) * (m + 1)));
-    const auto at = [m](qsizetype i, qsizetype j) { return std::size_t(i * (m + 1) + j); };
-    for (qsizetype i = 0; i <= n; ++i)
-        cost[at(i, 0)] = int(i);
-    for (qsizetype j = 0; j <= m; ++j)
-        cost[at(0, j)] = int(j);
-    for (qsizetype i = 1; i <= n; ++i) {
-        for (qsizetype j = 1; j <= m; ++j) {
-            const int change = lead.at(i - 1) == other.at(j - 1) ? 0 : 1;
-            cost[at(i, j)] = std::min(
-                {cost[at(i - 1, j - 1)] + change, cost[at(i - 1, j)] + 1, cost[at(i, j - 1)] + 1});
-        }
-    }
-    std::vector<qsizetype> aligned(std::size_t(n), -1);
-    qsizetype i = n;
-    qsizetype j = m;
-    while (i > 0 && j > 0) {
-        const int change = lead.at(i - 1) == other.at(j - 1) ? 0 : 1;
-        if (cost[at(i, j)] == cost[at(i - 1, j - 1)] + change) {
-            aligned[std::size_t(i - 1)] = j - 1;
-            --i;
-            --j;
-        } else if (cost[at(i, j)] == cost[at(i - 1, j)] + 1) {
-            --i;
-        } else {
-            --j;
-        }
-    }
-    return aligned;
 }
 
 // The words of a line that say something: four letters or digits at least,
@@ -108,31 +63,20 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
         [](const TextLine &a, const TextLine &b) { return a.confidence < b.confidence; });
     TextLine out = *lead;
     out.unsure.clear();
-    const QString leadText = withoutSpaces(lead->text);
+    const QString leadText = plainReading(lead->text).text;
     if (!std::any_of(leadText.begin(), leadText.end(), isHan) || readings.size() < 2)
         return out;
     struct Other
     {
-        QString text;                  // without spaces
-        std::vector<bool> spaceBefore; // of each character
+        PlainReading plain;
         std::vector<qsizetype> aligned;
     };
     std::vector<Other> others;
     for (auto it = readings.begin(); it != readings.end(); ++it) {
         if (it == lead)
             continue;
-        Other other;
-        bool space = false;
-        for (QChar ch : it->text) {
-            if (ch.isSpace()) {
-                space = true;
-                continue;
-            }
-            other.spaceBefore.push_back(space && !other.text.isEmpty());
-            other.text += ch;
-            space = false;
-        }
-        other.aligned = alignedTo(leadText, other.text);
+        Other other{plainReading(it->text), {}};
+        other.aligned = alignReadings(leadText, other.plain.text).at;
         // A reading that has few of the lead's Chinese characters in their
         // places read something else (a model that failed on the font): it
         // is no vote on any character beside a lead the model is fairly sure
@@ -144,7 +88,7 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
                 continue;
             ++han;
             const qsizetype at = other.aligned[std::size_t(i)];
-            if (at >= 0 && other.text.at(at) == leadText.at(i))
+            if (at >= 0 && other.plain.text.at(at) == leadText.at(i))
                 ++alike;
         }
         if (alike * 3 >= han || lead->confidence < fairLeadConfidence)
@@ -159,7 +103,7 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
         return std::any_of(others.begin(), others.end(), [before](const Other &other) {
             const qsizetype at = other.aligned[std::size_t(before)];
             return at > 0 && other.aligned[std::size_t(before - 1)] == at - 1 &&
-                   other.spaceBefore[std::size_t(at)];
+                   other.plain.spaceBefore[std::size_t(at)];
         });
     };
     bool agreed = true;
@@ -187,7 +131,7 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
         for (const Other &other : others) {
             const qsizetype at = other.aligned[std::size_t(i)];
             if (at >= 0)
-                ++votes[other.text.at(at)];
+                ++votes[other.plain.text.at(at)];
         }
         QChar best = ch;
         for (auto vote = votes.constBegin(); vote != votes.constEnd(); ++vote) {
