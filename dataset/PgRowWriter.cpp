@@ -181,13 +181,12 @@ const QString &PgRowWriter::updateStatement(const std::vector<int> &changed) con
                          .arg(++number));
     // The key finds the row through its index; without a key, only one row
     // is written, since the table may hold twins.
-    sql = m_keyed ? QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
-                        .arg(m_table, sets.join(QStringLiteral(", ")),
-                             where.join(QStringLiteral(" AND ")), selectList())
-                  : QStringLiteral("UPDATE %1 SET %2 WHERE ctid = (SELECT ctid FROM %1 WHERE %3 "
-                                   "LIMIT 1 FOR UPDATE) RETURNING %4")
-                        .arg(m_table, sets.join(QStringLiteral(", ")),
-                             where.join(QStringLiteral(" AND ")), selectList());
+    const QString form = m_keyed ? QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
+                                 : QStringLiteral("UPDATE %1 SET %2 WHERE ctid = (SELECT ctid "
+                                                  "FROM %1 WHERE %3 LIMIT 1 FOR UPDATE) "
+                                                  "RETURNING %4");
+    sql = form.arg(m_table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")),
+                   selectList());
     return sql;
 }
 

@@ -30,9 +30,7 @@ TextLine votedLatinReading(const std::vector<TextLine> &readings)
 {
     if (readings.empty())
         return TextLine();
-    const auto lead = std::max_element(
-        readings.begin(), readings.end(),
-        [](const TextLine &a, const TextLine &b) { return a.confidence < b.confidence; });
+    const auto lead = leadReading(readings);
     TextLine out = *lead;
     if (readings.size() < 2)
         return out;

@@ -58,9 +58,7 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
 {
     if (readings.empty())
         return TextLine();
-    const auto lead = std::max_element(
-        readings.begin(), readings.end(),
-        [](const TextLine &a, const TextLine &b) { return a.confidence < b.confidence; });
+    const auto lead = leadReading(readings);
     TextLine out = *lead;
     out.unsure.clear();
     const QString leadText = plainReading(lead->text).text;

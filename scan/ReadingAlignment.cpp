@@ -4,6 +4,13 @@
 
 namespace scan {
 
+std::vector<TextLine>::const_iterator leadReading(const std::vector<TextLine> &readings)
+{
+    return std::max_element(
+        readings.begin(), readings.end(),
+        [](const TextLine &a, const TextLine &b) { return a.confidence < b.confidence; });
+}
+
 PlainReading plainReading(const QString &text)
 {
     PlainReading plain;

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "TextLine.h"
+
 #include <QString>
 #include <vector>
 
 namespace scan {
+
+// The reading that leads a vote: the most confident one. readings is not empty.
+std::vector<TextLine>::const_iterator leadReading(const std::vector<TextLine> &readings);
 
 // A reading of a line without its spaces, and where they stood.
 struct PlainReading

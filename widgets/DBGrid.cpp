@@ -40,18 +40,20 @@ public:
     }
     void setModel(QAbstractItemModel *model) override
     {
-        if (this->model())
-            disconnect(this->model(), nullptr, this, nullptr);
+        // Only this header's own watches on the old model go with it; the
+        // connections Qt's header made stay in its own hands.
+        delete m_watch;
+        m_watch = new QObject(this);
         QHeaderView::setModel(model);
         m_hint = QSize();
         if (!model)
             return;
         const auto forget = [this] { m_hint = QSize(); };
-        connect(model, &QAbstractItemModel::modelReset, this, forget);
-        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
-        connect(model, &QAbstractItemModel::columnsInserted, this, forget);
-        connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
-        connect(model, &QAbstractItemModel::headerDataChanged, this,
+        connect(model, &QAbstractItemModel::modelReset, m_watch, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, m_watch, forget);
+        connect(model, &QAbstractItemModel::columnsInserted, m_watch, forget);
+        connect(model, &QAbstractItemModel::columnsRemoved, m_watch, forget);
+        connect(model, &QAbstractItemModel::headerDataChanged, m_watch,
                 [this](Qt::Orientation orientation) {
                     if (orientation == Qt::Horizontal)
                         m_hint = QSize();
@@ -74,6 +76,7 @@ protected:
 
 private:
     mutable QSize m_hint;
+    QObject *m_watch = nullptr;
 };
 
 } // namespace
