@@ -90,12 +90,6 @@ std::set<long long> DeletedCardsWindow::selectedKeys(const QString &caption)
     return keys;
 }
 
-QString DeletedCardsWindow::changedElsewhere() const
-{
-    return m_teamStore.isEmpty() ? QStringLiteral("可能另一个程序改了名片文件")
-                                 : QStringLiteral("可能同事改了团队名片库");
-}
-
 void DeletedCardsWindow::RestoreClick()
 {
     const std::set<long long> keys = selectedKeys(QStringLiteral("恢复"));
@@ -113,7 +107,7 @@ void DeletedCardsWindow::RestoreClick()
             {QStringLiteral("恢复"),
              QStringLiteral("名片 %1 已经不是已删除的名片（%2），没有恢复任何名片。"
                             "列表已经重新读取。")
-                 .arg(keyList(gone), changedElsewhere()),
+                 .arg(keyList(gone), changedElsewhere(m_teamStore)),
              QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
@@ -165,7 +159,7 @@ void DeletedCardsWindow::PurgeClick()
             {caption,
              QStringLiteral("名片 %1 已经不是已删除的名片（%2），没有删除任何名片。"
                             "列表已经重新读取。")
-                 .arg(keyList(result.refused), changedElsewhere()),
+                 .arg(keyList(result.refused), changedElsewhere(m_teamStore)),
              QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }

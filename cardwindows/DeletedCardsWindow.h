@@ -40,8 +40,6 @@ signals:
 private:
     // The keys of the selected cards; none after a box that says so.
     std::set<long long> selectedKeys(const QString &caption);
-    // Who may have changed a card since the list was read.
-    QString changedElsewhere() const;
 
     QString m_cardFilePath;
     QString m_teamStore;

@@ -8,9 +8,10 @@
 
 using widgets::Application;
 
-DuplicatesWindow::DuplicatesWindow(const QString &cardFilePath, DuplicateFindings findings,
-                                   CardFileWording wording, QWidget *parent)
-    : QDialog(parent), m_cardFilePath(cardFilePath), m_wording(wording),
+DuplicatesWindow::DuplicatesWindow(const QString &cardFilePath, const QString &teamStore,
+                                   DuplicateFindings findings, CardFileWording wording,
+                                   QWidget *parent)
+    : QDialog(parent), m_cardFilePath(cardFilePath), m_teamStore(teamStore), m_wording(wording),
       m_model(new DuplicatesModel(std::move(findings), this))
 {
     setupUi(this);
@@ -62,12 +63,15 @@ void DuplicatesWindow::MergeClick()
     if (cards.size() != ids.size()) {
         Application::instance().MessageBox(
             {QStringLiteral("合并名片"),
-             QStringLiteral("这一组中有名片已经不在名片文件中（可能另一个程序改了名片文件），"
-                            "没有合并。请关闭窗口后再查找一次重复名片。"),
+             QStringLiteral("这一组中有名片已经不在%1中（%2），"
+                            "没有合并。请关闭窗口后再查找一次重复名片。")
+                 .arg(m_teamStore.isEmpty() ? QStringLiteral("名片文件")
+                                            : QStringLiteral("团队名片库"),
+                      changedElsewhere(m_teamStore)),
              QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
-    auto *merge = new MergeWindow(m_cardFilePath, group + 1, std::move(cards),
+    auto *merge = new MergeWindow(m_cardFilePath, m_teamStore, group + 1, std::move(cards),
                                   m_model->keptCard(group), m_wording, this);
     connect(merge, &MergeWindow::merged, this, [this, group] {
         m_model->removeGroup(group);

@@ -16,8 +16,11 @@ class DuplicatesWindow : public QDialog, public Ui::DuplicatesWindow
 {
     Q_OBJECT
 public:
-    DuplicatesWindow(const QString &cardFilePath, DuplicateFindings findings,
-                     CardFileWording wording, QWidget *parent = nullptr);
+    // teamStore names a team card store on a server as "host:port/database"
+    // and is empty for a card file.
+    DuplicatesWindow(const QString &cardFilePath, const QString &teamStore,
+                     DuplicateFindings findings, CardFileWording wording,
+                     QWidget *parent = nullptr);
 
     DuplicatesModel *model() const { return m_model; }
 
@@ -31,6 +34,7 @@ private:
     void showSummary();
 
     QString m_cardFilePath;
+    QString m_teamStore;
     CardFileWording m_wording;
     DuplicatesModel *m_model;
 };

@@ -8,11 +8,11 @@
 
 using widgets::Application;
 
-MergeWindow::MergeWindow(const QString &cardFilePath, int groupNumber,
+MergeWindow::MergeWindow(const QString &cardFilePath, const QString &teamStore, int groupNumber,
                          std::vector<cardfile::KeyedCard> cards, std::size_t kept,
                          CardFileWording wording, QWidget *parent)
-    : QDialog(parent), m_cardFilePath(cardFilePath), m_cards(std::move(cards)), m_kept(kept),
-      m_wording(wording)
+    : QDialog(parent), m_cardFilePath(cardFilePath), m_teamStore(teamStore),
+      m_cards(std::move(cards)), m_kept(kept), m_wording(wording)
 {
     setupUi(this);
     setWindowModality(Qt::ApplicationModal);
@@ -96,9 +96,9 @@ void MergeWindow::MergeClick()
             keys.append(QString::number(key));
         Application::instance().MessageBox(
             {QStringLiteral("合并名片"),
-             QStringLiteral("名片 %1 已经不在列出的名片中（可能另一个程序改了名片文件），"
+             QStringLiteral("名片 %1 已经不在列出的名片中（%2），"
                             "没有合并。请关闭窗口后再查找一次重复名片。")
-                 .arg(keys.join(QStringLiteral("、"))),
+                 .arg(keys.join(QStringLiteral("、")), changedElsewhere(m_teamStore)),
              QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }

@@ -18,7 +18,8 @@ class MergeWindow : public QDialog, public Ui::MergeWindow
 {
     Q_OBJECT
 public:
-    MergeWindow(const QString &cardFilePath, int groupNumber,
+    // teamStore as DuplicatesWindow's.
+    MergeWindow(const QString &cardFilePath, const QString &teamStore, int groupNumber,
                 std::vector<cardfile::KeyedCard> cards, std::size_t kept, CardFileWording wording,
                 QWidget *parent = nullptr);
 
@@ -35,6 +36,7 @@ private:
     std::map<int, std::size_t> choices() const;
 
     QString m_cardFilePath;
+    QString m_teamStore;
     std::vector<cardfile::KeyedCard> m_cards;
     std::size_t m_kept;
     CardFileWording m_wording;

@@ -92,14 +92,19 @@ void recoverToNewFile(TfrmMain &window, CheckWindow &check)
     window.OpenCardFile(target);
 }
 
+// The team store the window is connected to, as "host:port/database"; empty
+// for a card file.
+QString teamStoreOf(const TfrmMain &window)
+{
+    return window.ADOConnection1->isServer() ? window.ADOConnection1->databasePath() : QString();
+}
+
 } // namespace
 
 void deletedCardsCommand(TfrmMain &window)
 {
-    const QString teamStore =
-        window.ADOConnection1->isServer() ? window.ADOConnection1->databasePath() : QString();
-    auto *dialog =
-        new DeletedCardsWindow(window.CardFilePath(), teamStore, cardFileErrorText, &window);
+    auto *dialog = new DeletedCardsWindow(window.CardFilePath(), teamStoreOf(window),
+                                          cardFileErrorText, &window);
     reloadOnChange(window, dialog);
     dialog->show();
 }
@@ -120,7 +125,8 @@ void duplicatesCommand(TfrmMain &window)
              QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
         return;
     }
-    auto *dialog = new DuplicatesWindow(path, std::move(findings), cardFileErrorText, &window);
+    auto *dialog = new DuplicatesWindow(path, teamStoreOf(window), std::move(findings),
+                                        cardFileErrorText, &window);
     reloadOnChange(window, dialog);
     dialog->show();
 }

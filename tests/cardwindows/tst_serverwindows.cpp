@@ -55,6 +55,7 @@ protected:
 private slots:
     void deletedCards();
     void duplicatesAndMerge();
+    void mergeAfterAColleague();
     void check();
     void import();
     void exportListed();
@@ -127,6 +128,41 @@ void TestServerWindows::duplicatesAndMerge()
     QStringList listed = listedNames(*m_window->ADOQuery1);
     listed.sort();
     QCOMPARE(listed, (QStringList{"张三", "李四"}));
+}
+
+// A colleague deletes a card of the group while the merge view is open: the
+// merge writes nothing, and the boxes blame a colleague, not another program.
+void TestServerWindows::mergeAfterAColleague()
+{
+    QVERIFY(chooseMenuItem(*m_window, QStringLiteral("查找重复名片…")));
+    auto *window = m_window->findChild<DuplicatesWindow *>();
+    QVERIFY(window);
+    window->cardTable->setCurrentIndex(window->model()->index(0, DuplicatesModel::KeyColumn));
+    window->mergeButton->click();
+    auto *merge = window->findChild<MergeWindow *>();
+    QVERIFY(merge);
+
+    m_cards->exec(QStringLiteral("update Dept set Del = '是' where ID = 1"));
+    const QByteArray before = m_cards->digest();
+    Application::instance().expectBox(
+        {QStringLiteral("合并名片"),
+         QStringLiteral("名片 1 已经不在列出的名片中（可能同事改了团队名片库），"
+                        "没有合并。请关闭窗口后再查找一次重复名片。"),
+         QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
+        QMessageBox::Ok);
+    merge->mergeButton->click();
+    QCOMPARE(m_cards->digest(), before);
+    merge->close();
+
+    m_cards->exec(QStringLiteral("delete from Dept where ID = 1"));
+    Application::instance().expectBox(
+        {QStringLiteral("合并名片"),
+         QStringLiteral("这一组中有名片已经不在团队名片库中（可能同事改了团队名片库），"
+                        "没有合并。请关闭窗口后再查找一次重复名片。"),
+         QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
+        QMessageBox::Ok);
+    window->mergeButton->click();
+    QCOMPARE(flags(), (QStringList{"否", "否", "是"}));
 }
 
 void TestServerWindows::check()
