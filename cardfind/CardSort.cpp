@@ -668,7 +668,11 @@ std::shared_ptr<const std::vector<int>> CardSort::order(int field, bool descendi
                                                         const std::atomic<bool> &stop)
 {
     if (field != m_field || !m_ascending) {
+        // The orders freed since the last sort (the kept one, and those
+        // handed out) are blocks the heap keeps for later: handed back
+        // before the sort's work memory is taken.
         reset();
+        malloc_trim(0);
         const bool sorted = sortAscending(field, stop);
         // The sort's work memory is freed in pieces of many sizes, on this
         // thread and the helpers: the heap hands the pages back at once

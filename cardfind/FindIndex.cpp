@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <stdexcept>
 #include <thread>
 
@@ -254,6 +255,10 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
             first.reset();
         }
     }
+    // The interners of the fields left without a dictionary leave the heap
+    // full of freed blocks of many sizes, on both threads' arenas: they are
+    // handed back before the summaries take their place.
+    malloc_trim(0);
     for (int field = 0; field < FindFields::count; ++field) {
         if (dictionaries[std::size_t(field)])
             index->m_dictionaries.push_back(std::move(*dictionaries[std::size_t(field)]));
