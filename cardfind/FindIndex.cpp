@@ -266,6 +266,7 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
             index->m_rawFields.push_back(field);
     }
 
+    static_assert(sizeof(Summary) == 16, "a million summaries take 16 MB");
     index->m_summaries.resize(std::size_t(count));
     onTwoThreads(count, 8192, [&](int first, int end) {
         if (stop)
@@ -284,11 +285,12 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
 FindIndex::Summary FindIndex::summarise(const dataset::RawValue *values) const
 {
     const TextFold &fold = TextFold::instance();
-    Summary summary{};
+    CharBits text;
+    std::uint64_t phone = 0;
     std::uint64_t kinds = 0;
     for (const int field : m_rawFields) {
-        const std::string_view value = text(values[m_fields.column(field)]);
-        const bool phone = m_fields.kind(field) == FieldKind::Phone;
+        const std::string_view value = cardfind::text(values[m_fields.column(field)]);
+        const bool isPhone = m_fields.kind(field) == FieldKind::Phone;
         char previousDigit = 0;
         for (std::size_t i = 0; i < value.size();) {
             char32_t folded;
@@ -301,18 +303,18 @@ FindIndex::Summary FindIndex::summarise(const dataset::RawValue *values) const
                 folded = fold.fold(c);
                 kinds |= fold.kind(c);
             }
-            if (phone && folded >= '0' && folded <= '9') {
-                summary.phone |= CharBits::phoneDigit(char(folded));
+            if (isPhone && folded >= '0' && folded <= '9') {
+                phone |= CharBits::phoneDigit(char(folded));
                 if (previousDigit)
-                    summary.phone |= CharBits::phonePair(previousDigit, char(folded));
+                    phone |= CharBits::phonePair(previousDigit, char(folded));
                 previousDigit = char(folded);
             } else {
-                summary.text.add(folded);
+                text.add(folded);
             }
         }
     }
-    summary.text.ascii |= kinds << CharBits::freeShift;
-    return summary;
+    text.ascii |= kinds << CharBits::freeShift;
+    return Summary(text, phone);
 }
 
 void FindIndex::addRow(const dataset::RowStore &rows, int row, bool insert)
