@@ -769,7 +769,12 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             if ((*ids)[row] != noValue)
                 (*ids)[row] = joined[(*ids)[row]];
     }
-    distinct[1] = Distinct(0);
+    if (repeating) {
+        // The second half's values, now in the first's, go back to the
+        // system before the items take their place.
+        distinct[1] = Distinct(0);
+        malloc_trim(0);
+    }
 
     Sorter::Items items;
     std::vector<std::uint64_t> empty; // a bit for each row without a value
