@@ -8,6 +8,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <malloc.h>
@@ -111,8 +112,7 @@ public:
         }
         if (m_places.size() >= m_limit)
             return noValue;
-        m_places.push_back({std::uint32_t(m_bytes.size()), std::uint32_t(value.size())});
-        m_bytes.insert(m_bytes.end(), value.begin(), value.end());
+        m_places.push_back({copy(value), std::uint32_t(value.size())});
         m_slots[slot] = tag | m_places.size();
         if (m_places.size() * 2 > m_slots.size())
             grow();
@@ -121,15 +121,36 @@ public:
     std::size_t size() const { return m_places.size(); }
     std::string_view value(std::uint32_t id) const
     {
-        return std::string_view(m_bytes.data() + m_places[id].offset, m_places[id].length);
+        const Place place = m_places[id];
+        if (place.length == 0)
+            return {};
+        return std::string_view(m_chunks[place.offset >> 16].get() + (place.offset & 0xFFFF),
+                                place.length);
     }
 
 private:
     struct Place
     {
-        std::uint32_t offset;
+        std::uint32_t offset; // the chunk's index, then 16 bits of place in it
         std::uint32_t length;
     };
+
+    // Copies a value into the chunks, each of 64 KiB but for a longer
+    // value's own: they never move, and waste at most their ends.
+    std::uint32_t copy(std::string_view value)
+    {
+        constexpr std::size_t chunk = 1 << 16;
+        if (value.empty())
+            return 0;
+        if (value.size() > chunk - m_chunkUsed) {
+            m_chunks.emplace_back(new char[std::max(chunk, value.size())]);
+            m_chunkUsed = 0;
+        }
+        std::memcpy(m_chunks.back().get() + m_chunkUsed, value.data(), value.size());
+        const std::uint32_t offset = std::uint32_t((m_chunks.size() - 1) << 16 | m_chunkUsed);
+        m_chunkUsed = std::min(chunk, m_chunkUsed + value.size());
+        return offset;
+    }
 
     void grow()
     {
@@ -147,9 +168,10 @@ private:
 
     std::size_t m_limit;
     std::size_t m_seen = 0;
-    std::vector<std::uint64_t> m_slots; // hash's high half, then index + 1; 0 when free
-    std::vector<char> m_bytes;          // the values one after another
-    std::vector<Place> m_places;        // of each value in m_bytes
+    std::vector<std::uint64_t> m_slots;            // hash's high half, then index + 1; 0 when free
+    std::vector<std::unique_ptr<char[]>> m_chunks; // the values' bytes
+    std::size_t m_chunkUsed = 1 << 16;             // of the last chunk
+    std::vector<Place> m_places;                   // of each value in m_chunks
 };
 
 } // namespace
