@@ -641,11 +641,11 @@ private:
             });
             return;
         }
-        // The map covers half of the ids at a time, to take less memory.
-        const std::size_t half = (m_ids + 1) / 2;
-        PageArray<std::uint32_t> place(half);
-        for (std::size_t low = 0; low < m_ids; low += half) {
-            const std::size_t high = std::min(m_ids, low + half);
+        // The map covers a quarter of the ids at a time, to take less memory.
+        const std::size_t quarter = (m_ids + 3) / 4;
+        PageArray<std::uint32_t> place(quarter);
+        for (std::size_t low = 0; low < m_ids; low += quarter) {
+            const std::size_t high = std::min(m_ids, low + quarter);
             std::fill(place.begin(), place.end(), noValue);
             for (const Range &range : tied) {
                 for (std::size_t i = range.first; i < range.end; ++i) {
