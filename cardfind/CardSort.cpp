@@ -825,9 +825,11 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         for (const Distinct &read : distinct)
             for (std::uint32_t id = 0; id < read.size(); ++id)
                 gather(toSort(read.value(id)), ranks);
+        // The values read go back to the system before the items are made.
         ids.reset();
         distinct[0] = Distinct(0);
         distinct[1] = Distinct(0);
+        malloc_trim(0);
         constexpr int slice = 16384;
         const std::size_t slices = std::size_t(count + slice - 1) / slice;
         for (int attempt = 0;; ++attempt) {
