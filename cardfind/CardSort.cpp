@@ -81,7 +81,8 @@ void releasePages(const void *first, const void *end)
 // sorting once each: nearly all distinct (phone numbers, addresses) or more
 // than one in four rows gives up. The values are copied together: each row's
 // value is compared with one of them, which stays in the cache, instead of
-// with an earlier row's value anywhere in the rows' memory.
+// with an earlier row's value anywhere in the rows' memory. Its arrays take
+// whole pages: the helper thread's heap would keep them resident once freed.
 class Distinct
 {
 public:
@@ -124,7 +125,7 @@ public:
         const Place place = m_places[id];
         if (place.length == 0)
             return {};
-        return std::string_view(m_chunks[place.offset >> 16].get() + (place.offset & 0xFFFF),
+        return std::string_view(&(*m_chunks[place.offset >> 16])[place.offset & 0xFFFF],
                                 place.length);
     }
 
@@ -143,10 +144,10 @@ private:
         if (value.empty())
             return 0;
         if (value.size() > chunk - m_chunkUsed) {
-            m_chunks.emplace_back(new char[std::max(chunk, value.size())]);
+            m_chunks.push_back(std::make_unique<PageArray<char>>(std::max(chunk, value.size())));
             m_chunkUsed = 0;
         }
-        std::memcpy(m_chunks.back().get() + m_chunkUsed, value.data(), value.size());
+        std::memcpy(m_chunks.back()->begin() + m_chunkUsed, value.data(), value.size());
         const std::uint32_t offset = std::uint32_t((m_chunks.size() - 1) << 16 | m_chunkUsed);
         m_chunkUsed = std::min(chunk, m_chunkUsed + value.size());
         return offset;
@@ -154,7 +155,7 @@ private:
 
     void grow()
     {
-        std::vector<std::uint64_t> slots(m_slots.size() * 2, 0);
+        Slots slots(m_slots.size() * 2, 0);
         for (const std::uint64_t entry : m_slots) {
             if (entry == 0)
                 continue;
@@ -168,10 +169,11 @@ private:
 
     std::size_t m_limit;
     std::size_t m_seen = 0;
-    std::vector<std::uint64_t> m_slots;            // hash's high half, then index + 1; 0 when free
-    std::vector<std::unique_ptr<char[]>> m_chunks; // the values' bytes
-    std::size_t m_chunkUsed = 1 << 16;             // of the last chunk
-    std::vector<Place> m_places;                   // of each value in m_chunks
+    using Slots = std::vector<std::uint64_t, PageAllocator<std::uint64_t>>;
+    Slots m_slots; // hash's high half, then index + 1; 0 when free
+    std::vector<std::unique_ptr<PageArray<char>>> m_chunks; // the values' bytes
+    std::size_t m_chunkUsed = 1 << 16;                      // of the last chunk
+    std::vector<Place, PageAllocator<Place>> m_places;      // of each value in m_chunks
 };
 
 } // namespace
