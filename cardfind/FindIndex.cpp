@@ -285,11 +285,11 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
 FindIndex::Summary FindIndex::summarise(const dataset::RawValue *values) const
 {
     const TextFold &fold = TextFold::instance();
-    CharBits text;
+    CharBits chars;
     std::uint64_t phone = 0;
     std::uint64_t kinds = 0;
     for (const int field : m_rawFields) {
-        const std::string_view value = cardfind::text(values[m_fields.column(field)]);
+        const std::string_view value = text(values[m_fields.column(field)]);
         const bool isPhone = m_fields.kind(field) == FieldKind::Phone;
         char previousDigit = 0;
         for (std::size_t i = 0; i < value.size();) {
@@ -309,12 +309,12 @@ FindIndex::Summary FindIndex::summarise(const dataset::RawValue *values) const
                     phone |= CharBits::phonePair(previousDigit, char(folded));
                 previousDigit = char(folded);
             } else {
-                text.add(folded);
+                chars.add(folded);
             }
         }
     }
-    text.ascii |= kinds << CharBits::freeShift;
-    return Summary(text, phone);
+    chars.ascii |= kinds << CharBits::freeShift;
+    return Summary(chars, phone);
 }
 
 void FindIndex::addRow(const dataset::RowStore &rows, int row, bool insert)
