@@ -126,16 +126,15 @@ struct CardFind::Pass
         // term in a field other than a phone number, in a phone number as
         // text, in a phone number by its digits, or by pinyin.
         const FindIndex::Summary &summary = index.summary(row);
-        const bool inText = term.bits().within(summary.text);
-        const bool inPhoneText = !term.isPhone() && term.otherThanDigits().within(summary.text) &&
-                                 (summary.phone & term.phoneText()) == term.phoneText();
+        const bool inText = summary.mayHold(term.bits());
+        const bool inPhoneText = !term.isPhone() && summary.mayHold(term.otherThanDigits()) &&
+                                 summary.mayHoldPhone(term.phoneText());
         const bool pinyin = term.isPinyin() && rawPinyin;
         // One letter or digit is in the text exactly when its bit is; a
         // letter may still match by pinyin, which only the field tells.
         if (term.bits().isOneAlnum() && (inText || inPhoneText || !pinyin))
             return inText || inPhoneText;
-        const bool inPhoneDigits =
-            term.isPhone() && (summary.phone & term.phoneDigits()) == term.phoneDigits();
+        const bool inPhoneDigits = term.isPhone() && summary.mayHoldPhone(term.phoneDigits());
         if (!inText && !inPhoneText && !inPhoneDigits && !pinyin)
             return false;
         if (!read) {

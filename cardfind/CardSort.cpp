@@ -8,6 +8,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <malloc.h>
@@ -80,7 +81,8 @@ void releasePages(const void *first, const void *end)
 // sorting once each: nearly all distinct (phone numbers, addresses) or more
 // than one in four rows gives up. The values are copied together: each row's
 // value is compared with one of them, which stays in the cache, instead of
-// with an earlier row's value anywhere in the rows' memory.
+// with an earlier row's value anywhere in the rows' memory. Its arrays take
+// whole pages: the helper thread's heap would keep them resident once freed.
 class Distinct
 {
 public:
@@ -111,8 +113,7 @@ public:
         }
         if (m_places.size() >= m_limit)
             return noValue;
-        m_places.push_back({std::uint32_t(m_bytes.size()), std::uint32_t(value.size())});
-        m_bytes.insert(m_bytes.end(), value.begin(), value.end());
+        m_places.push_back({copy(value), std::uint32_t(value.size())});
         m_slots[slot] = tag | m_places.size();
         if (m_places.size() * 2 > m_slots.size())
             grow();
@@ -121,19 +122,40 @@ public:
     std::size_t size() const { return m_places.size(); }
     std::string_view value(std::uint32_t id) const
     {
-        return std::string_view(m_bytes.data() + m_places[id].offset, m_places[id].length);
+        const Place place = m_places[id];
+        if (place.length == 0)
+            return {};
+        return std::string_view(&(*m_chunks[place.offset >> 16])[place.offset & 0xFFFF],
+                                place.length);
     }
 
 private:
     struct Place
     {
-        std::uint32_t offset;
+        std::uint32_t offset; // the chunk's index, then 16 bits of place in it
         std::uint32_t length;
     };
 
+    // Copies a value into the chunks, each of 64 KiB but for a longer
+    // value's own: they never move, and waste at most their ends.
+    std::uint32_t copy(std::string_view value)
+    {
+        constexpr std::size_t chunk = 1 << 16;
+        if (value.empty())
+            return 0;
+        if (value.size() > chunk - m_chunkUsed) {
+            m_chunks.push_back(std::make_unique<PageArray<char>>(std::max(chunk, value.size())));
+            m_chunkUsed = 0;
+        }
+        std::memcpy(m_chunks.back()->begin() + m_chunkUsed, value.data(), value.size());
+        const std::uint32_t offset = std::uint32_t((m_chunks.size() - 1) << 16 | m_chunkUsed);
+        m_chunkUsed = std::min(chunk, m_chunkUsed + value.size());
+        return offset;
+    }
+
     void grow()
     {
-        std::vector<std::uint64_t> slots(m_slots.size() * 2, 0);
+        Slots slots(m_slots.size() * 2, 0);
         for (const std::uint64_t entry : m_slots) {
             if (entry == 0)
                 continue;
@@ -147,9 +169,11 @@ private:
 
     std::size_t m_limit;
     std::size_t m_seen = 0;
-    std::vector<std::uint64_t> m_slots; // hash's high half, then index + 1; 0 when free
-    std::vector<char> m_bytes;          // the values one after another
-    std::vector<Place> m_places;        // of each value in m_bytes
+    using Slots = std::vector<std::uint64_t, PageAllocator<std::uint64_t>>;
+    Slots m_slots; // hash's high half, then index + 1; 0 when free
+    std::vector<std::unique_ptr<PageArray<char>>> m_chunks; // the values' bytes
+    std::size_t m_chunkUsed = 1 << 16;                      // of the last chunk
+    std::vector<Place, PageAllocator<Place>> m_places;      // of each value in m_chunks
 };
 
 } // namespace
@@ -619,11 +643,11 @@ private:
             });
             return;
         }
-        // The map covers half of the ids at a time, to take less memory.
-        const std::size_t half = (m_ids + 1) / 2;
-        PageArray<std::uint32_t> place(half);
-        for (std::size_t low = 0; low < m_ids; low += half) {
-            const std::size_t high = std::min(m_ids, low + half);
+        // The map covers a quarter of the ids at a time, to take less memory.
+        const std::size_t quarter = (m_ids + 3) / 4;
+        PageArray<std::uint32_t> place(quarter);
+        for (std::size_t low = 0; low < m_ids; low += quarter) {
+            const std::size_t high = std::min(m_ids, low + quarter);
             std::fill(place.begin(), place.end(), noValue);
             for (const Range &range : tied) {
                 for (std::size_t i = range.first; i < range.end; ++i) {
@@ -668,7 +692,11 @@ std::shared_ptr<const std::vector<int>> CardSort::order(int field, bool descendi
                                                         const std::atomic<bool> &stop)
 {
     if (field != m_field || !m_ascending) {
+        // The orders freed since the last sort (the kept one, and those
+        // handed out) are blocks the heap keeps for later: handed back
+        // before the sort's work memory is taken.
         reset();
+        malloc_trim(0);
         const bool sorted = sortAscending(field, stop);
         // The sort's work memory is freed in pieces of many sizes, on this
         // thread and the helpers: the heap hands the pages back at once
@@ -765,7 +793,12 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
             if ((*ids)[row] != noValue)
                 (*ids)[row] = joined[(*ids)[row]];
     }
-    distinct[1] = Distinct(0);
+    if (repeating) {
+        // The second half's values, now in the first's, go back to the
+        // system before the items take their place.
+        distinct[1] = Distinct(0);
+        malloc_trim(0);
+    }
 
     Sorter::Items items;
     std::vector<std::uint64_t> empty; // a bit for each row without a value
@@ -794,9 +827,11 @@ bool CardSort::sortAscending(int field, const std::atomic<bool> &stop)
         for (const Distinct &read : distinct)
             for (std::uint32_t id = 0; id < read.size(); ++id)
                 gather(toSort(read.value(id)), ranks);
+        // The values read go back to the system before the items are made.
         ids.reset();
         distinct[0] = Distinct(0);
         distinct[1] = Distinct(0);
+        malloc_trim(0);
         constexpr int slice = 16384;
         const std::size_t slices = std::size_t(count + slice - 1) / slice;
         for (int attempt = 0;; ++attempt) {

@@ -5,9 +5,9 @@
 namespace cardfind {
 
 // Which characters a text holds, in 128 bits: one bit for each ASCII letter
-// and digit, 25 bits shared by the other ASCII characters, 64 shared by all
-// characters beyond ASCII (two bits each). A text can contain a term only when it has every
-// bit of the term.
+// and digit, 3 bits shared by the other ASCII characters, 64 shared by all
+// characters beyond ASCII (two bits each). A text can contain a term only
+// when it has every bit of the term.
 struct CharBits
 {
     std::uint64_t ascii = 0;
@@ -21,7 +21,7 @@ struct CharBits
         else if (c >= '0' && c <= '9')
             ascii |= 1ull << (26 + (c - '0'));
         else if (c < 0x80)
-            ascii |= 1ull << (36 + c % 25);
+            ascii |= 1ull << (36 + c % 3);
         else
             other |= otherBits(c);
     }
@@ -45,7 +45,8 @@ struct CharBits
     {
         return other == 0 && ascii && !(ascii & (ascii - 1)) && ascii < (1ull << 36);
     }
-    // Bits 61 to 63 of ascii are free for the text's own use.
+    // Bits 39 to 63 of ascii are free for the text's own use.
+    static constexpr int freeLow = 39;
     static constexpr int freeShift = 61;
 
     // The digits of a phone number, in 64 bits: one for each digit, 54

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <stdexcept>
 #include <thread>
 
@@ -254,6 +255,10 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
             first.reset();
         }
     }
+    // The interners of the fields left without a dictionary leave the heap
+    // full of freed blocks of many sizes, on both threads' arenas: they are
+    // handed back before the summaries take their place.
+    malloc_trim(0);
     for (int field = 0; field < FindFields::count; ++field) {
         if (dictionaries[std::size_t(field)])
             index->m_dictionaries.push_back(std::move(*dictionaries[std::size_t(field)]));
@@ -261,6 +266,7 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
             index->m_rawFields.push_back(field);
     }
 
+    static_assert(sizeof(Summary) == 16, "a million summaries take 16 MB");
     index->m_summaries.resize(std::size_t(count));
     onTwoThreads(count, 8192, [&](int first, int end) {
         if (stop)
@@ -279,11 +285,12 @@ std::unique_ptr<FindIndex> FindIndex::build(const dataset::RowStore &rows, const
 FindIndex::Summary FindIndex::summarise(const dataset::RawValue *values) const
 {
     const TextFold &fold = TextFold::instance();
-    Summary summary{};
+    CharBits chars;
+    std::uint64_t phone = 0;
     std::uint64_t kinds = 0;
     for (const int field : m_rawFields) {
         const std::string_view value = text(values[m_fields.column(field)]);
-        const bool phone = m_fields.kind(field) == FieldKind::Phone;
+        const bool isPhone = m_fields.kind(field) == FieldKind::Phone;
         char previousDigit = 0;
         for (std::size_t i = 0; i < value.size();) {
             char32_t folded;
@@ -296,18 +303,18 @@ FindIndex::Summary FindIndex::summarise(const dataset::RawValue *values) const
                 folded = fold.fold(c);
                 kinds |= fold.kind(c);
             }
-            if (phone && folded >= '0' && folded <= '9') {
-                summary.phone |= CharBits::phoneDigit(char(folded));
+            if (isPhone && folded >= '0' && folded <= '9') {
+                phone |= CharBits::phoneDigit(char(folded));
                 if (previousDigit)
-                    summary.phone |= CharBits::phonePair(previousDigit, char(folded));
+                    phone |= CharBits::phonePair(previousDigit, char(folded));
                 previousDigit = char(folded);
             } else {
-                summary.text.add(folded);
+                chars.add(folded);
             }
         }
     }
-    summary.text.ascii |= kinds << CharBits::freeShift;
-    return summary;
+    chars.ascii |= kinds << CharBits::freeShift;
+    return Summary(chars, phone);
 }
 
 void FindIndex::addRow(const dataset::RowStore &rows, int row, bool insert)

@@ -74,13 +74,61 @@ public:
         int m_width = 1;
     };
 
-    // A row's summary of its fields without a dictionary: the characters,
-    // but for the digits of the phone fields, which have bits of their own.
+    // A row's summary of its fields without a dictionary, in 16 bytes: the
+    // characters as CharBits has them, but for the digits of the phone
+    // fields, which have bits of their own. The bits that CharBits leaves
+    // free in ascii hold the phone digits and part of their pairs; the
+    // other characters' 64 bits fold onto 48, which leaves 16 for the rest
+    // of the pairs (54 fold onto 28). A bit of the summary stands for each
+    // one that folds onto it, so a field can still hold a term only when the
+    // summary has every bit of the term.
     struct Summary
     {
-        CharBits text;       // the fold kinds in bits freeShift and up of text.ascii
-        std::uint64_t phone; // CharBits::phoneDigit and phonePair
-        std::uint8_t kinds() const { return std::uint8_t(text.ascii >> CharBits::freeShift); }
+        std::uint64_t ascii = 0; // CharBits::ascii; from freeLow the phone digits, 12 pairs' bits
+        std::uint64_t other = 0; // CharBits::other folded onto bits 0-47; 16 pairs' bits above
+
+        static constexpr int pairsLow = CharBits::freeLow + 10; // 12 bits below freeShift
+        static constexpr int pairsHigh = 48;
+
+        Summary() = default;
+        Summary(const CharBits &text, std::uint64_t phone)
+            : ascii(text.ascii | phoneAscii(phone)),
+              other(foldOther(text.other) | phoneOther(phone))
+        {
+        }
+        static std::uint64_t foldOther(std::uint64_t other)
+        {
+            return (other & 0xFFFFFFFFFFFFull) | other >> pairsHigh;
+        }
+        // The bits for phone bits (CharBits::phoneDigit and phonePair).
+        static std::uint64_t foldPairs(std::uint64_t phone)
+        {
+            const std::uint64_t pairs = phone >> 10;
+            return (pairs | pairs >> 28) & 0xFFFFFFF;
+        }
+        static std::uint64_t phoneAscii(std::uint64_t phone)
+        {
+            return (phone & 0x3FF) << CharBits::freeLow | (foldPairs(phone) & 0xFFF) << pairsLow;
+        }
+        static std::uint64_t phoneOther(std::uint64_t phone)
+        {
+            return foldPairs(phone) >> 12 << pairsHigh;
+        }
+
+        // Whether the fields may hold the characters of bits, or the phone
+        // numbers the digits of phone bits.
+        bool mayHold(const CharBits &bits) const
+        {
+            const std::uint64_t folded = foldOther(bits.other);
+            return (ascii & bits.ascii) == bits.ascii && (other & folded) == folded;
+        }
+        bool mayHoldPhone(std::uint64_t phone) const
+        {
+            const std::uint64_t inAscii = phoneAscii(phone);
+            const std::uint64_t inOther = phoneOther(phone);
+            return (ascii & inAscii) == inAscii && (other & inOther) == inOther;
+        }
+        std::uint8_t kinds() const { return std::uint8_t(ascii >> CharBits::freeShift); }
     };
 
     // Reads every row, on two threads. Returns nullptr when stop is set

@@ -129,6 +129,31 @@ private slots:
         QCOMPARE(find(engine, cards, text), found);
     }
 
+    // The summaries of the fields without a dictionary (the long list's
+    // phone number and address) rule out only cards that cannot match:
+    // every piece of those fields still finds the card.
+    void summaryKeepsEveryMatch()
+    {
+        CardRows cards;
+        addCards(cards);
+        cards.addFiller(6000);
+        CardFind engine(cards.rows(), FindFields::afterKey());
+        const QString phone = QStringLiteral("010-6275 1234");
+        const QString address = QStringLiteral("北京市海淀区中关村大街27号");
+        QStringList pieces;
+        for (int at = 0; at < phone.size(); ++at)
+            for (int length = 1; at + length <= phone.size(); ++length)
+                pieces.append(phone.mid(at, length).trimmed());
+        for (int at = 0; at < address.size(); ++at)
+            for (int length = 1; length <= 3 && at + length <= address.size(); ++length)
+                pieces.append(address.mid(at, length));
+        pieces.removeAll(QString());
+        pieces.removeAll(QStringLiteral("-"));
+        for (const QString &piece : pieces)
+            QVERIFY2(find(engine, cards, piece).contains(QStringLiteral("王建国")),
+                     qPrintable(piece));
+    }
+
     // A text without terms lists every card, in the listed order.
     void emptyTextListsAll()
     {

@@ -161,6 +161,17 @@ private slots:
         }
         QTest::newRow("characters met late") << late;
 
+        // Few values over many rows, sorted once each; three of them longer
+        // than the 64 KiB the sort copies the values into at a time.
+        QStringList pool = randomTexts(QStringLiteral("北京市海淀区中关村Ll·aAbB01"), 8).mid(0, 47);
+        for (const QString &first :
+             {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
+            pool.append(first + QString(30000, QChar(u'市')));
+        QStringList repeating;
+        for (int i = 0; i < 3000; ++i)
+            repeating.append(pool[random.bounded(int(pool.size()))]);
+        QTest::newRow("repeating values, some long") << repeating;
+
         QStringList every;
         for (char32_t c = 0x3400; c < 0x4DC0; ++c)
             every.append(QString::fromUcs4(&c, 1));
