@@ -5,6 +5,7 @@
 #include "LatinVote.h"
 #include "LineVote.h"
 #include "QrReader.h"
+#include "ReadingAlignment.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,11 @@ constexpr float addressLineHeight = 40.0F;
 
 // How much larger than the common text a large line is read a second time.
 constexpr float largerScale = 1.6F;
+
+// A large line of at most this many characters is a name, or a name and a
+// title; the scales beside the common text's height it is read at once more.
+constexpr qsizetype shortLineLength = 8;
+constexpr float nameScales[] = {0.8F, 1.3F};
 
 // The scale at which a line of Latin letters in a box is read: as a line of
 // Chinese characters (factor), but never smaller than latinLineHeight.
@@ -633,6 +639,34 @@ void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector
     }
 }
 
+// A line of a few characters: a name, or a name and a title.
+bool isShortLine(const std::vector<TextLine> &readings)
+{
+    return std::all_of(readings.begin(), readings.end(), [](const TextLine &reading) {
+        return plainReading(reading.text).text.size() <= shortLineLength;
+    });
+}
+
+// More readings of a large short line (a name) that its first readings
+// disagree on, by both models at a scale a little below and one a little
+// above the common text's height. The characters of a name are rarer than
+// those of the words around it and set in a larger, often bolder font; the
+// scale at which a model reads a dense character (慧, 鹏) right differs from
+// character to character and font to font, and one scale gives no majority.
+// Readings that err at different scales err apart, and the right character
+// gathers the votes.
+void addNameReadings(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI &second, PIX *grey,
+                     const QRect &box, float factor, std::vector<TextLine> &readings)
+{
+    for (const float scale : nameScales) {
+        for (tesseract::TessBaseAPI *api : {&chinese, &second}) {
+            std::optional<TextLine> again = rereadLine(*api, grey, box, factor * scale);
+            if (again)
+                readings.push_back(*again);
+        }
+    }
+}
+
 // Every line is read again on its own. Large text (the name, a company
 // name) is scaled down to the common text's height first: the Chinese model
 // misreads characters much larger than those it learnt from. A line of Latin
@@ -708,6 +742,8 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                         rereadLine(chinese, grey, line.box, factor * largerScale);
                     if (larger)
                         readings.push_back(*larger);
+                    if (isShortLine(readings))
+                        addNameReadings(chinese, *second, grey, line.box, factor, readings);
                 }
                 again = agreedReading(readings);
             } else if (mine && mine->confidence > line.confidence) {
