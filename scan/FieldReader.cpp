@@ -872,6 +872,22 @@ bool isPlainTitle(const QString &text)
     });
 }
 
+// Whether a title word begins in one part of Chinese characters and ends in
+// the next: recognition cut it (总 监).
+bool jobWordAcross(const QString &before, const QString &after)
+{
+    if (hanCount(before) != before.size() || hanCount(after) != after.size())
+        return false;
+    const QString joined = before + after;
+    return std::any_of(jobWords().begin(), jobWords().end(), [&](const QString &word) {
+        for (qsizetype at = joined.indexOf(word); at >= 0; at = joined.indexOf(word, at + 1)) {
+            if (at < before.size() && at + word.size() > before.size())
+                return true;
+        }
+        return false;
+    });
+}
+
 bool endsWithDeptEnding(const QString &text)
 {
     return std::any_of(deptEndings().begin(), deptEndings().end(),
@@ -1423,8 +1439,10 @@ private:
                 }
                 continue;
             }
-            // A line may hold the name, the department and the title apart.
-            static const QRegularExpression separators(QStringLiteral("\\s*[|/]\\s*"));
+            // A line may hold the name, the department and the title apart,
+            // with a bar that recognition may read as a quotation mark
+            // (办公室”客户经理): no name or title holds one.
+            static const QRegularExpression separators(QStringLiteral("\\s*[|/“”]\\s*"));
             for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
                 if (m_chinese)
                     takeChineseParts(chineseParts(part), height, unsure, name, nameHeight);
@@ -1557,14 +1575,16 @@ private:
     void takeChineseParts(QStringList parts, int height, const QString &unsure, QString &name,
                           int &nameHeight)
     {
-        // A title that recognition cut in two (财务 主管) is one again.
+        // A title that recognition cut in two (财务 主管, 市场总 监, 技术 支持)
+        // is one again.
         for (qsizetype i = parts.size() - 1; i > 0; --i) {
             const QString &before = parts.at(i - 1);
-            if (hasAny(parts.at(i), jobWords()) && hanCount(before) == before.size() &&
-                before.size() <= 3 && !looksLikeChineseName(before) &&
-                !hasAny(before, jobWords()) &&
-                std::none_of(deptEndings().begin(), deptEndings().end(),
-                             [&before](const QString &end) { return before.endsWith(end); })) {
+            if (jobWordAcross(before, parts.at(i)) ||
+                (hasAny(parts.at(i), jobWords()) && hanCount(before) == before.size() &&
+                 before.size() <= 3 && !looksLikeChineseName(before) &&
+                 !hasAny(before, jobWords()) &&
+                 std::none_of(deptEndings().begin(), deptEndings().end(),
+                              [&before](const QString &end) { return before.endsWith(end); }))) {
                 parts[i - 1] += parts.at(i);
                 parts.removeAt(i);
             }

@@ -139,6 +139,18 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@40 孙伟", "财务 主管", "地址∶ 广州  市海珠区新华路356号"}
         << QStringList{"姓名=孙伟", "职务=财务主管", "单位地址=广州市海珠区新华路356号",
                        "城市=广州"};
+    QTest::newRow("a title word cut in two")
+        << QStringList{"@40 孙伟", "市场总 监"} << QStringList{"姓名=孙伟", "职务=市场总监"};
+    QTest::newRow("a title word cut in two behind a bar")
+        << QStringList{"@40 孙伟", "办公室 | 技术 支持"}
+        << QStringList{"姓名=孙伟", "部门=办公室", "职务=技术支持"};
+    QTest::newRow("a bar read as a quotation mark")
+        << QStringList{"@40 孙伟", "办公室”客户经理"}
+        << QStringList{"姓名=孙伟", "部门=办公室", "职务=客户经理"};
+    QTest::newRow("a name and a title parted by a quotation mark")
+        << QStringList{"@40 孙伟 ”客户经理"} << QStringList{"姓名=孙伟", "职务=客户经理"};
+    QTest::newRow("a name and a title word beside it are not joined")
+        << QStringList{"@40 王伟 总监"} << QStringList{"姓名=王伟", "职务=总监"};
     QTest::newRow("departments with words a name or a title begins with")
         << QStringList{"@40 孙伟", "华东事业部", "质量管理部 | 销售代表"}
         << QStringList{"姓名=孙伟", "部门=华东事业部", "职务=销售代表"};
