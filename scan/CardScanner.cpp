@@ -755,6 +755,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
             line.confidence = again->confidence;
             line.weakest = again->weakest;
             line.unsure = again->unsure;
+            line.choices = again->choices;
         }
     }
     if (latin)

@@ -23,7 +23,9 @@ namespace {
 
 // A line is its text, or "@H text" for a line H pixels high (else 20), or
 // "@H:C text" for one read with confidence C (else 100), or "@H:C:U text" for
-// one whose readings disagreed on the characters U.
+// one whose readings disagreed on the characters U, or "@H:C:U:X,Y text"
+// where the readings had the characters X in the place of the first of U,
+// those of Y in the place of the second.
 std::vector<scan::TextLine> textLines(const QStringList &texts)
 {
     std::vector<scan::TextLine> lines;
@@ -37,7 +39,11 @@ std::vector<scan::TextLine> textLines(const QStringList &texts)
             height = size.section(QLatin1Char(':'), 0, 0).toInt();
             if (size.contains(QLatin1Char(':')))
                 line.confidence = size.section(QLatin1Char(':'), 1, 1).toInt();
-            line.unsure = size.section(QLatin1Char(':'), 2);
+            line.unsure = size.section(QLatin1Char(':'), 2, 2);
+            const QStringList choices =
+                size.section(QLatin1Char(':'), 3).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < choices.size(); ++i)
+                line.choices.insert(line.unsure.at(i), choices.at(i));
             line.text = text.section(QLatin1Char(' '), 1);
         }
         line.box = QRect(10, top, 400, height);
@@ -206,6 +212,21 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an unsure name beside an e-mail address without a name")
         << QStringList{"@60:44 马鹏斌", "技术总监", "E: sales@example.com"}
         << QStringList{"职务=技术总监", "E_mail=sales@example.com"};
+    QTest::newRow("an unsure name settles on the reading the e-mail address spells")
+        << QStringList{"@60:60:豆:豆彭彩 豆丽晨 董事长", "E: lichen.peng@zhitong.com"}
+        << QStringList{"姓名=彭丽晨", "职务=董事长", "E_mail=lichen.peng@zhitong.com"};
+    QTest::newRow("two readings the e-mail address spells alike settle on none")
+        << QStringList{"@60:60:静:静晶 李静", "E: lijing@zhitong.com"}
+        << QStringList{"E_mail=lijing@zhitong.com"};
+    QTest::newRow("an unsure surname settles on the one reading that is a surname")
+        << QStringList{"@60:60:能:能熊 能芳明", "@60:60:本:本丁 丁敏"}
+        << QStringList{"姓名=熊芳明"};
+    QTest::newRow("an unsure surname with two readings that are surnames settles on none")
+        << QStringList{"@60:60:豆:豆彭彩 豆丽晨", "E: sales@zhitong.com"}
+        << QStringList{"E_mail=sales@zhitong.com"};
+    QTest::newRow("an unsure given name settles only by the e-mail address")
+        << QStringList{"@60:60:营:营慧 王静营", "E: sales@zhitong.com"}
+        << QStringList{"E_mail=sales@zhitong.com"};
     QTest::newRow("a gap read into an e-mail address behind its label")
         << QStringList{"E: songchaot ing@hechen.com"}
         << QStringList{"E_mail=songchaoting@hechen.com"};
