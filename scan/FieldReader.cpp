@@ -1414,7 +1414,7 @@ private:
             QString unsure;
             if (m_confidences[std::size_t(segment.line)] < minGuessConfidence) {
                 // A name read unsurely that the e-mail address spells is
-                // read right, unless another reading of it is spelled alike.
+                // read right.
                 unsure = m_unsureChars[std::size_t(segment.line)];
                 const QString whole = withoutHanSpaces(text);
                 const QString part =
@@ -1635,7 +1635,8 @@ private:
 
     // The name that a part read unsurely is, from the characters its
     // readings had in the places of its unsure ones: the one name among them
-    // that the e-mail address spells, or, where only the surname is unsure,
+    // that the e-mail address spells (the part as read where it is one of
+    // several, as homophones are), or, where only the surname is unsure,
     // the one among them that begins with a surname (熊芳明 where the other
     // readings have 能).
     QString settledName(const QString &part, const QString &unsure,
@@ -1660,6 +1661,8 @@ private:
         spelled.removeIf([this](const QString &name) {
             return !emailSpellsName(m_values[std::size_t(field::E_Mail)], name);
         });
+        if (spelled.contains(part))
+            return part;
         if (spelled.size() == 1)
             return spelled.front();
         const bool surnameOnly = std::none_of(part.begin() + 1, part.end(),

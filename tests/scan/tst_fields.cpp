@@ -215,8 +215,11 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an unsure name settles on the reading the e-mail address spells")
         << QStringList{"@60:60:豆:豆彭彩 豆丽晨 董事长", "E: lichen.peng@zhitong.com"}
         << QStringList{"姓名=彭丽晨", "职务=董事长", "E_mail=lichen.peng@zhitong.com"};
-    QTest::newRow("two readings the e-mail address spells alike settle on none")
+    QTest::newRow("of two readings the e-mail address spells alike, the one read")
         << QStringList{"@60:60:静:静晶 李静", "E: lijing@zhitong.com"}
+        << QStringList{"姓名=李静", "E_mail=lijing@zhitong.com"};
+    QTest::newRow("two other readings the e-mail address spells alike settle on none")
+        << QStringList{"@60:60:营:营静晶 李营", "E: lijing@zhitong.com"}
         << QStringList{"E_mail=lijing@zhitong.com"};
     QTest::newRow("an unsure surname settles on the one reading that is a surname")
         << QStringList{"@60:60:能:能熊 能芳明", "@60:60:本:本丁 丁敏"}
