@@ -1422,7 +1422,7 @@ private:
                         ? whole
                         : settledName(whole, unsure, m_choices[std::size_t(segment.line)]);
                 if (m_chinese && height > nameHeight && looksLikeChineseName(part) &&
-                    emailSpellsName(value(field::E_Mail), part)) {
+                    emailSpellsName(nameEmail(), part)) {
                     name = part;
                     nameHeight = height;
                 }
@@ -1458,6 +1458,23 @@ private:
         }
         put(field::Name, name);
         put(field::Dept, wholeCompany(company));
+    }
+
+    // The card's e-mail address, to spell a name: the one taken, else one
+    // read too unsurely to be taken. A misreading of it spells no name.
+    QString nameEmail() const
+    {
+        for (const QString &email :
+             {m_values[std::size_t(field::E_Mail)], m_unsure[std::size_t(field::E_Mail)]}) {
+            if (!email.isEmpty())
+                return email;
+        }
+        for (const Segment &segment : m_segments) {
+            const QRegularExpressionMatch email = emailPattern().match(segment.read);
+            if (email.hasMatch())
+                return email.captured();
+        }
+        return QString();
     }
 
     // The host of the card's web address, else of its e-mail address.
@@ -1658,9 +1675,8 @@ private:
         }
         names.removeIf([](const QString &name) { return !looksLikeChineseName(name); });
         QStringList spelled = names;
-        spelled.removeIf([this](const QString &name) {
-            return !emailSpellsName(m_values[std::size_t(field::E_Mail)], name);
-        });
+        spelled.removeIf(
+            [this](const QString &name) { return !emailSpellsName(nameEmail(), name); });
         if (spelled.contains(part))
             return part;
         if (spelled.size() == 1)

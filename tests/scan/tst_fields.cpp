@@ -215,6 +215,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an unsure name settles on the reading the e-mail address spells")
         << QStringList{"@60:60:豆:豆彭彩 豆丽晨 董事长", "E: lichen.peng@zhitong.com"}
         << QStringList{"姓名=彭丽晨", "职务=董事长", "E_mail=lichen.peng@zhitong.com"};
+    QTest::newRow("an e-mail address read too unsurely to be taken still spells a name")
+        << QStringList{"@60:60:责:责豆袁 责琳", "@20:65 E: yuanl74@helu.cn"}
+        << QStringList{"姓名=袁琳"};
     QTest::newRow("of two readings the e-mail address spells alike, the one read")
         << QStringList{"@60:60:静:静晶 李静", "E: lijing@zhitong.com"}
         << QStringList{"姓名=李静", "E_mail=lijing@zhitong.com"};
