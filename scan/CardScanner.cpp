@@ -5,6 +5,7 @@
 #include "LatinVote.h"
 #include "LineVote.h"
 #include "QrReader.h"
+#include "ReadingAlignment.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,11 @@ constexpr float addressLineHeight = 40.0F;
 
 // How much larger than the common text a large line is read a second time.
 constexpr float largerScale = 1.6F;
+
+// A large line of at most this many characters is a name, or a name and a
+// title; the scales beside the common text's height it is read at once more.
+constexpr qsizetype shortLineLength = 8;
+constexpr float nameScales[] = {0.8F, 1.3F};
 
 // The scale at which a line of Latin letters in a box is read: as a line of
 // Chinese characters (factor), but never smaller than latinLineHeight.
@@ -609,6 +615,66 @@ std::vector<QRect> missedText(PIX *binary, std::vector<TextLine> &lines, float c
     return found;
 }
 
+// Where a large line ends in smaller text (a title beside the name, the
+// words beside a logo), the part that only smaller marks make up, behind a
+// gap, is read once more as a line of its own: read with the large text, it
+// is scaled down with it to half the height the models read. The large line
+// stays as it is: read alone, the large text loses the context that its
+// readings had. The part begins at the first mark after which no mark is
+// more than smallShare of the line's height, where a mark at least
+// largeShare of it stands before.
+void addSmallText(PIX *binary, std::vector<TextLine> &lines, float common)
+{
+    constexpr float smallShare = 0.55F;
+    constexpr float largeShare = 0.7F;
+    constexpr float gapShare = 0.3F;
+    const std::size_t count = lines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QRect line = lines[i].box;
+        if (float(line.height()) < 1.5F * common)
+            continue;
+        std::unique_ptr<BOX, void (*)(BOX *)> clip(
+            boxCreate(line.left(), line.top(), line.width(), line.height()),
+            [](BOX *b) { boxDestroy(&b); });
+        Pix crop(pixClipRectangle(binary, clip.get(), nullptr));
+        std::unique_ptr<BOXA, BoxaDeleter> boxes(crop ? pixConnCompBB(crop.get(), 8) : nullptr);
+        if (!boxes)
+            continue;
+        std::vector<QRect> marks;
+        for (int b = 0; b < boxaGetCount(boxes.get()); ++b) {
+            l_int32 x, y, w, h;
+            boxaGetBoxGeometry(boxes.get(), b, &x, &y, &w, &h);
+            marks.emplace_back(line.left() + x, line.top() + y, w, h);
+        }
+        std::sort(marks.begin(), marks.end(),
+                  [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
+        // The tallest mark from each one on to the end.
+        std::vector<int> tallestAfter(marks.size() + 1, 0);
+        for (std::size_t m = marks.size(); m-- > 0;)
+            tallestAfter[m] = std::max(tallestAfter[m + 1], marks[m].height());
+        const float height = float(line.height());
+        int right = line.left();
+        bool large = false;
+        for (std::size_t m = 0; m < marks.size(); ++m) {
+            if (large && float(tallestAfter[m]) <= smallShare * height &&
+                float(marks[m].left() - right) >= gapShare * height) {
+                QRect small;
+                for (std::size_t k = m; k < marks.size(); ++k)
+                    small |= marks[k];
+                if (float(small.width()) < common || float(small.height()) < 0.4F * common)
+                    break;
+                TextLine rest;
+                rest.box = small;
+                rest.confidence = 0;
+                lines.push_back(rest);
+                break;
+            }
+            large = large || float(marks[m].height()) >= largeShare * height;
+            right = std::max(right, marks[m].right());
+        }
+    }
+}
+
 // An e-mail or web address behind a Chinese label is read again with the
 // English model, on its own: the Chinese model reads the at sign as a or 0
 // and confuses Latin letters with one another. The reading replaces the
@@ -630,6 +696,34 @@ void rereadLatinRuns(tesseract::TessBaseAPI &latin, PIX *grey, const std::vector
             continue;
         line->text.replace(line->text.indexOf(run.text), run.text.size(), again->text);
         line->confidence = std::max(line->confidence, again->confidence);
+    }
+}
+
+// A line of a few characters: a name, or a name and a title.
+bool isShortLine(const std::vector<TextLine> &readings)
+{
+    return std::all_of(readings.begin(), readings.end(), [](const TextLine &reading) {
+        return plainReading(reading.text).text.size() <= shortLineLength;
+    });
+}
+
+// More readings of a large short line (a name) that its first readings
+// disagree on, by both models at a scale a little below and one a little
+// above the common text's height. The characters of a name are rarer than
+// those of the words around it and set in a larger, often bolder font; the
+// scale at which a model reads a dense character (慧, 鹏) right differs from
+// character to character and font to font, and one scale gives no majority.
+// Readings that err at different scales err apart, and the right character
+// gathers the votes.
+void addNameReadings(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI &second, PIX *grey,
+                     const QRect &box, float factor, std::vector<TextLine> &readings)
+{
+    for (const float scale : nameScales) {
+        for (tesseract::TessBaseAPI *api : {&chinese, &second}) {
+            std::optional<TextLine> again = rereadLine(*api, grey, box, factor * scale);
+            if (again)
+                readings.push_back(*again);
+        }
     }
 }
 
@@ -666,6 +760,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         lines.push_back(line);
     }
     joinLineParts(lines);
+    addSmallText(binary, lines, common);
     for (TextLine &line : lines) {
         const bool large = float(line.box.height()) >= 1.5F * common;
         const float factor = large ? common / float(line.box.height()) : 1.0F;
@@ -708,6 +803,8 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                         rereadLine(chinese, grey, line.box, factor * largerScale);
                     if (larger)
                         readings.push_back(*larger);
+                    if (isShortLine(readings))
+                        addNameReadings(chinese, *second, grey, line.box, factor, readings);
                 }
                 again = agreedReading(readings);
             } else if (mine && mine->confidence > line.confidence) {
@@ -719,6 +816,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
             line.confidence = again->confidence;
             line.weakest = again->weakest;
             line.unsure = again->unsure;
+            line.choices = again->choices;
         }
     }
     if (latin)

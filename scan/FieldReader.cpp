@@ -872,6 +872,22 @@ bool isPlainTitle(const QString &text)
     });
 }
 
+// Whether a title word begins in one part of Chinese characters and ends in
+// the next: recognition cut it (总 监).
+bool jobWordAcross(const QString &before, const QString &after)
+{
+    if (hanCount(before) != before.size() || hanCount(after) != after.size())
+        return false;
+    const QString joined = before + after;
+    return std::any_of(jobWords().begin(), jobWords().end(), [&](const QString &word) {
+        for (qsizetype at = joined.indexOf(word); at >= 0; at = joined.indexOf(word, at + 1)) {
+            if (at < before.size() && at + word.size() > before.size())
+                return true;
+        }
+        return false;
+    });
+}
+
 bool endsWithDeptEnding(const QString &text)
 {
     return std::any_of(deptEndings().begin(), deptEndings().end(),
@@ -1096,6 +1112,7 @@ public:
             m_heights.push_back(line.box.height());
             m_confidences.push_back(line.confidence);
             m_unsureChars.push_back(line.unsure);
+            m_choices.push_back(line.choices);
             const int index = int(m_heights.size()) - 1;
             const std::vector<LabelFinder::Found> labels = labelFinder().find(text);
             qsizetype at = 0;
@@ -1398,13 +1415,17 @@ private:
             if (m_confidences[std::size_t(segment.line)] < minGuessConfidence) {
                 // A name read unsurely that the e-mail address spells is
                 // read right.
-                const QString part = withoutHanSpaces(text);
+                unsure = m_unsureChars[std::size_t(segment.line)];
+                const QString whole = withoutHanSpaces(text);
+                const QString part =
+                    unsure.isEmpty()
+                        ? whole
+                        : settledName(whole, unsure, m_choices[std::size_t(segment.line)]);
                 if (m_chinese && height > nameHeight && looksLikeChineseName(part) &&
-                    emailSpellsName(value(field::E_Mail), part)) {
+                    emailSpellsName(nameEmail(), part)) {
                     name = part;
                     nameHeight = height;
                 }
-                unsure = m_unsureChars[std::size_t(segment.line)];
                 if (!m_chinese || unsure.isEmpty())
                     continue;
             }
@@ -1423,17 +1444,37 @@ private:
                 }
                 continue;
             }
-            // A line may hold the name, the department and the title apart.
-            static const QRegularExpression separators(QStringLiteral("\\s*[|/]\\s*"));
+            // A line may hold the name, the department and the title apart,
+            // with a bar that recognition may read as a quotation mark
+            // (办公室”客户经理): no name or title holds one.
+            static const QRegularExpression separators(QStringLiteral("\\s*[|/“”]\\s*"));
             for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
                 if (m_chinese)
-                    takeChineseParts(chineseParts(part), height, unsure, name, nameHeight);
+                    takeChineseParts(chineseParts(part), height, unsure,
+                                     m_choices[std::size_t(segment.line)], name, nameHeight);
                 else
                     takeLatinPart(part, height, name, nameHeight);
             }
         }
         put(field::Name, name);
         put(field::Dept, wholeCompany(company));
+    }
+
+    // The card's e-mail address, to spell a name: the one taken, else one
+    // read too unsurely to be taken. A misreading of it spells no name.
+    QString nameEmail() const
+    {
+        for (const QString &email :
+             {m_values[std::size_t(field::E_Mail)], m_unsure[std::size_t(field::E_Mail)]}) {
+            if (!email.isEmpty())
+                return email;
+        }
+        for (const Segment &segment : m_segments) {
+            const QRegularExpressionMatch email = emailPattern().match(segment.read);
+            if (email.hasMatch())
+                return email.captured();
+        }
+        return QString();
     }
 
     // The host of the card's web address, else of its e-mail address.
@@ -1554,28 +1595,32 @@ private:
         return parts;
     }
 
-    void takeChineseParts(QStringList parts, int height, const QString &unsure, QString &name,
-                          int &nameHeight)
+    void takeChineseParts(QStringList parts, int height, const QString &unsure,
+                          const QHash<QChar, QString> &choices, QString &name, int &nameHeight)
     {
-        // A title that recognition cut in two (财务 主管) is one again.
+        // A title that recognition cut in two (财务 主管, 市场总 监, 技术 支持)
+        // is one again.
         for (qsizetype i = parts.size() - 1; i > 0; --i) {
             const QString &before = parts.at(i - 1);
-            if (hasAny(parts.at(i), jobWords()) && hanCount(before) == before.size() &&
-                before.size() <= 3 && !looksLikeChineseName(before) &&
-                !hasAny(before, jobWords()) &&
-                std::none_of(deptEndings().begin(), deptEndings().end(),
-                             [&before](const QString &end) { return before.endsWith(end); })) {
+            if (jobWordAcross(before, parts.at(i)) ||
+                (hasAny(parts.at(i), jobWords()) && hanCount(before) == before.size() &&
+                 before.size() <= 3 && !looksLikeChineseName(before) &&
+                 !hasAny(before, jobWords()) &&
+                 std::none_of(deptEndings().begin(), deptEndings().end(),
+                              [&before](const QString &end) { return before.endsWith(end); }))) {
                 parts[i - 1] += parts.at(i);
                 parts.removeAt(i);
             }
         }
-        for (const QString &part : parts) {
-            // A name read unsurely that the e-mail address spells is read
-            // right; no other part with an unsure character is taken.
+        for (QString part : parts) {
+            // A name read unsurely may settle on one of its readings; no
+            // other part with an unsure character is taken.
             if (std::any_of(part.begin(), part.end(),
-                            [&unsure](QChar ch) { return unsure.contains(ch); }) &&
-                !(looksLikeChineseName(part) && emailSpellsName(value(field::E_Mail), part)))
-                continue;
+                            [&unsure](QChar ch) { return unsure.contains(ch); })) {
+                part = settledName(part, unsure, choices);
+                if (part.isEmpty())
+                    continue;
+            }
             if (looksLikeChineseName(part) &&
                 std::none_of(m_companyLines.begin(), m_companyLines.end(),
                              [&part](const QString &line) { return line.contains(part); })) {
@@ -1603,6 +1648,42 @@ private:
                 put(field::Part, part);
             }
         }
+    }
+
+    // The name that a part read unsurely is, from the characters its
+    // readings had in the places of its unsure ones: the one name among them
+    // that the e-mail address spells (the part as read where it is one of
+    // several, as homophones are), or, where only the surname is unsure,
+    // the one among them that begins with a surname (熊芳明 where the other
+    // readings have 能).
+    QString settledName(const QString &part, const QString &unsure,
+                        const QHash<QChar, QString> &choices) const
+    {
+        // Past this many names to weigh, the readings agree on too little.
+        constexpr qsizetype mostNames = 64;
+        QStringList names{QString()};
+        for (const QChar ch : part) {
+            const QString options = unsure.contains(ch) ? choices.value(ch, QString(ch)) : ch;
+            QStringList longer;
+            for (const QString &name : std::as_const(names)) {
+                for (const QChar option : options)
+                    longer.append(name + option);
+            }
+            names = longer;
+            if (names.size() > mostNames)
+                return QString();
+        }
+        names.removeIf([](const QString &name) { return !looksLikeChineseName(name); });
+        QStringList spelled = names;
+        spelled.removeIf(
+            [this](const QString &name) { return !emailSpellsName(nameEmail(), name); });
+        if (spelled.contains(part))
+            return part;
+        if (spelled.size() == 1)
+            return spelled.front();
+        const bool surnameOnly = std::none_of(part.begin() + 1, part.end(),
+                                              [&unsure](QChar ch) { return unsure.contains(ch); });
+        return surnameOnly && names.size() == 1 ? names.front() : QString();
     }
 
     // The department that a title such as 销售部经理 begins with: up to a
@@ -1727,8 +1808,9 @@ private:
     BrandSpelling m_brand;
     std::vector<int> m_heights;
     std::vector<int> m_confidences;
-    std::vector<QString> m_unsureChars; // of each line, as its readings left them
-    CardValues m_unsure;                // e-mail and web addresses from unsure lines
+    std::vector<QString> m_unsureChars;           // of each line, as its readings left them
+    std::vector<QHash<QChar, QString>> m_choices; // of each line's unsure characters
+    CardValues m_unsure;                          // e-mail and web addresses from unsure lines
     // The confidence of the lines the e-mail and web addresses came from.
     std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;

@@ -61,6 +61,7 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
     const auto lead = leadReading(readings);
     TextLine out = *lead;
     out.unsure.clear();
+    out.choices.clear();
     const QString leadText = plainReading(lead->text).text;
     if (!std::any_of(leadText.begin(), leadText.end(), isHan) || readings.size() < 2)
         return out;
@@ -141,6 +142,13 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
             agreed = false;
             if (!out.unsure.contains(ch))
                 out.unsure += ch;
+            QString &choices = out.choices[ch];
+            if (choices.isEmpty())
+                choices = ch;
+            for (auto vote = votes.constBegin(); vote != votes.constEnd(); ++vote) {
+                if (isHan(vote.key()) && !choices.contains(vote.key()))
+                    choices += vote.key();
+            }
         }
         text += majority ? best : ch;
     }

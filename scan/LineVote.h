@@ -16,7 +16,8 @@ namespace scan {
 // else, and has no vote where the lead is fairly sure (70 at least). A character that
 // more than half of the readings have is taken (two of three, three of four);
 // where no character has that many, the line is unsure, and the lead's
-// character there is one of its `unsure` characters. An agreed line is as
+// character there is one of its `unsure` characters, with the characters
+// the readings had in its place as its `choices`. An agreed line is as
 // sure as `agreedConfidence`, an unsure one at most `unsureConfidence`; a
 // line without Chinese characters keeps the leading reading as it is.
 TextLine agreedReading(const std::vector<TextLine> &readings);

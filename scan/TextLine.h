@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QRect>
 #include <QString>
 
@@ -19,6 +20,9 @@ struct TextLine
     // The Chinese characters of the text that several readings of the line
     // did not agree on; empty where the line was read once or all agreed.
     QString unsure;
+    // Of each unsure character, the Chinese characters the readings had in
+    // its place, itself first.
+    QHash<QChar, QString> choices;
 };
 
 } // namespace scan

@@ -23,7 +23,9 @@ namespace {
 
 // A line is its text, or "@H text" for a line H pixels high (else 20), or
 // "@H:C text" for one read with confidence C (else 100), or "@H:C:U text" for
-// one whose readings disagreed on the characters U.
+// one whose readings disagreed on the characters U, or "@H:C:U:X,Y text"
+// where the readings had the characters X in the place of the first of U,
+// those of Y in the place of the second.
 std::vector<scan::TextLine> textLines(const QStringList &texts)
 {
     std::vector<scan::TextLine> lines;
@@ -37,7 +39,11 @@ std::vector<scan::TextLine> textLines(const QStringList &texts)
             height = size.section(QLatin1Char(':'), 0, 0).toInt();
             if (size.contains(QLatin1Char(':')))
                 line.confidence = size.section(QLatin1Char(':'), 1, 1).toInt();
-            line.unsure = size.section(QLatin1Char(':'), 2);
+            line.unsure = size.section(QLatin1Char(':'), 2, 2);
+            const QStringList choices =
+                size.section(QLatin1Char(':'), 3).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < choices.size(); ++i)
+                line.choices.insert(line.unsure.at(i), choices.at(i));
             line.text = text.section(QLatin1Char(' '), 1);
         }
         line.box = QRect(10, top, 400, height);
@@ -139,6 +145,18 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@40 孙伟", "财务 主管", "地址∶ 广州  市海珠区新华路356号"}
         << QStringList{"姓名=孙伟", "职务=财务主管", "单位地址=广州市海珠区新华路356号",
                        "城市=广州"};
+    QTest::newRow("a title word cut in two")
+        << QStringList{"@40 孙伟", "市场总 监"} << QStringList{"姓名=孙伟", "职务=市场总监"};
+    QTest::newRow("a title word cut in two behind a bar")
+        << QStringList{"@40 孙伟", "办公室 | 技术 支持"}
+        << QStringList{"姓名=孙伟", "部门=办公室", "职务=技术支持"};
+    QTest::newRow("a bar read as a quotation mark")
+        << QStringList{"@40 孙伟", "办公室”客户经理"}
+        << QStringList{"姓名=孙伟", "部门=办公室", "职务=客户经理"};
+    QTest::newRow("a name and a title parted by a quotation mark")
+        << QStringList{"@40 孙伟 ”客户经理"} << QStringList{"姓名=孙伟", "职务=客户经理"};
+    QTest::newRow("a name and a title word beside it are not joined")
+        << QStringList{"@40 王伟 总监"} << QStringList{"姓名=王伟", "职务=总监"};
     QTest::newRow("departments with words a name or a title begins with")
         << QStringList{"@40 孙伟", "华东事业部", "质量管理部 | 销售代表"}
         << QStringList{"姓名=孙伟", "部门=华东事业部", "职务=销售代表"};
@@ -194,6 +212,27 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an unsure name beside an e-mail address without a name")
         << QStringList{"@60:44 马鹏斌", "技术总监", "E: sales@example.com"}
         << QStringList{"职务=技术总监", "E_mail=sales@example.com"};
+    QTest::newRow("an unsure name settles on the reading the e-mail address spells")
+        << QStringList{"@60:60:豆:豆彭彩 豆丽晨 董事长", "E: lichen.peng@zhitong.com"}
+        << QStringList{"姓名=彭丽晨", "职务=董事长", "E_mail=lichen.peng@zhitong.com"};
+    QTest::newRow("an e-mail address read too unsurely to be taken still spells a name")
+        << QStringList{"@60:60:责:责豆袁 责琳", "@20:65 E: yuanl74@helu.cn"}
+        << QStringList{"姓名=袁琳"};
+    QTest::newRow("of two readings the e-mail address spells alike, the one read")
+        << QStringList{"@60:60:静:静晶 李静", "E: lijing@zhitong.com"}
+        << QStringList{"姓名=李静", "E_mail=lijing@zhitong.com"};
+    QTest::newRow("two other readings the e-mail address spells alike settle on none")
+        << QStringList{"@60:60:营:营静晶 李营", "E: lijing@zhitong.com"}
+        << QStringList{"E_mail=lijing@zhitong.com"};
+    QTest::newRow("an unsure surname settles on the one reading that is a surname")
+        << QStringList{"@60:60:能:能熊 能芳明", "@60:60:本:本丁 丁敏"}
+        << QStringList{"姓名=熊芳明"};
+    QTest::newRow("an unsure surname with two readings that are surnames settles on none")
+        << QStringList{"@60:60:豆:豆彭彩 豆丽晨", "E: sales@zhitong.com"}
+        << QStringList{"E_mail=sales@zhitong.com"};
+    QTest::newRow("an unsure given name settles only by the e-mail address")
+        << QStringList{"@60:60:营:营慧 王静营", "E: sales@zhitong.com"}
+        << QStringList{"E_mail=sales@zhitong.com"};
     QTest::newRow("a gap read into an e-mail address behind its label")
         << QStringList{"E: songchaot ing@hechen.com"}
         << QStringList{"E_mail=songchaoting@hechen.com"};

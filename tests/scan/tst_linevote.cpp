@@ -13,6 +13,8 @@ class TestLineVote : public QObject
 private slots:
     void agreedReading_data();
     void agreedReading();
+    void unsureChoices_data();
+    void unsureChoices();
     void confirmedReading_data();
     void confirmedReading();
     void votedLatinReading_data();
@@ -89,6 +91,37 @@ void TestLineVote::agreedReading()
     QCOMPARE(agreed.text, text);
     QCOMPARE(agreed.confidence, confidence);
     QCOMPARE(agreed.unsure, unsure);
+}
+
+void TestLineVote::unsureChoices_data()
+{
+    QTest::addColumn<QStringList>("readings");
+    QTest::addColumn<QStringList>("choices"); // "unsure character=its choices"
+
+    QTest::newRow("the readings' characters in the place of an unsure one, the lead's first")
+        << QStringList{"80 潘思青", "60 潘思静", "50 潘思清"} << QStringList{"青=青静清"};
+    QTest::newRow("signs and letters are no choices; agreed characters have none")
+        << QStringList{"80 能芳明", "70 熊芳明", "60 a芳明", "50 熊方明"} << QStringList{"能=能熊"};
+    QTest::newRow("an agreed line has no choices")
+        << QStringList{"80 黄臣", "70 黄慧", "60 黄慧", "50 黄慧"} << QStringList{};
+}
+
+void TestLineVote::unsureChoices()
+{
+    QFETCH(QStringList, readings);
+    QFETCH(QStringList, choices);
+    const scan::TextLine agreed = scan::agreedReading(::readings(readings));
+    QStringList got;
+    for (auto it = agreed.choices.constBegin(); it != agreed.choices.constEnd(); ++it) {
+        QString sorted = it.value().mid(1);
+        std::sort(sorted.begin(), sorted.end());
+        got.append(QString(it.key()) + QLatin1Char('=') + it.value().front() + sorted);
+    }
+    for (QString &choice : choices)
+        std::sort(choice.begin() + 3, choice.end());
+    got.sort();
+    choices.sort();
+    QCOMPARE(got, choices);
 }
 
 void TestLineVote::confirmedReading_data()
