@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -212,14 +213,17 @@ public:
         // A label ends in a colon (which recognition may read as a
         // semicolon); a phone label may also stand right before its number,
         // and a Chinese label at the start of a line right before its value.
-        // Single Latin letters count only in upper case.
+        // Single Latin letters count only in upper case. A phone label with
+        // one character misread (传旺 for 传真) may stand right before its
+        // number too.
         const QString pattern =
             QStringLiteral("(?<cj>%1)\\s*[:：;；∶︰]\\s*"
                            "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\.?\\s*[:：;；∶︰]\\s*"
                            "|(?<cjp>%3)\\s*(?=[+(\\d])"
                            "|(?<![A-Za-z])(?<ltp>(?i:%4)|[TPMCFH])\\.?\\s*(?=[+(\\d])"
                            "|^(?<cjs>%5)\\s*"
-                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；∶︰]\\s*")
+                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；∶︰]\\s*"
+                           "|(?<fzp>[电传手]\\S|\\S[话真机])\\s*(?=[+(\\d])")
                 .arg(alternation(chinese), alternation(latinWords), alternation(chinesePhone),
                      alternation(latinPhone), alternation(chineseWords));
         m_pattern.setPattern(pattern);
@@ -243,8 +247,12 @@ public:
                 if (match.hasCaptured(QLatin1String(group)))
                     word = match.captured(QLatin1String(group));
             }
-            const Kind kind =
-                word.isEmpty() ? misreadKind(match.captured(QStringLiteral("fz"))) : kindOf(word);
+            Kind kind = kindOf(word);
+            if (word.isEmpty() && match.hasCaptured(QLatin1String("fz")))
+                kind = misreadKind(match.captured(QStringLiteral("fz")));
+            if (word.isEmpty() && match.hasCaptured(QLatin1String("fzp")) &&
+                isPhoneKind(misreadKind(match.captured(QStringLiteral("fzp")))))
+                kind = misreadKind(match.captured(QStringLiteral("fzp")));
             if (kind != Kind::None)
                 found.push_back({match.capturedStart(), match.capturedEnd(), kind});
         }
@@ -405,7 +413,7 @@ const QRegularExpression &emailPattern()
 const QRegularExpression &webPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(?<![@\\w.-])(?:(?:https?://)(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}|"
+        QStringLiteral("(?<![@A-Za-z0-9.-])(?:(?:https?://)(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}|"
                        "(?i:www)\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})(?:/[\\w./?=&%#-]*)?"));
     return pattern;
 }
@@ -490,16 +498,24 @@ bool misreadUser(const QString &address)
 // The e-mail address in a text. Recognition may read a gap into its first
 // part (songchaot ing@hechen.com): behind an e-mail label the word before
 // belongs to it; elsewhere the address is unsure and none is taken, unless
-// that word is a label.
-QString emailIn(const QString &text, bool labelled)
+// that word is a label. An address whose first part may hold a misread letter
+// or digit is none either; misread, where given, gets it.
+QString emailIn(const QString &text, bool labelled, QString *misread = nullptr)
 {
     const QRegularExpressionMatch match = emailPattern().match(text);
-    if (!match.hasMatch() || misreadUser(match.captured()))
+    if (!match.hasMatch())
         return QString();
+    if (misreadUser(match.captured())) {
+        if (misread)
+            *misread = match.captured();
+        return QString();
+    }
     static const QRegularExpression wordBefore(QStringLiteral("(?:^|\\s)([A-Za-z0-9._-]+)\\s+$"));
     const QString before = text.left(match.capturedStart());
-    // A sign right before it (zhangh]2@) is a misread part of it.
-    static const QRegularExpression signBefore(QStringLiteral("[^\\s:：;；,，|(（<]$"));
+    // A sign right before it (zhangh]2@), or a comma right behind a letter
+    // (zhaoxue,juan@), is a misread part of it.
+    static const QRegularExpression signBefore(
+        QStringLiteral("(?:[^\\s:：;；,，|(（<]|[A-Za-z0-9][,，])$"));
     if (signBefore.match(before).hasMatch())
         return QString();
     const QRegularExpressionMatch word = wordBefore.match(before);
@@ -508,6 +524,41 @@ QString emailIn(const QString &text, bool labelled)
     if (labelled && before.trimmed() == word.captured(1))
         return word.captured(1) + match.captured();
     return QString();
+}
+
+// The ways of reading the first part of an e-mail address whose letters
+// and digits look alike in print (l and 1, S and 5), as a name's pinyin
+// with digits behind it: small letters, then digits, and no other signs
+// than dots, dashes and underscores between the letters.
+QStringList userReadings(const QString &address)
+{
+    static const QHash<QChar, QChar> alike = {
+        {QLatin1Char('l'), QLatin1Char('1')}, {QLatin1Char('1'), QLatin1Char('l')},
+        {QLatin1Char('I'), QLatin1Char('1')}, {QLatin1Char('S'), QLatin1Char('5')},
+        {QLatin1Char('B'), QLatin1Char('8')}, {QLatin1Char('O'), QLatin1Char('0')},
+        {QLatin1Char('Z'), QLatin1Char('2')}, {QLatin1Char('G'), QLatin1Char('6')},
+    };
+    static const QRegularExpression pinyinUser(QStringLiteral("^[a-z][a-z._-]*\\d*$"));
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    const QString user = address.left(at);
+    std::vector<qsizetype> doubtful;
+    for (qsizetype i = 0; i < user.size(); ++i) {
+        if (alike.contains(user.at(i)))
+            doubtful.push_back(i);
+    }
+    QStringList readings;
+    if (at <= 0 || doubtful.size() > 8)
+        return readings;
+    for (unsigned mask = 0; mask < (1U << doubtful.size()); ++mask) {
+        QString reading = user;
+        for (std::size_t d = 0; d < doubtful.size(); ++d) {
+            if (mask & (1U << d))
+                reading[doubtful[d]] = alike.value(user.at(doubtful[d]));
+        }
+        if (pinyinUser.match(reading).hasMatch())
+            readings.append(reading + address.mid(at));
+    }
+    return readings;
 }
 
 QString removeMatches(const QRegularExpression &pattern, const QString &text)
@@ -968,6 +1019,51 @@ bool isPinyinSyllable(const QString &text)
     return syllable.match(text).hasMatch();
 }
 
+// The syllables of Mandarin as ICU spells its Chinese characters in pinyin
+// without tones. ICU's plain letters spell lü and nü as lu and nu; domains
+// write them lv and nv.
+const QSet<QString> &pinyinSyllables()
+{
+    static const QSet<QString> syllables = [] {
+        QString han;
+        for (char16_t unit = 0x4E00; unit <= 0x9FA5; ++unit) {
+            han += QChar(unit);
+            han += QLatin1Char(' ');
+        }
+        QSet<QString> set{QStringLiteral("lv"), QStringLiteral("nv"), QStringLiteral("lve"),
+                          QStringLiteral("nve")};
+        for (const QString &syllable : pinyinOf(han)) {
+            if (std::all_of(syllable.begin(), syllable.end(), [](QChar ch) {
+                    return ch >= QLatin1Char('a') && ch <= QLatin1Char('z');
+                }))
+                set.insert(syllable);
+        }
+        return set;
+    }();
+    return syllables;
+}
+
+// Whether a word is pinyin: syllables of Mandarin one after another.
+bool spelledInPinyin(const QString &word)
+{
+    std::vector<bool> reached(std::size_t(word.size() + 1), false);
+    reached[0] = true;
+    for (qsizetype end = 1; end <= word.size(); ++end) {
+        for (qsizetype size = 1; size <= 6 && size <= end && !reached[std::size_t(end)]; ++size)
+            reached[std::size_t(end)] = reached[std::size_t(end - size)] &&
+                                        pinyinSyllables().contains(word.mid(end - size, size));
+    }
+    return !word.isEmpty() && reached[std::size_t(word.size())];
+}
+
+// How many parts of a host name's first label (parted by dashes) are pinyin:
+// the brand of a Chinese company's domain mostly is.
+int pinyinParts(const QString &host)
+{
+    const QStringList parts = host.section(QLatin1Char('.'), 0, 0).split(QLatin1Char('-'));
+    return int(std::count_if(parts.begin(), parts.end(), spelledInPinyin));
+}
+
 // How a company's domain spells its Chinese name.
 enum class Spelling
 {
@@ -1117,6 +1213,7 @@ public:
         takePatterns();
         takeAgreedAddresses();
         takeWords();
+        takeEmailByName();
         dropMisreadBuilding();
         findCity();
         for (int f = 0; f < field::Count; ++f)
@@ -1205,7 +1302,7 @@ private:
     // A card's e-mail address mostly has the domain of its web address. Read
     // from two places, the same domain is no misreading: an unsure address
     // whose domain the other address has is taken. An at sign read as a
-    // letter (a, c, o), a digit or ".c" before the web address's domain is one
+    // letter (a, c, o, u), a digit or ".c" before the web address's domain is one
     // again.
     void takeAgreedAddresses()
     {
@@ -1225,7 +1322,7 @@ private:
         // parts; behind an e-mail label the at sign may be lost altogether.
         const QRegularExpression lostAt(
             QStringLiteral("(?<![A-Za-z0-9._-])([A-Za-z0-9][A-Za-z0-9._-]*?)(?<![.-])"
-                           "(?:([acoO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
+                           "(?:([acouO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
                 .arg(QRegularExpression::escape(host)),
             QRegularExpression::CaseInsensitiveOption);
         for (const Segment &segment : m_segments) {
@@ -1253,16 +1350,55 @@ private:
     }
 
     // An e-mail domain that differs from the web address's host in a letter
-    // or two is one of them misread: the one from the less sure line goes.
+    // or two is one of them misread: the one from the less sure line goes,
+    // unless the brand tells which is read right.
     void dropNearDomain()
     {
         const QString domain = value(field::E_Mail).section(QLatin1Char('@'), 1);
         const QString host = hostOf(value(field::WWW));
         if (domain.isEmpty() || host.isEmpty() || domain == host || editDistance(domain, host) > 2)
             return;
+        // Where one of them is pinyin in more of its parts (lanqing, where
+        // the other reads langing), it is the domain of both.
+        const int domainPinyin = pinyinParts(domain);
+        const int hostPinyin = pinyinParts(host);
+        QString &web = value(field::WWW);
+        const qsizetype hostAt = web.indexOf(host);
+        if (domainPinyin != hostPinyin && hostAt >= 0) {
+            if (domainPinyin > hostPinyin)
+                web.replace(hostAt, host.size(), domain);
+            else
+                value(field::E_Mail) =
+                    value(field::E_Mail).section(QLatin1Char('@'), 0, 0) + QLatin1Char('@') + host;
+            return;
+        }
         const bool webSurer = m_addressConfidence[std::size_t(field::WWW)] >
                               m_addressConfidence[std::size_t(field::E_Mail)];
         value(webSurer ? field::E_Mail : field::WWW).clear();
+    }
+
+    // Where an e-mail address whose first part may be misread is kept: the
+    // first from a fairly sure line.
+    QString *misreadEmail(const Segment &segment)
+    {
+        return fairlySure(segment) && m_misreadEmail.isEmpty() ? &m_misreadEmail : nullptr;
+    }
+
+    // An e-mail address whose first part may hold a misread letter or digit
+    // (renwl8@ for renw18@, hanmS0@ for hanm50@) is the one way of reading it
+    // that spells the card's name, as most addresses that carry a name do.
+    void takeEmailByName()
+    {
+        if (!value(field::E_Mail).isEmpty() || m_misreadEmail.isEmpty() ||
+            value(field::Name).isEmpty())
+            return;
+        QStringList spelling;
+        for (const QString &reading : userReadings(m_misreadEmail)) {
+            if (emailSpellsName(reading, value(field::Name)))
+                spelling.append(reading);
+        }
+        if (spelling.size() == 1)
+            put(field::E_Mail, addressCase(spelling.front()));
     }
 
     void takeLabelled()
@@ -1274,7 +1410,7 @@ private:
             case Kind::Ignore:
                 break;
             case Kind::Email:
-                putAddress(field::E_Mail, emailIn(text, true), segment);
+                putAddress(field::E_Mail, emailIn(text, true, misreadEmail(segment)), segment);
                 putAddress(field::WWW, webAfterEmail(text), segment);
                 break;
             case Kind::Web: {
@@ -1344,7 +1480,7 @@ private:
             if (segment.kind != Kind::None)
                 continue;
             QString text = segment.text;
-            putAddress(field::E_Mail, emailIn(text, false), segment);
+            putAddress(field::E_Mail, emailIn(text, false, misreadEmail(segment)), segment);
             text = removeMatches(emailPattern(), text);
             putAddress(field::WWW, firstMatch(webPattern(), text), segment);
             text = removeMatches(webPattern(), text);
@@ -1729,6 +1865,7 @@ private:
     std::vector<int> m_confidences;
     std::vector<QString> m_unsureChars; // of each line, as its readings left them
     CardValues m_unsure;                // e-mail and web addresses from unsure lines
+    QString m_misreadEmail;             // one whose first part may be misread
     // The confidence of the lines the e-mail and web addresses came from.
     std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;

@@ -225,6 +225,19 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a sign read into an e-mail address")
         << QStringList{"E-mail: zhangh]2@ningsheng.com", "Web: ningsheng.com"}
         << QStringList{"网址=ningsheng.com"};
+    QTest::newRow("a comma read into an e-mail address")
+        << QStringList{"E-mail: zhaoxue,juan@fengan.net"} << QStringList{};
+    QTest::newRow("an e-mail address unsure in an l, read as it spells the name")
+        << QStringList{"@40 王立子", "E: wangl44@dahai.net"}
+        << QStringList{"姓名=王立子", "E_mail=wangl44@dahai.net"};
+    QTest::newRow("an e-mail address with an l for a 1, read as it spells the name")
+        << QStringList{"@40 任伟建", "邮箱: renwl8@lanrui-print.net"}
+        << QStringList{"姓名=任伟建", "E_mail=renw18@lanrui-print.net"};
+    QTest::newRow("an e-mail address with a capital for a digit, read as it spells the name")
+        << QStringList{"@40 韩梦春", "hanmS0@shenglan.net"}
+        << QStringList{"姓名=韩梦春", "E_mail=hanm50@shenglan.net"};
+    QTest::newRow("an unsure e-mail address that does not spell the name")
+        << QStringList{"@40 王伟", "E: zhaol74@helu.cn"} << QStringList{"姓名=王伟"};
     QTest::newRow("the end of a company name cut apart is none")
         << QStringList{"@40 李明", "@50 责任公司", "@50 团有限公司", "技术总监"}
         << QStringList{"姓名=李明", "职务=技术总监"};
@@ -255,8 +268,14 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@20:80 E: fang.chen@kangding-vq.com", "@20:90 W: www.kangding-yq.com"}
         << QStringList{"网址=www.kangding-yq.com"};
     QTest::newRow("domains a letter apart, the e-mail address surer")
-        << QStringList{"@20:90 E: li@ruihe.com", "@20:80 W: www.ruibe.com"}
-        << QStringList{"E_mail=li@ruihe.com"};
+        << QStringList{"@20:90 E: li@ruihe-yq.com", "@20:80 W: www.ruihe-vq.com"}
+        << QStringList{"E_mail=li@ruihe-yq.com"};
+    QTest::newRow("domains a letter apart, the one in pinyin is both")
+        << QStringList{"@20:90 E: sales@langing.com", "@20:80 W: www.lanqing.com"}
+        << QStringList{"E_mail=sales@lanqing.com", "网址=www.lanqing.com"};
+    QTest::newRow("domains a letter apart, the web address's in pinyin")
+        << QStringList{"@20:80 E: sales@vuyuan-nm.com.cn", "@20:90 W: www.yuyuan-nm.com.cn"}
+        << QStringList{"E_mail=sales@yuyuan-nm.com.cn", "网址=www.yuyuan-nm.com.cn"};
     QTest::newRow("domains that differ more are no misreading")
         << QStringList{"E: fang.chen@163.com", "W: www.kangding-yq.com"}
         << QStringList{"网址=www.kangding-yq.com", "E_mail=fang.chen@163.com"};
@@ -337,6 +356,16 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an at sign read as c before the web address's domain")
         << QStringList{"@20:60 zhangh33clekang.com", "www.lekang.com"}
         << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an at sign read as u before the web address's domain")
+        << QStringList{"@20:60 zhangh33ulekang.com", "www.lekang.com"}
+        << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("a sign read before http://")
+        << QStringList{"sales@bojin-edu.com _http://www.bojin-edu.com"}
+        << QStringList{"E_mail=sales@bojin-edu.com", "网址=http://www.bojin-edu.com"};
+    QTest::newRow("a fax label misread right before its number")
+        << QStringList{"+86 551 3640 5018  传旺+86 551 6800 1308", "手札 139 0101 2345"}
+        << QStringList{"办公电话=0551-36405018", "传真=0551-68001308", "移动电话=13901012345",
+                       "城市=合肥"};
     QTest::newRow("a web address behind a misread label")
         << QStringList{"E: yuanh74@helu.cn", "页>  www helu.cn"}
         << QStringList{"网址=www.helu.cn", "E_mail=yuanh74@helu.cn"};
