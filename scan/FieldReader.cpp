@@ -1,10 +1,10 @@
 #include "FieldReader.h"
 
+#include "Pinyin.h"
 #include "TextSize.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -358,6 +358,11 @@ QString plainLine(const QString &text)
     static const QRegularExpression wwwDot(QStringLiteral(
         "\\b(?:[Ww]{3}|wew)(?:\\.\\s*|\\s*)(?=[A-Za-z0-9-]+\\.(?:com|cn|net|org)\\b)"));
     out.replace(wwwDot, QStringLiteral("www."));
+    // An e-mail address read together with the web address behind it
+    // (sales@ruihe.comwww.ruihe.com) is two.
+    static const QRegularExpression joined(
+        QStringLiteral("(?<=\\.com|\\.cn|\\.net|\\.org)(?=[Ww]{3,4}\\.|https?://)"));
+    out.replace(joined, QStringLiteral(" "));
     // "Www" is how recognition reads the "www" of a web address.
     static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
     out.replace(capitalWww, QStringLiteral("www."));
@@ -414,7 +419,7 @@ const QRegularExpression &webPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral("(?<![@A-Za-z0-9.-])(?:(?:https?://)(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}|"
-                       "(?i:www)\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})(?:/[\\w./?=&%#-]*)?"));
+                       "(?i:w{3,4})\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})(?:/[\\w./?=&%#-]*)?"));
     return pattern;
 }
 
@@ -430,11 +435,26 @@ const QRegularExpression &hostPattern()
 
 // An e-mail or web address with its host name in small letters, as host
 // names are the same in any case and recognition reads capitals into them.
+// The first part of an e-mail address in small letters but for a first
+// capital shaped as its small letter (Sales@, for sales@) is in small
+// letters: the size alone tells them apart, and recognition misjudges it. A www read
+// with a w too many is one.
 QString addressCase(const QString &address)
 {
+    static const QRegularExpression likeSmall(
+        QStringLiteral("^[CKOSUVWXZ](?=[a-z0-9._%+-]*[a-z])[a-z0-9._%+-]*$"));
+    static const QRegularExpression extraW(QStringLiteral("^(https?://)?w{4}\\."),
+                                           QRegularExpression::CaseInsensitiveOption);
     const qsizetype at = address.indexOf(QLatin1Char('@'));
-    if (at >= 0)
-        return address.left(at + 1) + address.mid(at + 1).toLower();
+    if (at >= 0) {
+        const QString user = address.left(at);
+        return (likeSmall.match(user).hasMatch() ? user.toLower() : user) +
+               address.mid(at).toLower();
+    }
+    if (extraW.match(address).hasMatch()) {
+        const qsizetype www = address.indexOf(QLatin1Char('.'));
+        return addressCase(address.left(www - 4) + QStringLiteral("www") + address.mid(www));
+    }
     const qsizetype scheme = address.indexOf(QStringLiteral("://"));
     const qsizetype path = address.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
     return path < 0 ? address.toLower() : address.left(path).toLower() + address.mid(path);
@@ -527,12 +547,14 @@ QString emailIn(const QString &text, bool labelled, QString *misread = nullptr)
 }
 
 // The ways of reading the first part of an e-mail address whose letters
-// and digits look alike in print (l and 1, S and 5), as a name's pinyin
-// with digits behind it: small letters, then digits, and no other signs
-// than dots, dashes and underscores between the letters.
+// and digits look alike in print (l and 1, S and 5, q and g, y and v), as a
+// name's pinyin with digits behind it: small letters, then digits, and no
+// other signs than dots, dashes and underscores between the letters.
 QStringList userReadings(const QString &address)
 {
     static const QHash<QChar, QChar> alike = {
+        {QLatin1Char('g'), QLatin1Char('q')}, {QLatin1Char('q'), QLatin1Char('g')},
+        {QLatin1Char('y'), QLatin1Char('v')}, {QLatin1Char('v'), QLatin1Char('y')},
         {QLatin1Char('l'), QLatin1Char('1')}, {QLatin1Char('1'), QLatin1Char('l')},
         {QLatin1Char('I'), QLatin1Char('1')}, {QLatin1Char('S'), QLatin1Char('5')},
         {QLatin1Char('B'), QLatin1Char('8')}, {QLatin1Char('O'), QLatin1Char('0')},
@@ -1019,39 +1041,22 @@ bool isPinyinSyllable(const QString &text)
     return syllable.match(text).hasMatch();
 }
 
-// The syllables of Mandarin as ICU spells its Chinese characters in pinyin
-// without tones. ICU's plain letters spell lü and nü as lu and nu; domains
-// write them lv and nv.
-const QSet<QString> &pinyinSyllables()
-{
-    static const QSet<QString> syllables = [] {
-        QString han;
-        for (char16_t unit = 0x4E00; unit <= 0x9FA5; ++unit) {
-            han += QChar(unit);
-            han += QLatin1Char(' ');
-        }
-        QSet<QString> set{QStringLiteral("lv"), QStringLiteral("nv"), QStringLiteral("lve"),
-                          QStringLiteral("nve")};
-        for (const QString &syllable : pinyinOf(han)) {
-            if (std::all_of(syllable.begin(), syllable.end(), [](QChar ch) {
-                    return ch >= QLatin1Char('a') && ch <= QLatin1Char('z');
-                }))
-                set.insert(syllable);
-        }
-        return set;
-    }();
-    return syllables;
-}
-
-// Whether a word is pinyin: syllables of Mandarin one after another.
+// Whether a word is pinyin: syllables of Mandarin one after another, as
+// Unihan reads Chinese characters. The syllables without a vowel (m, n, ng,
+// hm of interjections) count for none: most pairs of letters would be pinyin.
 bool spelledInPinyin(const QString &word)
 {
+    static const QRegularExpression vowel(QStringLiteral("[aeiouv]"));
+    const cardfind::Pinyin &pinyin = cardfind::Pinyin::instance();
     std::vector<bool> reached(std::size_t(word.size() + 1), false);
     reached[0] = true;
     for (qsizetype end = 1; end <= word.size(); ++end) {
-        for (qsizetype size = 1; size <= 6 && size <= end && !reached[std::size_t(end)]; ++size)
+        for (qsizetype size = 1; size <= 6 && size <= end && !reached[std::size_t(end)]; ++size) {
+            const QString syllable = word.mid(end - size, size);
             reached[std::size_t(end)] = reached[std::size_t(end - size)] &&
-                                        pinyinSyllables().contains(word.mid(end - size, size));
+                                        syllable.contains(vowel) &&
+                                        pinyin.syllableIndex(syllable.toStdString()) >= 0;
+        }
     }
     return !word.isEmpty() && reached[std::size_t(word.size())];
 }
@@ -1385,20 +1390,27 @@ private:
     }
 
     // An e-mail address whose first part may hold a misread letter or digit
-    // (renwl8@ for renw18@, hanmS0@ for hanm50@) is the one way of reading it
-    // that spells the card's name, as most addresses that carry a name do.
+    // (renwl8@ for renw18@, hanmS0@ for hanm50@), or one that does not spell
+    // the card's name as read (liugiang@ for 刘强), is the one way of reading
+    // it that spells the name, as most addresses that carry a name do.
     void takeEmailByName()
     {
-        if (!value(field::E_Mail).isEmpty() || m_misreadEmail.isEmpty() ||
-            value(field::Name).isEmpty())
+        const QString &name = value(field::Name);
+        QString &email = value(field::E_Mail);
+        const QString read = email.isEmpty() ? m_misreadEmail : email;
+        if (read.isEmpty() || name.isEmpty())
             return;
+        if (emailSpellsName(read, name)) {
+            email = addressCase(read);
+            return;
+        }
         QStringList spelling;
-        for (const QString &reading : userReadings(m_misreadEmail)) {
-            if (emailSpellsName(reading, value(field::Name)))
+        for (const QString &reading : userReadings(read)) {
+            if (emailSpellsName(reading, name))
                 spelling.append(reading);
         }
         if (spelling.size() == 1)
-            put(field::E_Mail, addressCase(spelling.front()));
+            email = addressCase(spelling.front());
     }
 
     void takeLabelled()
@@ -1895,6 +1907,22 @@ QString phoneText(const QString &text)
 {
     const std::vector<FoundNumber> numbers = findNumbers(plainLine(text));
     return numbers.empty() ? QString() : numberText(numbers.front().number);
+}
+
+bool holdsInvalidNumber(const QString &text)
+{
+    QString rest = plainLine(text);
+    const std::vector<FoundNumber> numbers = findNumbers(rest);
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+        rest.replace(it->start, it->end - it->start, QStringLiteral(" "));
+    static const QRegularExpression digits(QStringLiteral("[+(]?\\d[\\d\\s()-]*\\d"));
+    QRegularExpressionMatchIterator it = digits.globalMatch(rest);
+    while (it.hasNext()) {
+        const QString run = it.next().captured();
+        if (std::count_if(run.begin(), run.end(), [](QChar ch) { return ch.isDigit(); }) >= 7)
+            return true;
+    }
+    return false;
 }
 
 } // namespace scan

@@ -17,6 +17,8 @@ private slots:
     void phoneText();
     void isLabelOnly_data();
     void isLabelOnly();
+    void holdsInvalidNumber_data();
+    void holdsInvalidNumber();
 };
 
 namespace {
@@ -359,6 +361,16 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an at sign read as u before the web address's domain")
         << QStringList{"@20:60 zhangh33ulekang.com", "www.lekang.com"}
         << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an e-mail address read together with the web address behind it")
+        << QStringList{"E-mail zhenglinda@huiningbio.comWwww.huiningbio.com"}
+        << QStringList{"E_mail=zhenglinda@huiningbio.com", "网址=www.huiningbio.com"};
+    QTest::newRow("a first capital shaped as its small letter in an e-mail address")
+        << QStringList{"邮箱: Sales@huiyue.net", "E: Wang.Li2@leheng.com.cn",
+                       "Web: wwww.huiyue.net"}
+        << QStringList{"E_mail=sales@huiyue.net", "网址=www.huiyue.net"};
+    QTest::newRow("a g for a q in an e-mail address that spells the name")
+        << QStringList{"@40 刘强强", "E: liugiangqiang@zhijinwl.cn"}
+        << QStringList{"姓名=刘强强", "E_mail=liuqiangqiang@zhijinwl.cn"};
     QTest::newRow("a sign read before http://")
         << QStringList{"sales@bojin-edu.com _http://www.bojin-edu.com"}
         << QStringList{"E_mail=sales@bojin-edu.com", "网址=http://www.bojin-edu.com"};
@@ -479,6 +491,27 @@ void TestFields::isLabelOnly()
     QFETCH(QString, text);
     QFETCH(bool, label);
     QCOMPARE(scan::isLabelOnly(text), label);
+}
+
+void TestFields::holdsInvalidNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("invalid");
+
+    QTest::newRow("valid numbers") << "T: 027-44961444  M: 186 5306 2831" << false;
+    QTest::newRow("a digit read twice") << "T: (0769) 35205 0705" << true;
+    QTest::newRow("a digit read into the area code") << "Fax: 03871-25081419" << true;
+    QTest::newRow("a valid number beside an invalid one")
+        << "+86-532-52653658  +86 188 84385 0017" << true;
+    QTest::newRow("a mobile number a digit short") << "M: 139 0101 234" << true;
+    QTest::newRow("short numbers of an address") << "Room 1120, No. 622, 310012" << false;
+}
+
+void TestFields::holdsInvalidNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, invalid);
+    QCOMPARE(scan::holdsInvalidNumber(text), invalid);
 }
 
 QTEST_GUILESS_MAIN(TestFields)
