@@ -1217,6 +1217,7 @@ public:
         takeLabelled();
         takePatterns();
         takeAgreedAddresses();
+        takeWebWithoutEnd();
         takeWords();
         takeEmailByName();
         dropMisreadBuilding();
@@ -1349,6 +1350,30 @@ private:
                  match.capturedLength(3) > 0) &&
                 !misreadUser(email)) {
                 put(field::E_Mail, email);
+                return;
+            }
+        }
+    }
+
+    // A web address read without its top-level domain (www.shengmen. for
+    // www.shengmen.cn) has the e-mail address's domain, where that is the
+    // same but for its end.
+    void takeWebWithoutEnd()
+    {
+        const QString domain = value(field::E_Mail).section(QLatin1Char('@'), 1);
+        const qsizetype dot = domain.indexOf(QLatin1Char('.'));
+        if (!value(field::WWW).isEmpty() || dot <= 0)
+            return;
+        const QRegularExpression cut(
+            QStringLiteral("(?<![A-Za-z0-9.@-])((?:https?://)?www\\.)%1\\.?(?![A-Za-z0-9-])")
+                .arg(QRegularExpression::escape(domain.left(dot))),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const Segment &segment : m_segments) {
+            if (segment.kind != Kind::Web && segment.kind != Kind::None)
+                continue;
+            const QRegularExpressionMatch match = cut.match(segment.read);
+            if (match.hasMatch() && fairlySure(segment)) {
+                put(field::WWW, match.captured(1).toLower() + domain);
                 return;
             }
         }

@@ -371,6 +371,12 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a g for a q in an e-mail address that spells the name")
         << QStringList{"@40 刘强强", "E: liugiangqiang@zhijinwl.cn"}
         << QStringList{"姓名=刘强强", "E_mail=liuqiangqiang@zhijinwl.cn"};
+    QTest::newRow("a web address read without its end, the e-mail address's domain")
+        << QStringList{"E: jian.zhou@shengmen.cn W: www.shengmen.", "W: www.shengmen"}
+        << QStringList{"E_mail=jian.zhou@shengmen.cn", "网址=www.shengmen.cn"};
+    QTest::newRow("a web address without its end and another host")
+        << QStringList{"E: jian.zhou@shengmen.cn", "W: www.shengmenx"}
+        << QStringList{"E_mail=jian.zhou@shengmen.cn"};
     QTest::newRow("a sign read before http://")
         << QStringList{"sales@bojin-edu.com _http://www.bojin-edu.com"}
         << QStringList{"E_mail=sales@bojin-edu.com", "网址=http://www.bojin-edu.com"};
