@@ -358,6 +358,11 @@ QString plainLine(const QString &text)
     static const QRegularExpression wwwDot(QStringLiteral(
         "\\b(?:[Ww]{3}|wew)(?:\\.\\s*|\\s*)(?=[A-Za-z0-9-]+\\.(?:com|cn|net|org)\\b)"));
     out.replace(wwwDot, QStringLiteral("www."));
+    // An e-mail label read together with the address behind it
+    // (E-mailsales@ruihe.com).
+    static const QRegularExpression gluedLabel(
+        QStringLiteral("\\b((?i:e-mail)|Email)(?=[a-z0-9][A-Za-z0-9._-]*@)"));
+    out.replace(gluedLabel, QStringLiteral("\\1: "));
     // An e-mail address read together with the web address behind it
     // (sales@ruihe.comwww.ruihe.com) is two.
     static const QRegularExpression joined(
@@ -987,6 +992,27 @@ QStringList pinyinOf(const QString &text)
         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// Whether an e-mail address is made of a name in Latin letters, as most are
+// that carry one: lipingzhong, zhongliping, zhongl83 or liping.zhong for
+// Liping Zhong, the family name first or last.
+bool emailSpellsLatinName(const QString &email, const QString &name)
+{
+    static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
+    QString user = email.section(QLatin1Char('@'), 0, 0).toLower();
+    user.remove(notLetters);
+    const QStringList words = name.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (user.isEmpty() || words.size() != 2)
+        return false;
+    for (int family = 0; family < 2; ++family) {
+        const QString &last = words.at(family);
+        const QString &given = words.at(1 - family);
+        if (user == last + given || user == given + last || user == last + given.front() ||
+            user == given.front() + last)
+            return true;
+    }
+    return false;
+}
+
 // Whether an e-mail address is made of a Chinese name's pinyin, as most are
 // that carry a name: caisijia, sijia.cai, caisj, cais88 for 蔡思嘉.
 bool emailSpellsName(const QString &email, const QString &name)
@@ -1255,9 +1281,16 @@ private:
             value(f) = trimmed;
     }
 
-    void putPhones(Kind kind, const QString &text)
+    // The phone numbers of a text by the kind its label names. A number with
+    // a dot among its digits (023 66.18 3815) from a line recognition is
+    // unsure of has a digit misread as the dot or beside it.
+    void putPhones(Kind kind, const QString &text, const Segment &segment)
     {
+        static const QRegularExpression dotInside(QStringLiteral("\\d\\.\\d"));
         for (const FoundNumber &found : findNumbers(text)) {
+            if (!fairlySure(segment) &&
+                dotInside.match(text.mid(found.start, found.end - found.start)).hasMatch())
+                continue;
             const QString number = numberText(found.number);
             switch (kind) {
             case Kind::Office:
@@ -1425,13 +1458,17 @@ private:
         const QString read = email.isEmpty() ? m_misreadEmail : email;
         if (read.isEmpty() || name.isEmpty())
             return;
-        if (emailSpellsName(read, name)) {
+        const auto spells = [&name](const QString &address) {
+            return hanCount(name) > 0 ? emailSpellsName(address, name)
+                                      : emailSpellsLatinName(address, name);
+        };
+        if (spells(read)) {
             email = addressCase(read);
             return;
         }
         QStringList spelling;
         for (const QString &reading : userReadings(read)) {
-            if (emailSpellsName(reading, name))
+            if (spells(reading))
                 spelling.append(reading);
         }
         if (spelling.size() == 1)
@@ -1480,7 +1517,7 @@ private:
                 put(field::Job, text);
                 break;
             default:
-                putPhones(segment.kind, text);
+                putPhones(segment.kind, text, segment);
                 break;
             }
         }
@@ -1530,7 +1567,7 @@ private:
             if (!looksLikeAddress(text) || !m_chinese) {
                 const std::vector<FoundNumber> numbers = findNumbers(text);
                 if (!numbers.empty()) {
-                    putPhones(Kind::None, text);
+                    putPhones(Kind::None, text, segment);
                     for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
                         text.replace(it->start, it->end - it->start, QStringLiteral(" "));
                 }

@@ -238,6 +238,12 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an e-mail address with a capital for a digit, read as it spells the name")
         << QStringList{"@40 韩梦春", "hanmS0@shenglan.net"}
         << QStringList{"姓名=韩梦春", "E_mail=hanm50@shenglan.net"};
+    QTest::newRow("an e-mail address unsure in an l, read as it spells a Latin name")
+        << QStringList{"@40 Liping Zhong", "E-mail zhongl83@yuanchang.com.cn"}
+        << QStringList{"姓名=Liping Zhong", "E_mail=zhongl83@yuanchang.com.cn"};
+    QTest::newRow("an e-mail label read together with the address")
+        << QStringList{"E-mailsales@chenyueauto.cn www.chenyueauto.cn"}
+        << QStringList{"E_mail=sales@chenyueauto.cn", "网址=www.chenyueauto.cn"};
     QTest::newRow("an unsure e-mail address that does not spell the name")
         << QStringList{"@40 王伟", "E: zhaol74@helu.cn"} << QStringList{"姓名=王伟"};
     QTest::newRow("the end of a company name cut apart is none")
@@ -380,6 +386,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a sign read before http://")
         << QStringList{"sales@bojin-edu.com _http://www.bojin-edu.com"}
         << QStringList{"E_mail=sales@bojin-edu.com", "网址=http://www.bojin-edu.com"};
+    QTest::newRow("a dot among the digits of a number on an unsure line")
+        << QStringList{"@20:60 传真 : 023 66.18 3815", "@20:90 电话: 023.2206.7091"}
+        << QStringList{"办公电话=023-22067091", "城市=重庆"};
     QTest::newRow("a fax label misread right before its number")
         << QStringList{"+86 551 3640 5018  传旺+86 551 6800 1308", "手札 139 0101 2345"}
         << QStringList{"办公电话=0551-36405018", "传真=0551-68001308", "移动电话=13901012345",
