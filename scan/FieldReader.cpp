@@ -516,8 +516,13 @@ bool misreadUser(const QString &address)
     // renw18@) is a 1 as often as not.
     static const QRegularExpression elBeforeDigit(
         QStringLiteral("(?<=[A-Za-z])l(?=\\d[A-Za-z0-9._-]*@)"));
+    // A capital shaped as a digit right behind a small letter, before the at
+    // sign or a digit (litsO@ for lit50@), is a misread digit; a part of
+    // the first part made of ones only (11.li@) holds misread letters.
+    static const QRegularExpression digitShaped(
+        QStringLiteral("(?<=[a-z])[OSZBI](?=\\d|@)|(?:^|[._-])1+(?=[._-][A-Za-z0-9._-]*@)"));
     return capitalByDigit.match(address).hasMatch() || oneForEl.match(address).hasMatch() ||
-           elBeforeDigit.match(address).hasMatch();
+           elBeforeDigit.match(address).hasMatch() || digitShaped.match(address).hasMatch();
 }
 
 // The e-mail address in a text. Recognition may read a gap into its first

@@ -227,6 +227,8 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a sign read into an e-mail address")
         << QStringList{"E-mail: zhangh]2@ningsheng.com", "Web: ningsheng.com"}
         << QStringList{"网址=ningsheng.com"};
+    QTest::newRow("a capital for a digit at the end, a part of ones in an e-mail address")
+        << QStringList{"litsO@lele-nm.com", "E: 11.li@shengtongbio.com"} << QStringList{};
     QTest::newRow("a comma read into an e-mail address")
         << QStringList{"E-mail: zhaoxue,juan@fengan.net"} << QStringList{};
     QTest::newRow("an e-mail address unsure in an l, read as it spells the name")
