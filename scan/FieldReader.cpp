@@ -332,7 +332,7 @@ QString plainLine(const QString &text)
     }
     // Recognition sets the dots and the at sign of addresses apart at times.
     static const QRegularExpression looseAddress(QStringLiteral(
-        "(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
+        "(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\s*\\.\\s*(?=[A-Za-z0-9])|"
         "\\s+\\.(?=(?:com|cn|net|org)\\b)|(?<=[A-Za-z0-9])\\.\\s+(?=(?:com|cn|net|org)\\b)|"
         "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
     QString out;
@@ -1383,7 +1383,13 @@ private:
             if (segment.kind == Kind::Email ? !before.trimmed().isEmpty()
                                             : wordBefore.match(before).hasMatch())
                 continue;
-            const QString email = match.captured(1) + QLatin1Char('@') + host;
+            // A capital behind small letters where the at sign was lost
+            // (yangpengyanG) is the at sign misread.
+            static const QRegularExpression capitalAt(QStringLiteral("(?<=[a-z])[A-Z]$"));
+            QString user = match.captured(1);
+            if (match.capturedLength(2) == 0 && match.capturedLength(3) == 0)
+                user.remove(capitalAt);
+            const QString email = user + QLatin1Char('@') + host;
             if ((segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
                  match.capturedLength(3) > 0) &&
                 !misreadUser(email)) {
@@ -1461,12 +1467,16 @@ private:
         const QString &name = value(field::Name);
         QString &email = value(field::E_Mail);
         const QString read = email.isEmpty() ? m_misreadEmail : email;
-        if (read.isEmpty() || name.isEmpty())
+        if (name.isEmpty())
             return;
         const auto spells = [&name](const QString &address) {
             return hanCount(name) > 0 ? emailSpellsName(address, name)
                                       : emailSpellsLatinName(address, name);
         };
+        if (read.isEmpty()) {
+            put(field::E_Mail, emailWithMisreadAt(spells));
+            return;
+        }
         if (spells(read)) {
             email = addressCase(read);
             return;
@@ -1478,6 +1488,31 @@ private:
         }
         if (spelling.size() == 1)
             email = addressCase(spelling.front());
+    }
+
+    // An address behind an e-mail label whose at sign was read as a letter
+    // (yangpengyanGliantianmed.cn): the one place for it where the part
+    // before spells the name and a host name in small letters follows.
+    template <typename Spells> QString emailWithMisreadAt(const Spells &spells) const
+    {
+        static const QRegularExpression host(
+            QStringLiteral("^[a-z0-9-]+(?:\\.[a-z0-9-]+)*\\.(?:com|cn|net|org)$"));
+        static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9._-]+$"));
+        for (const Segment &segment : m_segments) {
+            const QString text = segment.text.trimmed();
+            if (segment.kind != Kind::Email || !fairlySure(segment) ||
+                text.contains(QLatin1Char('@')) || !word.match(text).hasMatch())
+                continue;
+            QStringList found;
+            for (qsizetype at = 1; at + 1 < text.size(); ++at) {
+                const QString address = text.left(at) + QLatin1Char('@') + text.mid(at + 1);
+                if (host.match(text.mid(at + 1)).hasMatch() && spells(address))
+                    found.append(address);
+            }
+            if (found.size() == 1)
+                return addressCase(found.front());
+        }
+        return QString();
     }
 
     void takeLabelled()

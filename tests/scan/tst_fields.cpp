@@ -229,6 +229,14 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"网址=ningsheng.com"};
     QTest::newRow("a capital for a digit at the end, a part of ones in an e-mail address")
         << QStringList{"litsO@lele-nm.com", "E: 11.li@shengtongbio.com"} << QStringList{};
+    QTest::newRow("an at sign read as a letter, placed by the name the address spells")
+        << QStringList{"@40 杨鹏艳", "技术总监", "手机：187-3123-6598",
+                       "邮箱: yangpengyanGliantianmed.cn", "网址，www .daxing.com.cn"}
+        << QStringList{"姓名=杨鹏艳", "职务=技术总监", "移动电话=18731236598",
+                       "E_mail=yangpengyan@liantianmed.cn", "网址=www.daxing.com.cn"};
+    QTest::newRow("an at sign read as a letter, an address that spells no name")
+        << QStringList{"@40 王伟", "技术总监", "手机：187-3123-6598", "邮箱: salesGliantianmed.cn"}
+        << QStringList{"姓名=王伟", "职务=技术总监", "移动电话=18731236598"};
     QTest::newRow("a comma read into an e-mail address")
         << QStringList{"E-mail: zhaoxue,juan@fengan.net"} << QStringList{};
     QTest::newRow("an e-mail address unsure in an l, read as it spells the name")
@@ -306,6 +314,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an at sign read as .c, a web address is no e-mail address")
         << QStringList{"@20:69 zhangh33.c lekang.com", "@20:80 www. lekang.com"}
         << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an at sign read as a capital before the web address's domain")
+        << QStringList{"W: www.zhijin.cn", "E: yangpengyanGzhijin.cn"}
+        << QStringList{"网址=www.zhijin.cn", "E_mail=yangpengyan@zhijin.cn"};
     QTest::newRow("an at sign lost behind an e-mail label only")
         << QStringList{"info zhijin.cn", "W: www.zhijin.cn", "E: liuqiangzhijin.cn"}
         << QStringList{"网址=www.zhijin.cn", "E_mail=liuqiang@zhijin.cn"};
