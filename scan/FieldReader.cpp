@@ -413,10 +413,13 @@ QString trimSeparators(const QString &text)
     return out;
 }
 
+// An e-mail address, its top-level domain whole: one read with a digit in it
+// (.co1) is none.
 const QRegularExpression &emailPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "[A-Za-z0-9][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"));
+        "[A-Za-z0-9][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"
+        "(?![A-Za-z0-9])"));
     return pattern;
 }
 
@@ -424,16 +427,19 @@ const QRegularExpression &webPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral("(?<![@A-Za-z0-9.-])(?:(?:https?://)(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}|"
-                       "(?i:w{3,4})\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})(?:/[\\w./?=&%#-]*)?"));
+                       "(?i:w{3,4})\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})"
+                       "(?![A-Za-z0-9-]|\\.[A-Za-z0-9])(?:/[\\w./?=&%#-]*)?"));
     return pattern;
 }
 
 // A web address written without www or http: a host name whose last part is a
-// usual top-level domain. Taken only behind a web label.
+// usual top-level domain (and whose first is none: com.cn is the end of a
+// host). Taken only behind a web label.
 const QRegularExpression &hostPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(?<![@\\w.-])(?:[A-Za-z0-9-]+\\.)+(?:com|cn|net|org|edu|gov|info|biz|cc|"
+        QStringLiteral("(?<![@\\w.-])(?!(?:com|net|org)\\.)(?:[A-Za-z0-9-]+\\.)+(?:com|cn|net|org|"
+                       "edu|gov|info|biz|cc|"
                        "top|tech|io|hk|tw)(?:/[\\w./?=&%#-]*)?(?![\\w@])"));
     return pattern;
 }
@@ -1100,6 +1106,39 @@ int pinyinParts(const QString &host)
     return int(std::count_if(parts.begin(), parts.end(), spelledInPinyin));
 }
 
+// A host name whose first label has a part that is no pinyin but would be
+// with one g read for a q, or a v for a y, or the other way round (xingging
+// for xingqing): that part with the letter swapped, where one swap does it.
+QString hostInPinyin(const QString &host)
+{
+    static const QHash<QChar, QChar> alike = {
+        {QLatin1Char('g'), QLatin1Char('q')},
+        {QLatin1Char('q'), QLatin1Char('g')},
+        {QLatin1Char('v'), QLatin1Char('y')},
+        {QLatin1Char('y'), QLatin1Char('v')},
+    };
+    const qsizetype labelEnd = host.indexOf(QLatin1Char('.'));
+    if (labelEnd <= 0)
+        return host;
+    QStringList parts = host.left(labelEnd).split(QLatin1Char('-'));
+    for (QString &part : parts) {
+        if (part.size() < 4 || spelledInPinyin(part))
+            continue;
+        QStringList swapped;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (!alike.contains(part.at(i)))
+                continue;
+            QString other = part;
+            other[i] = alike.value(part.at(i));
+            if (spelledInPinyin(other))
+                swapped.append(other);
+        }
+        if (swapped.size() == 1)
+            part = swapped.front();
+    }
+    return parts.join(QLatin1Char('-')) + host.mid(labelEnd);
+}
+
 // How a company's domain spells its Chinese name.
 enum class Spelling
 {
@@ -1249,6 +1288,7 @@ public:
         takePatterns();
         takeAgreedAddresses();
         takeWebWithoutEnd();
+        takeHostsInPinyin();
         takeWords();
         takeEmailByName();
         dropMisreadBuilding();
@@ -1397,6 +1437,22 @@ private:
                 return;
             }
         }
+    }
+
+    // A company's domain is mostly its brand in pinyin: a letter that keeps
+    // the e-mail domain or the web host from being pinyin, where swapping it
+    // for its look-alike makes it so, is that look-alike misread.
+    void takeHostsInPinyin()
+    {
+        QString &email = value(field::E_Mail);
+        const qsizetype at = email.indexOf(QLatin1Char('@'));
+        if (at > 0)
+            email = email.left(at + 1) + hostInPinyin(email.mid(at + 1));
+        QString &web = value(field::WWW);
+        const QString host = hostOf(web);
+        const qsizetype hostAt = web.indexOf(host);
+        if (!host.isEmpty() && hostAt >= 0)
+            web.replace(hostAt, host.size(), hostInPinyin(host));
     }
 
     // A web address read without its top-level domain (www.shengmen. for

@@ -294,6 +294,17 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("domains a letter apart, the web address's in pinyin")
         << QStringList{"@20:80 E: sales@vuyuan-nm.com.cn", "@20:90 W: www.yuyuan-nm.com.cn"}
         << QStringList{"E_mail=sales@yuyuan-nm.com.cn", "网址=www.yuyuan-nm.com.cn"};
+    QTest::newRow("a g for a q that keeps the domain from being pinyin")
+        << QStringList{"Email: zhangchunzi@xingging.com.cn", "W: www.vuyuan-nm.com", "@40 张春子"}
+        << QStringList{"E_mail=zhangchunzi@xingqing.com.cn", "网址=www.yuyuan-nm.com",
+                       "姓名=张春子"};
+    QTest::newRow("a domain that is no pinyin either way stays")
+        << QStringList{"Email: sales@energy-trade.com", "W: www.google.com"}
+        << QStringList{"E_mail=sales@energy-trade.com", "网址=www.google.com"};
+    QTest::newRow("a top-level domain read with a digit, the end of a host alone")
+        << QStringList{"E: lingsi.cui@lechuang-trade.co1", ".com.cn Web: www.",
+                       "sales@rongchennet.com_http://www.rongchennet.c"}
+        << QStringList{"E_mail=sales@rongchennet.com", "网址=http://www.rongchennet.com"};
     QTest::newRow("domains that differ more are no misreading")
         << QStringList{"E: fang.chen@163.com", "W: www.kangding-yq.com"}
         << QStringList{"网址=www.kangding-yq.com", "E_mail=fang.chen@163.com"};
