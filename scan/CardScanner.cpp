@@ -745,7 +745,10 @@ bool looksLikeAddress(const QString &text)
 
 // A part of the picture read again on its own as one line of Latin letters,
 // scaled so that the line is height pixels high. Light letters on a dark band
-// are turned dark on light first.
+// are turned dark on light first (judged with a margin of half a line around
+// them). The English model reads the grey with its background evened out and
+// nothing thresholded: a threshold breaks the ring of a small blurred at sign
+// and the tail of a y, which then reads as a v.
 std::optional<TextLine> rereadLatinPart(tesseract::TessBaseAPI &latin, PIX *fine, const QRect &box,
                                         float height)
 {
