@@ -843,7 +843,10 @@ bool looksLikeAddress(const QString &text)
 
 // A part of the picture read again on its own as one line of Latin letters,
 // scaled so that the line is height pixels high. Light letters on a dark band
-// are turned dark on light first.
+// are turned dark on light first (judged with a margin of half a line around
+// them). The English model reads the grey with its background evened out and
+// nothing thresholded: a threshold breaks the ring of a small blurred at sign
+// and the tail of a y, which then reads as a v.
 std::optional<TextLine> rereadLatinPart(tesseract::TessBaseAPI &latin, PIX *fine, const QRect &box,
                                         float height)
 {
@@ -865,7 +868,25 @@ std::optional<TextLine> rereadLatinPart(tesseract::TessBaseAPI &latin, PIX *fine
     const QRect inner(std::max(0, box.left() - left), std::max(0, box.top() - top), box.width(),
                       box.height());
     const float factor = std::clamp(height / float(std::max(1, box.height())), 0.5F, 4.0F);
-    return rereadLine(latin, crop.get(), inner, factor);
+    const int edge = box.height() / 4;
+    std::unique_ptr<BOX, void (*)(BOX *)> lineClip(
+        boxCreate(inner.left() - edge, inner.top() - edge, inner.width() + 2 * edge,
+                  inner.height() + 2 * edge),
+        [](BOX *b) { boxDestroy(&b); });
+    Pix line(pixClipRectangle(crop.get(), lineClip.get(), nullptr));
+    Pix scaled(line ? pixScale(line.get(), factor, factor) : nullptr);
+    Pix even(scaled ? pixBackgroundNormSimple(scaled.get(), nullptr, nullptr) : nullptr);
+    if (!even)
+        return std::nullopt;
+    latin.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    latin.SetImage(even.get());
+    std::vector<TextLine> lines;
+    if (latin.Recognize(nullptr) == 0)
+        lines = readLines(latin);
+    latin.Clear();
+    if (lines.size() != 1)
+        return std::nullopt;
+    return lines.front();
 }
 
 // One reading of a part of a line from the reading so far and up to two more
@@ -952,6 +973,24 @@ void rereadAddresses(tesseract::TessBaseAPI &latin, PIX *fine, float scale,
             confidence = std::min(confidence, voted.confidence);
         }
         line.confidence = confidence;
+    }
+}
+
+// A line of Latin letters and digits that holds digits as many as a phone
+// number's but no valid number (a digit read twice, a stroke read as a 1) is
+// read again from the picture before it was scaled down, and voted on as an
+// address is. The vote is taken only where it makes valid numbers of them.
+void rereadNumbers(tesseract::TessBaseAPI &latin, PIX *fine, float scale,
+                   std::vector<TextLine> &lines)
+{
+    for (TextLine &line : lines) {
+        if (hasHan(line.text) || !holdsInvalidNumber(line.text))
+            continue;
+        const TextLine voted = votedAddress(latin, fine, scale, line.box, line, true);
+        if (holdsInvalidNumber(voted.text))
+            continue;
+        line.text = voted.text;
+        line.confidence = voted.confidence;
     }
 }
 
@@ -1138,8 +1177,10 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
     rereadLines(ocr, m_engines->latinReady ? &m_engines->latin : nullptr,
                 m_engines->hanReady ? &m_engines->han : nullptr, grey.get(), binary.get(), runs,
                 result.lines);
-    if (m_engines->latinReady)
+    if (m_engines->latinReady) {
         rereadAddresses(m_engines->latin, fine.get(), scale, runs, result.lines);
+        rereadNumbers(m_engines->latin, fine.get(), scale, result.lines);
+    }
     fine.reset();
     if (!report(97))
         return result;

@@ -1,5 +1,6 @@
 #include "FieldReader.h"
 
+#include "Pinyin.h"
 #include "TextSize.h"
 
 #include <QHash>
@@ -212,14 +213,17 @@ public:
         // A label ends in a colon (which recognition may read as a
         // semicolon); a phone label may also stand right before its number,
         // and a Chinese label at the start of a line right before its value.
-        // Single Latin letters count only in upper case.
+        // Single Latin letters count only in upper case. A phone label with
+        // one character misread (传旺 for 传真) may stand right before its
+        // number too.
         const QString pattern =
             QStringLiteral("(?<cj>%1)\\s*[:：;；∶︰]\\s*"
                            "|(?<![A-Za-z])(?<lt>(?i:%2)|[TPMCFHEWA])\\.?\\s*[:：;；∶︰]\\s*"
                            "|(?<cjp>%3)\\s*(?=[+(\\d])"
                            "|(?<![A-Za-z])(?<ltp>(?i:%4)|[TPMCFH])\\.?\\s*(?=[+(\\d])"
                            "|^(?<cjs>%5)\\s*"
-                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；∶︰]\\s*")
+                           "|(?<fz>[电传手邮网地]\\S|\\S[话真机箱址])\\s*[:：;；∶︰]\\s*"
+                           "|(?<fzp>[电传手]\\S|\\S[话真机])\\s*(?=[+(\\d])")
                 .arg(alternation(chinese), alternation(latinWords), alternation(chinesePhone),
                      alternation(latinPhone), alternation(chineseWords));
         m_pattern.setPattern(pattern);
@@ -243,8 +247,12 @@ public:
                 if (match.hasCaptured(QLatin1String(group)))
                     word = match.captured(QLatin1String(group));
             }
-            const Kind kind =
-                word.isEmpty() ? misreadKind(match.captured(QStringLiteral("fz"))) : kindOf(word);
+            Kind kind = kindOf(word);
+            if (word.isEmpty() && match.hasCaptured(QLatin1String("fz")))
+                kind = misreadKind(match.captured(QStringLiteral("fz")));
+            if (word.isEmpty() && match.hasCaptured(QLatin1String("fzp")) &&
+                isPhoneKind(misreadKind(match.captured(QStringLiteral("fzp")))))
+                kind = misreadKind(match.captured(QStringLiteral("fzp")));
             if (kind != Kind::None)
                 found.push_back({match.capturedStart(), match.capturedEnd(), kind});
         }
@@ -324,7 +332,7 @@ QString plainLine(const QString &text)
     }
     // Recognition sets the dots and the at sign of addresses apart at times.
     static const QRegularExpression looseAddress(QStringLiteral(
-        "(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\.\\s+|"
+        "(?<=[A-Za-z0-9])\\s*@\\s*(?=[A-Za-z0-9])|(?<=\\b[Ww]{3})\\s*\\.\\s*(?=[A-Za-z0-9])|"
         "\\s+\\.(?=(?:com|cn|net|org)\\b)|(?<=[A-Za-z0-9])\\.\\s+(?=(?:com|cn|net|org)\\b)|"
         "(?<=[A-Za-z0-9])\\s*\\.\\s*(?=[A-Za-z0-9][A-Za-z0-9._-]*\\s*@)"));
     QString out;
@@ -350,6 +358,16 @@ QString plainLine(const QString &text)
     static const QRegularExpression wwwDot(QStringLiteral(
         "\\b(?:[Ww]{3}|wew)(?:\\.\\s*|\\s*)(?=[A-Za-z0-9-]+\\.(?:com|cn|net|org)\\b)"));
     out.replace(wwwDot, QStringLiteral("www."));
+    // An e-mail label read together with the address behind it
+    // (E-mailsales@ruihe.com).
+    static const QRegularExpression gluedLabel(
+        QStringLiteral("\\b((?i:e-mail)|Email)(?=[a-z0-9][A-Za-z0-9._-]*@)"));
+    out.replace(gluedLabel, QStringLiteral("\\1: "));
+    // An e-mail address read together with the web address behind it
+    // (sales@ruihe.comwww.ruihe.com) is two.
+    static const QRegularExpression joined(
+        QStringLiteral("(?<=\\.com|\\.cn|\\.net|\\.org)(?=[Ww]{3,4}\\.|https?://)"));
+    out.replace(joined, QStringLiteral(" "));
     // "Www" is how recognition reads the "www" of a web address.
     static const QRegularExpression capitalWww(QStringLiteral("\\bWww\\."));
     out.replace(capitalWww, QStringLiteral("www."));
@@ -395,38 +413,59 @@ QString trimSeparators(const QString &text)
     return out;
 }
 
+// An e-mail address, its top-level domain whole: one read with a digit in it
+// (.co1) is none.
 const QRegularExpression &emailPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        "[A-Za-z0-9][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"));
+        "[A-Za-z0-9][A-Za-z0-9._%+-]*@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,}"
+        "(?![A-Za-z0-9])"));
     return pattern;
 }
 
 const QRegularExpression &webPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(?<![@\\w.-])(?:(?:https?://)(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}|"
-                       "(?i:www)\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})(?:/[\\w./?=&%#-]*)?"));
+        QStringLiteral("(?<![@A-Za-z0-9.-])(?:(?:https?://)(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,}|"
+                       "(?i:w{3,4})\\.(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})"
+                       "(?![A-Za-z0-9-]|\\.[A-Za-z0-9])(?:/[\\w./?=&%#-]*)?"));
     return pattern;
 }
 
 // A web address written without www or http: a host name whose last part is a
-// usual top-level domain. Taken only behind a web label.
+// usual top-level domain (and whose first is none: com.cn is the end of a
+// host). Taken only behind a web label.
 const QRegularExpression &hostPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("(?<![@\\w.-])(?:[A-Za-z0-9-]+\\.)+(?:com|cn|net|org|edu|gov|info|biz|cc|"
+        QStringLiteral("(?<![@\\w.-])(?!(?:com|net|org)\\.)(?:[A-Za-z0-9-]+\\.)+(?:com|cn|net|org|"
+                       "edu|gov|info|biz|cc|"
                        "top|tech|io|hk|tw)(?:/[\\w./?=&%#-]*)?(?![\\w@])"));
     return pattern;
 }
 
 // An e-mail or web address with its host name in small letters, as host
 // names are the same in any case and recognition reads capitals into them.
+// The first part of an e-mail address in small letters but for a first
+// capital shaped as its small letter (Sales@, for sales@) is in small
+// letters: the size alone tells them apart, and recognition misjudges it. A www read
+// with a w too many is one.
 QString addressCase(const QString &address)
 {
+    static const QRegularExpression likeSmall(
+        QStringLiteral("^[CKOSUVWXZ](?=[a-z0-9._%+-]*[a-z])[a-z0-9._%+-]*$"));
+    static const QRegularExpression extraW(QStringLiteral("^(https?://)?w{4}\\."),
+                                           QRegularExpression::CaseInsensitiveOption);
     const qsizetype at = address.indexOf(QLatin1Char('@'));
-    if (at >= 0)
-        return address.left(at + 1) + address.mid(at + 1).toLower();
+    if (at >= 0) {
+        const QString user = address.left(at);
+        return (likeSmall.match(user).hasMatch() ? user.toLower() : user) +
+               address.mid(at).toLower();
+    }
+    if (extraW.match(address).hasMatch()) {
+        const qsizetype www = address.indexOf(QLatin1Char('.'));
+        return addressCase(address.left(www - 4) + QStringLiteral("www") + address.mid(www));
+    }
     const qsizetype scheme = address.indexOf(QStringLiteral("://"));
     const qsizetype path = address.indexOf(QLatin1Char('/'), scheme < 0 ? 0 : scheme + 3);
     return path < 0 ? address.toLower() : address.left(path).toLower() + address.mid(path);
@@ -483,23 +522,36 @@ bool misreadUser(const QString &address)
     // renw18@) is a 1 as often as not.
     static const QRegularExpression elBeforeDigit(
         QStringLiteral("(?<=[A-Za-z])l(?=\\d[A-Za-z0-9._-]*@)"));
+    // A capital shaped as a digit right behind a small letter, before the at
+    // sign or a digit (litsO@ for lit50@), is a misread digit; a part of
+    // the first part made of ones only (11.li@) holds misread letters.
+    static const QRegularExpression digitShaped(
+        QStringLiteral("(?<=[a-z])[OSZBI](?=\\d|@)|(?:^|[._-])1+(?=[._-][A-Za-z0-9._-]*@)"));
     return capitalByDigit.match(address).hasMatch() || oneForEl.match(address).hasMatch() ||
-           elBeforeDigit.match(address).hasMatch();
+           elBeforeDigit.match(address).hasMatch() || digitShaped.match(address).hasMatch();
 }
 
 // The e-mail address in a text. Recognition may read a gap into its first
 // part (songchaot ing@hechen.com): behind an e-mail label the word before
 // belongs to it; elsewhere the address is unsure and none is taken, unless
-// that word is a label.
-QString emailIn(const QString &text, bool labelled)
+// that word is a label. An address whose first part may hold a misread letter
+// or digit is none either; misread, where given, gets it.
+QString emailIn(const QString &text, bool labelled, QString *misread = nullptr)
 {
     const QRegularExpressionMatch match = emailPattern().match(text);
-    if (!match.hasMatch() || misreadUser(match.captured()))
+    if (!match.hasMatch())
         return QString();
+    if (misreadUser(match.captured())) {
+        if (misread)
+            *misread = match.captured();
+        return QString();
+    }
     static const QRegularExpression wordBefore(QStringLiteral("(?:^|\\s)([A-Za-z0-9._-]+)\\s+$"));
     const QString before = text.left(match.capturedStart());
-    // A sign right before it (zhangh]2@) is a misread part of it.
-    static const QRegularExpression signBefore(QStringLiteral("[^\\s:：;；,，|(（<]$"));
+    // A sign right before it (zhangh]2@), or a comma right behind a letter
+    // (zhaoxue,juan@), is a misread part of it.
+    static const QRegularExpression signBefore(
+        QStringLiteral("(?:[^\\s:：;；,，|(（<]|[A-Za-z0-9][,，])$"));
     if (signBefore.match(before).hasMatch())
         return QString();
     const QRegularExpressionMatch word = wordBefore.match(before);
@@ -508,6 +560,43 @@ QString emailIn(const QString &text, bool labelled)
     if (labelled && before.trimmed() == word.captured(1))
         return word.captured(1) + match.captured();
     return QString();
+}
+
+// The ways of reading the first part of an e-mail address whose letters
+// and digits look alike in print (l and 1, S and 5, q and g, y and v), as a
+// name's pinyin with digits behind it: small letters, then digits, and no
+// other signs than dots, dashes and underscores between the letters.
+QStringList userReadings(const QString &address)
+{
+    static const QHash<QChar, QChar> alike = {
+        {QLatin1Char('g'), QLatin1Char('q')}, {QLatin1Char('q'), QLatin1Char('g')},
+        {QLatin1Char('y'), QLatin1Char('v')}, {QLatin1Char('v'), QLatin1Char('y')},
+        {QLatin1Char('l'), QLatin1Char('1')}, {QLatin1Char('1'), QLatin1Char('l')},
+        {QLatin1Char('I'), QLatin1Char('1')}, {QLatin1Char('S'), QLatin1Char('5')},
+        {QLatin1Char('B'), QLatin1Char('8')}, {QLatin1Char('O'), QLatin1Char('0')},
+        {QLatin1Char('Z'), QLatin1Char('2')}, {QLatin1Char('G'), QLatin1Char('6')},
+    };
+    static const QRegularExpression pinyinUser(QStringLiteral("^[a-z][a-z._-]*\\d*$"));
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    const QString user = address.left(at);
+    std::vector<qsizetype> doubtful;
+    for (qsizetype i = 0; i < user.size(); ++i) {
+        if (alike.contains(user.at(i)))
+            doubtful.push_back(i);
+    }
+    QStringList readings;
+    if (at <= 0 || doubtful.size() > 8)
+        return readings;
+    for (unsigned mask = 0; mask < (1U << doubtful.size()); ++mask) {
+        QString reading = user;
+        for (std::size_t d = 0; d < doubtful.size(); ++d) {
+            if (mask & (1U << d))
+                reading[doubtful[d]] = alike.value(user.at(doubtful[d]));
+        }
+        if (pinyinUser.match(reading).hasMatch())
+            readings.append(reading + address.mid(at));
+    }
+    return readings;
 }
 
 QString removeMatches(const QRegularExpression &pattern, const QString &text)
@@ -930,6 +1019,27 @@ QStringList pinyinOf(const QString &text)
         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// Whether an e-mail address is made of a name in Latin letters, as most are
+// that carry one: lipingzhong, zhongliping, zhongl83 or liping.zhong for
+// Liping Zhong, the family name first or last.
+bool emailSpellsLatinName(const QString &email, const QString &name)
+{
+    static const QRegularExpression notLetters(QStringLiteral("[^a-z]"));
+    QString user = email.section(QLatin1Char('@'), 0, 0).toLower();
+    user.remove(notLetters);
+    const QStringList words = name.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (user.isEmpty() || words.size() != 2)
+        return false;
+    for (int family = 0; family < 2; ++family) {
+        const QString &last = words.at(family);
+        const QString &given = words.at(1 - family);
+        if (user == last + given || user == given + last || user == last + given.front() ||
+            user == given.front() + last)
+            return true;
+    }
+    return false;
+}
+
 // Whether an e-mail address is made of a Chinese name's pinyin, as most are
 // that carry a name: caisijia, sijia.cai, caisj, cais88 for 蔡思嘉.
 bool emailSpellsName(const QString &email, const QString &name)
@@ -982,6 +1092,67 @@ bool isPinyinSyllable(const QString &text)
                        "iao|ian|uai|uan|ai|ei|ao|ou|an|en|er|ia|ie|iu|in|ua|uo|ui|un|ve|ue|a|o|"
                        "e|i|u|v)$"));
     return syllable.match(text).hasMatch();
+}
+
+// Whether a word is pinyin: syllables of Mandarin one after another, as
+// Unihan reads Chinese characters. The syllables without a vowel (m, n, ng,
+// hm of interjections) count for none: most pairs of letters would be pinyin.
+bool spelledInPinyin(const QString &word)
+{
+    static const QRegularExpression vowel(QStringLiteral("[aeiouv]"));
+    const cardfind::Pinyin &pinyin = cardfind::Pinyin::instance();
+    std::vector<bool> reached(std::size_t(word.size() + 1), false);
+    reached[0] = true;
+    for (qsizetype end = 1; end <= word.size(); ++end) {
+        for (qsizetype size = 1; size <= 6 && size <= end && !reached[std::size_t(end)]; ++size) {
+            const QString syllable = word.mid(end - size, size);
+            reached[std::size_t(end)] = reached[std::size_t(end - size)] &&
+                                        syllable.contains(vowel) &&
+                                        pinyin.syllableIndex(syllable.toStdString()) >= 0;
+        }
+    }
+    return !word.isEmpty() && reached[std::size_t(word.size())];
+}
+
+// How many parts of a host name's first label (parted by dashes) are pinyin:
+// the brand of a Chinese company's domain mostly is.
+int pinyinParts(const QString &host)
+{
+    const QStringList parts = host.section(QLatin1Char('.'), 0, 0).split(QLatin1Char('-'));
+    return int(std::count_if(parts.begin(), parts.end(), spelledInPinyin));
+}
+
+// A host name whose first label has a part that is no pinyin but would be
+// with one g read for a q, or a v for a y, or the other way round (xingging
+// for xingqing): that part with the letter swapped, where one swap does it.
+QString hostInPinyin(const QString &host)
+{
+    static const QHash<QChar, QChar> alike = {
+        {QLatin1Char('g'), QLatin1Char('q')},
+        {QLatin1Char('q'), QLatin1Char('g')},
+        {QLatin1Char('v'), QLatin1Char('y')},
+        {QLatin1Char('y'), QLatin1Char('v')},
+    };
+    const qsizetype labelEnd = host.indexOf(QLatin1Char('.'));
+    if (labelEnd <= 0)
+        return host;
+    QStringList parts = host.left(labelEnd).split(QLatin1Char('-'));
+    for (QString &part : parts) {
+        if (part.size() < 4 || spelledInPinyin(part))
+            continue;
+        QStringList swapped;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (!alike.contains(part.at(i)))
+                continue;
+            QString other = part;
+            other[i] = alike.value(part.at(i));
+            if (spelledInPinyin(other))
+                swapped.append(other);
+        }
+        if (swapped.size() == 1)
+            part = swapped.front();
+    }
+    return parts.join(QLatin1Char('-')) + host.mid(labelEnd);
 }
 
 // How a company's domain spells its Chinese name.
@@ -1133,7 +1304,10 @@ public:
         takeLabelled();
         takePatterns();
         takeAgreedAddresses();
+        takeWebWithoutEnd();
+        takeHostsInPinyin();
         takeWords();
+        takeEmailByName();
         dropMisreadBuilding();
         findCity();
         for (int f = 0; f < field::Count; ++f)
@@ -1169,9 +1343,16 @@ private:
             value(f) = trimmed;
     }
 
-    void putPhones(Kind kind, const QString &text)
+    // The phone numbers of a text by the kind its label names. A number with
+    // a dot among its digits (023 66.18 3815) from a line recognition is
+    // unsure of has a digit misread as the dot or beside it.
+    void putPhones(Kind kind, const QString &text, const Segment &segment)
     {
+        static const QRegularExpression dotInside(QStringLiteral("\\d\\.\\d"));
         for (const FoundNumber &found : findNumbers(text)) {
+            if (!fairlySure(segment) &&
+                dotInside.match(text.mid(found.start, found.end - found.start)).hasMatch())
+                continue;
             const QString number = numberText(found.number);
             switch (kind) {
             case Kind::Office:
@@ -1222,7 +1403,7 @@ private:
     // A card's e-mail address mostly has the domain of its web address. Read
     // from two places, the same domain is no misreading: an unsure address
     // whose domain the other address has is taken. An at sign read as a
-    // letter (a, c, o), a digit or ".c" before the web address's domain is one
+    // letter (a, c, o, u), a digit or ".c" before the web address's domain is one
     // again.
     void takeAgreedAddresses()
     {
@@ -1242,7 +1423,7 @@ private:
         // parts; behind an e-mail label the at sign may be lost altogether.
         const QRegularExpression lostAt(
             QStringLiteral("(?<![A-Za-z0-9._-])([A-Za-z0-9][A-Za-z0-9._-]*?)(?<![.-])"
-                           "(?:([acoO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
+                           "(?:([acouO0©®])|\\s*(@|\\.c)\\s*|)%1(?![A-Za-z0-9.-])")
                 .arg(QRegularExpression::escape(host)),
             QRegularExpression::CaseInsensitiveOption);
         for (const Segment &segment : m_segments) {
@@ -1259,7 +1440,13 @@ private:
             if (segment.kind == Kind::Email ? !before.trimmed().isEmpty()
                                             : wordBefore.match(before).hasMatch())
                 continue;
-            const QString email = match.captured(1) + QLatin1Char('@') + host;
+            // A capital behind small letters where the at sign was lost
+            // (yangpengyanG) is the at sign misread.
+            static const QRegularExpression capitalAt(QStringLiteral("(?<=[a-z])[A-Z]$"));
+            QString user = match.captured(1);
+            if (match.capturedLength(2) == 0 && match.capturedLength(3) == 0)
+                user.remove(capitalAt);
+            const QString email = user + QLatin1Char('@') + host;
             if ((segment.kind == Kind::Email || match.capturedLength(2) > 0 ||
                  match.capturedLength(3) > 0) &&
                 !misreadUser(email)) {
@@ -1269,17 +1456,136 @@ private:
         }
     }
 
+    // A company's domain is mostly its brand in pinyin: a letter that keeps
+    // the e-mail domain or the web host from being pinyin, where swapping it
+    // for its look-alike makes it so, is that look-alike misread.
+    void takeHostsInPinyin()
+    {
+        QString &email = value(field::E_Mail);
+        const qsizetype at = email.indexOf(QLatin1Char('@'));
+        if (at > 0)
+            email = email.left(at + 1) + hostInPinyin(email.mid(at + 1));
+        QString &web = value(field::WWW);
+        const QString host = hostOf(web);
+        const qsizetype hostAt = web.indexOf(host);
+        if (!host.isEmpty() && hostAt >= 0)
+            web.replace(hostAt, host.size(), hostInPinyin(host));
+    }
+
+    // A web address read without its top-level domain (www.shengmen. for
+    // www.shengmen.cn) has the e-mail address's domain, where that is the
+    // same but for its end.
+    void takeWebWithoutEnd()
+    {
+        const QString domain = value(field::E_Mail).section(QLatin1Char('@'), 1);
+        const qsizetype dot = domain.indexOf(QLatin1Char('.'));
+        if (!value(field::WWW).isEmpty() || dot <= 0)
+            return;
+        const QRegularExpression cut(
+            QStringLiteral("(?<![A-Za-z0-9.@-])((?:https?://)?www\\.)%1\\.?(?![A-Za-z0-9-])")
+                .arg(QRegularExpression::escape(domain.left(dot))),
+            QRegularExpression::CaseInsensitiveOption);
+        for (const Segment &segment : m_segments) {
+            if (segment.kind != Kind::Web && segment.kind != Kind::None)
+                continue;
+            const QRegularExpressionMatch match = cut.match(segment.read);
+            if (match.hasMatch() && fairlySure(segment)) {
+                put(field::WWW, match.captured(1).toLower() + domain);
+                return;
+            }
+        }
+    }
+
     // An e-mail domain that differs from the web address's host in a letter
-    // or two is one of them misread: the one from the less sure line goes.
+    // or two is one of them misread: the one from the less sure line goes,
+    // unless the brand tells which is read right.
     void dropNearDomain()
     {
         const QString domain = value(field::E_Mail).section(QLatin1Char('@'), 1);
         const QString host = hostOf(value(field::WWW));
         if (domain.isEmpty() || host.isEmpty() || domain == host || editDistance(domain, host) > 2)
             return;
+        // Where one of them is pinyin in more of its parts (lanqing, where
+        // the other reads langing), it is the domain of both.
+        const int domainPinyin = pinyinParts(domain);
+        const int hostPinyin = pinyinParts(host);
+        QString &web = value(field::WWW);
+        const qsizetype hostAt = web.indexOf(host);
+        if (domainPinyin != hostPinyin && hostAt >= 0) {
+            if (domainPinyin > hostPinyin)
+                web.replace(hostAt, host.size(), domain);
+            else
+                value(field::E_Mail) =
+                    value(field::E_Mail).section(QLatin1Char('@'), 0, 0) + QLatin1Char('@') + host;
+            return;
+        }
         const bool webSurer = m_addressConfidence[std::size_t(field::WWW)] >
                               m_addressConfidence[std::size_t(field::E_Mail)];
         value(webSurer ? field::E_Mail : field::WWW).clear();
+    }
+
+    // Where an e-mail address whose first part may be misread is kept: the
+    // first from a fairly sure line.
+    QString *misreadEmail(const Segment &segment)
+    {
+        return fairlySure(segment) && m_misreadEmail.isEmpty() ? &m_misreadEmail : nullptr;
+    }
+
+    // An e-mail address whose first part may hold a misread letter or digit
+    // (renwl8@ for renw18@, hanmS0@ for hanm50@), or one that does not spell
+    // the card's name as read (liugiang@ for 刘强), is the one way of reading
+    // it that spells the name, as most addresses that carry a name do.
+    void takeEmailByName()
+    {
+        const QString &name = value(field::Name);
+        QString &email = value(field::E_Mail);
+        const QString read = email.isEmpty() ? m_misreadEmail : email;
+        if (name.isEmpty())
+            return;
+        const auto spells = [&name](const QString &address) {
+            return hanCount(name) > 0 ? emailSpellsName(address, name)
+                                      : emailSpellsLatinName(address, name);
+        };
+        if (read.isEmpty()) {
+            put(field::E_Mail, emailWithMisreadAt(spells));
+            return;
+        }
+        if (spells(read)) {
+            email = addressCase(read);
+            return;
+        }
+        QStringList spelling;
+        for (const QString &reading : userReadings(read)) {
+            if (spells(reading))
+                spelling.append(reading);
+        }
+        if (spelling.size() == 1)
+            email = addressCase(spelling.front());
+    }
+
+    // An address behind an e-mail label whose at sign was read as a letter
+    // (yangpengyanGliantianmed.cn): the one place for it where the part
+    // before spells the name and a host name in small letters follows.
+    template <typename Spells> QString emailWithMisreadAt(const Spells &spells) const
+    {
+        static const QRegularExpression host(
+            QStringLiteral("^[a-z0-9-]+(?:\\.[a-z0-9-]+)*\\.(?:com|cn|net|org)$"));
+        static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9._-]+$"));
+        for (const Segment &segment : m_segments) {
+            const QString text = segment.text.trimmed();
+            if (segment.kind != Kind::Email || !fairlySure(segment) ||
+                text.contains(QLatin1Char('@')) || !word.match(text).hasMatch())
+                continue;
+            QStringList found;
+            for (qsizetype at = 1; at + 1 < text.size(); ++at) {
+                const QString address = text.left(at) + QLatin1Char('@') + text.mid(at + 1);
+                if (host.match(text.mid(at + 1)).hasMatch() && spells(address))
+                    found.append(address);
+            }
+            if (found.size() == 1)
+                return addressCase(found.front());
+        }
+        return QString();
     }
 
     void takeLabelled()
@@ -1291,7 +1597,7 @@ private:
             case Kind::Ignore:
                 break;
             case Kind::Email:
-                putAddress(field::E_Mail, emailIn(text, true), segment);
+                putAddress(field::E_Mail, emailIn(text, true, misreadEmail(segment)), segment);
                 putAddress(field::WWW, webAfterEmail(text), segment);
                 break;
             case Kind::Web: {
@@ -1324,7 +1630,7 @@ private:
                 put(field::Job, text);
                 break;
             default:
-                putPhones(segment.kind, text);
+                putPhones(segment.kind, text, segment);
                 break;
             }
         }
@@ -1361,7 +1667,7 @@ private:
             if (segment.kind != Kind::None)
                 continue;
             QString text = segment.text;
-            putAddress(field::E_Mail, emailIn(text, false), segment);
+            putAddress(field::E_Mail, emailIn(text, false, misreadEmail(segment)), segment);
             text = removeMatches(emailPattern(), text);
             putAddress(field::WWW, firstMatch(webPattern(), text), segment);
             text = removeMatches(webPattern(), text);
@@ -1374,7 +1680,7 @@ private:
             if (!looksLikeAddress(text) || !m_chinese) {
                 const std::vector<FoundNumber> numbers = findNumbers(text);
                 if (!numbers.empty()) {
-                    putPhones(Kind::None, text);
+                    putPhones(Kind::None, text, segment);
                     for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
                         text.replace(it->start, it->end - it->start, QStringLiteral(" "));
                 }
@@ -1811,6 +2117,7 @@ private:
     std::vector<QString> m_unsureChars;           // of each line, as its readings left them
     std::vector<QHash<QChar, QString>> m_choices; // of each line's unsure characters
     CardValues m_unsure;                          // e-mail and web addresses from unsure lines
+    QString m_misreadEmail;                       // one whose first part may be misread
     // The confidence of the lines the e-mail and web addresses came from.
     std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;
@@ -1840,6 +2147,22 @@ QString phoneText(const QString &text)
 {
     const std::vector<FoundNumber> numbers = findNumbers(plainLine(text));
     return numbers.empty() ? QString() : numberText(numbers.front().number);
+}
+
+bool holdsInvalidNumber(const QString &text)
+{
+    QString rest = plainLine(text);
+    const std::vector<FoundNumber> numbers = findNumbers(rest);
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+        rest.replace(it->start, it->end - it->start, QStringLiteral(" "));
+    static const QRegularExpression digits(QStringLiteral("[+(]?\\d[\\d\\s()-]*\\d"));
+    QRegularExpressionMatchIterator it = digits.globalMatch(rest);
+    while (it.hasNext()) {
+        const QString run = it.next().captured();
+        if (std::count_if(run.begin(), run.end(), [](QChar ch) { return ch.isDigit(); }) >= 7)
+            return true;
+    }
+    return false;
 }
 
 } // namespace scan

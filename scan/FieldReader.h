@@ -31,4 +31,9 @@ bool isLabelOnly(const QString &text);
 // the field. Empty when the text holds no valid number.
 QString phoneText(const QString &text);
 
+// Whether a text holds digits as many as a phone number's (seven or more, with
+// the spaces, dashes and brackets between them) that make no valid number: a
+// digit read into the number, or lost.
+bool holdsInvalidNumber(const QString &text);
+
 } // namespace scan

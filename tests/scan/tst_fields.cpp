@@ -17,6 +17,8 @@ private slots:
     void phoneText();
     void isLabelOnly_data();
     void isLabelOnly();
+    void holdsInvalidNumber_data();
+    void holdsInvalidNumber();
 };
 
 namespace {
@@ -264,6 +266,35 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a sign read into an e-mail address")
         << QStringList{"E-mail: zhangh]2@ningsheng.com", "Web: ningsheng.com"}
         << QStringList{"网址=ningsheng.com"};
+    QTest::newRow("a capital for a digit at the end, a part of ones in an e-mail address")
+        << QStringList{"litsO@lele-nm.com", "E: 11.li@shengtongbio.com"} << QStringList{};
+    QTest::newRow("an at sign read as a letter, placed by the name the address spells")
+        << QStringList{"@40 杨鹏艳", "技术总监", "手机：187-3123-6598",
+                       "邮箱: yangpengyanGliantianmed.cn", "网址，www .daxing.com.cn"}
+        << QStringList{"姓名=杨鹏艳", "职务=技术总监", "移动电话=18731236598",
+                       "E_mail=yangpengyan@liantianmed.cn", "网址=www.daxing.com.cn"};
+    QTest::newRow("an at sign read as a letter, an address that spells no name")
+        << QStringList{"@40 王伟", "技术总监", "手机：187-3123-6598", "邮箱: salesGliantianmed.cn"}
+        << QStringList{"姓名=王伟", "职务=技术总监", "移动电话=18731236598"};
+    QTest::newRow("a comma read into an e-mail address")
+        << QStringList{"E-mail: zhaoxue,juan@fengan.net"} << QStringList{};
+    QTest::newRow("an e-mail address unsure in an l, read as it spells the name")
+        << QStringList{"@40 王立子", "E: wangl44@dahai.net"}
+        << QStringList{"姓名=王立子", "E_mail=wangl44@dahai.net"};
+    QTest::newRow("an e-mail address with an l for a 1, read as it spells the name")
+        << QStringList{"@40 任伟建", "邮箱: renwl8@lanrui-print.net"}
+        << QStringList{"姓名=任伟建", "E_mail=renw18@lanrui-print.net"};
+    QTest::newRow("an e-mail address with a capital for a digit, read as it spells the name")
+        << QStringList{"@40 韩梦春", "hanmS0@shenglan.net"}
+        << QStringList{"姓名=韩梦春", "E_mail=hanm50@shenglan.net"};
+    QTest::newRow("an e-mail address unsure in an l, read as it spells a Latin name")
+        << QStringList{"@40 Liping Zhong", "E-mail zhongl83@yuanchang.com.cn"}
+        << QStringList{"姓名=Liping Zhong", "E_mail=zhongl83@yuanchang.com.cn"};
+    QTest::newRow("an e-mail label read together with the address")
+        << QStringList{"E-mailsales@chenyueauto.cn www.chenyueauto.cn"}
+        << QStringList{"E_mail=sales@chenyueauto.cn", "网址=www.chenyueauto.cn"};
+    QTest::newRow("an unsure e-mail address that does not spell the name")
+        << QStringList{"@40 王伟", "E: zhaol74@helu.cn"} << QStringList{"姓名=王伟"};
     QTest::newRow("the end of a company name cut apart is none")
         << QStringList{"@40 李明", "@50 责任公司", "@50 团有限公司", "技术总监"}
         << QStringList{"姓名=李明", "职务=技术总监"};
@@ -294,8 +325,25 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@20:80 E: fang.chen@kangding-vq.com", "@20:90 W: www.kangding-yq.com"}
         << QStringList{"网址=www.kangding-yq.com"};
     QTest::newRow("domains a letter apart, the e-mail address surer")
-        << QStringList{"@20:90 E: li@ruihe.com", "@20:80 W: www.ruibe.com"}
-        << QStringList{"E_mail=li@ruihe.com"};
+        << QStringList{"@20:90 E: li@ruihe-yq.com", "@20:80 W: www.ruihe-vq.com"}
+        << QStringList{"E_mail=li@ruihe-yq.com"};
+    QTest::newRow("domains a letter apart, the one in pinyin is both")
+        << QStringList{"@20:90 E: sales@langing.com", "@20:80 W: www.lanqing.com"}
+        << QStringList{"E_mail=sales@lanqing.com", "网址=www.lanqing.com"};
+    QTest::newRow("domains a letter apart, the web address's in pinyin")
+        << QStringList{"@20:80 E: sales@vuyuan-nm.com.cn", "@20:90 W: www.yuyuan-nm.com.cn"}
+        << QStringList{"E_mail=sales@yuyuan-nm.com.cn", "网址=www.yuyuan-nm.com.cn"};
+    QTest::newRow("a g for a q that keeps the domain from being pinyin")
+        << QStringList{"Email: zhangchunzi@xingging.com.cn", "W: www.vuyuan-nm.com", "@40 张春子"}
+        << QStringList{"E_mail=zhangchunzi@xingqing.com.cn", "网址=www.yuyuan-nm.com",
+                       "姓名=张春子"};
+    QTest::newRow("a domain that is no pinyin either way stays")
+        << QStringList{"Email: sales@energy-trade.com", "W: www.google.com"}
+        << QStringList{"E_mail=sales@energy-trade.com", "网址=www.google.com"};
+    QTest::newRow("a top-level domain read with a digit, the end of a host alone")
+        << QStringList{"E: lingsi.cui@lechuang-trade.co1", ".com.cn Web: www.",
+                       "sales@rongchennet.com_http://www.rongchennet.c"}
+        << QStringList{"E_mail=sales@rongchennet.com", "网址=http://www.rongchennet.com"};
     QTest::newRow("domains that differ more are no misreading")
         << QStringList{"E: fang.chen@163.com", "W: www.kangding-yq.com"}
         << QStringList{"网址=www.kangding-yq.com", "E_mail=fang.chen@163.com"};
@@ -316,6 +364,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an at sign read as .c, a web address is no e-mail address")
         << QStringList{"@20:69 zhangh33.c lekang.com", "@20:80 www. lekang.com"}
         << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an at sign read as a capital before the web address's domain")
+        << QStringList{"W: www.zhijin.cn", "E: yangpengyanGzhijin.cn"}
+        << QStringList{"网址=www.zhijin.cn", "E_mail=yangpengyan@zhijin.cn"};
     QTest::newRow("an at sign lost behind an e-mail label only")
         << QStringList{"info zhijin.cn", "W: www.zhijin.cn", "E: liuqiangzhijin.cn"}
         << QStringList{"网址=www.zhijin.cn", "E_mail=liuqiang@zhijin.cn"};
@@ -376,6 +427,35 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an at sign read as c before the web address's domain")
         << QStringList{"@20:60 zhangh33clekang.com", "www.lekang.com"}
         << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an at sign read as u before the web address's domain")
+        << QStringList{"@20:60 zhangh33ulekang.com", "www.lekang.com"}
+        << QStringList{"网址=www.lekang.com", "E_mail=zhangh33@lekang.com"};
+    QTest::newRow("an e-mail address read together with the web address behind it")
+        << QStringList{"E-mail zhenglinda@huiningbio.comWwww.huiningbio.com"}
+        << QStringList{"E_mail=zhenglinda@huiningbio.com", "网址=www.huiningbio.com"};
+    QTest::newRow("a first capital shaped as its small letter in an e-mail address")
+        << QStringList{"邮箱: Sales@huiyue.net", "E: Wang.Li2@leheng.com.cn",
+                       "Web: wwww.huiyue.net"}
+        << QStringList{"E_mail=sales@huiyue.net", "网址=www.huiyue.net"};
+    QTest::newRow("a g for a q in an e-mail address that spells the name")
+        << QStringList{"@40 刘强强", "E: liugiangqiang@zhijinwl.cn"}
+        << QStringList{"姓名=刘强强", "E_mail=liuqiangqiang@zhijinwl.cn"};
+    QTest::newRow("a web address read without its end, the e-mail address's domain")
+        << QStringList{"E: jian.zhou@shengmen.cn W: www.shengmen.", "W: www.shengmen"}
+        << QStringList{"E_mail=jian.zhou@shengmen.cn", "网址=www.shengmen.cn"};
+    QTest::newRow("a web address without its end and another host")
+        << QStringList{"E: jian.zhou@shengmen.cn", "W: www.shengmenx"}
+        << QStringList{"E_mail=jian.zhou@shengmen.cn"};
+    QTest::newRow("a sign read before http://")
+        << QStringList{"sales@bojin-edu.com _http://www.bojin-edu.com"}
+        << QStringList{"E_mail=sales@bojin-edu.com", "网址=http://www.bojin-edu.com"};
+    QTest::newRow("a dot among the digits of a number on an unsure line")
+        << QStringList{"@20:60 传真 : 023 66.18 3815", "@20:90 电话: 023.2206.7091"}
+        << QStringList{"办公电话=023-22067091", "城市=重庆"};
+    QTest::newRow("a fax label misread right before its number")
+        << QStringList{"+86 551 3640 5018  传旺+86 551 6800 1308", "手札 139 0101 2345"}
+        << QStringList{"办公电话=0551-36405018", "传真=0551-68001308", "移动电话=13901012345",
+                       "城市=合肥"};
     QTest::newRow("a web address behind a misread label")
         << QStringList{"E: yuanh74@helu.cn", "页>  www helu.cn"}
         << QStringList{"网址=www.helu.cn", "E_mail=yuanh74@helu.cn"};
@@ -489,6 +569,27 @@ void TestFields::isLabelOnly()
     QFETCH(QString, text);
     QFETCH(bool, label);
     QCOMPARE(scan::isLabelOnly(text), label);
+}
+
+void TestFields::holdsInvalidNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("invalid");
+
+    QTest::newRow("valid numbers") << "T: 027-44961444  M: 186 5306 2831" << false;
+    QTest::newRow("a digit read twice") << "T: (0769) 35205 0705" << true;
+    QTest::newRow("a digit read into the area code") << "Fax: 03871-25081419" << true;
+    QTest::newRow("a valid number beside an invalid one")
+        << "+86-532-52653658  +86 188 84385 0017" << true;
+    QTest::newRow("a mobile number a digit short") << "M: 139 0101 234" << true;
+    QTest::newRow("short numbers of an address") << "Room 1120, No. 622, 310012" << false;
+}
+
+void TestFields::holdsInvalidNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, invalid);
+    QCOMPARE(scan::holdsInvalidNumber(text), invalid);
 }
 
 QTEST_GUILESS_MAIN(TestFields)
