@@ -335,6 +335,40 @@ int weakestSymbol(const tesseract::ResultIterator &word)
     return int(weakest);
 }
 
+// Adds the characters the recogniser weighed for each Chinese character of
+// the word at it to the line's alternatives; the iterator stays at the word.
+void addChoices(const tesseract::ResultIterator &word, TextLine &line)
+{
+    tesseract::ResultIterator symbol(word);
+    do {
+        std::unique_ptr<char[]> utf8(symbol.GetUTF8Text(tesseract::RIL_SYMBOL));
+        const QString read = QString::fromUtf8(utf8.get());
+        if (read.size() != 1 || !isWide(read.front()))
+            continue;
+        QString &others = line.alternatives[read.front()];
+        tesseract::ChoiceIterator choice(symbol);
+        do {
+            const QString other = QString::fromUtf8(choice.GetUTF8Text());
+            if (other.size() == 1 && other != read && isWide(other.front()) &&
+                !others.contains(other))
+                others += other;
+        } while (choice.Next());
+    } while (!symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+             symbol.Next(tesseract::RIL_SYMBOL));
+}
+
+// The alternatives of another reading of a line added to those of line.
+void addAlternatives(TextLine &line, const TextLine &other)
+{
+    for (auto it = other.alternatives.constBegin(); it != other.alternatives.constEnd(); ++it) {
+        QString &others = line.alternatives[it.key()];
+        for (const QChar ch : it.value()) {
+            if (!others.contains(ch))
+                others += ch;
+        }
+    }
+}
+
 // Words without Chinese characters in a row, within a line that has some (an
 // e-mail or web address behind a Chinese label), and their box.
 struct LatinRun
@@ -410,6 +444,7 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api, std::vector<LatinRu
             const QRect wordBox(QPoint(wordLeft, wordTop), QPoint(wordRight - 1, wordBottom - 1));
             if (std::any_of(word.begin(), word.end(), isWide)) {
                 endRun();
+                addChoices(*it, line);
             } else {
                 if (run.text.isEmpty()) {
                     runStart = line.text.size();
@@ -666,6 +701,9 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         lines.push_back(line);
     }
     joinLineParts(lines);
+    // The lines read one by one keep the characters the recogniser weighed
+    // beside those it read; the page as a whole need not.
+    chinese.SetVariable("lstm_choice_mode", "2");
     for (TextLine &line : lines) {
         const bool large = float(line.box.height()) >= 1.5F * common;
         const float factor = large ? common / float(line.box.height()) : 1.0F;
@@ -710,11 +748,15 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                         readings.push_back(*larger);
                 }
                 again = agreedReading(readings);
+                for (const TextLine &reading : readings)
+                    addAlternatives(*again, reading);
             } else if (mine && mine->confidence > line.confidence) {
                 again = mine;
             }
         }
         if (again) {
+            addAlternatives(*again, line);
+            line.alternatives = again->alternatives;
             line.text = again->text;
             line.confidence = again->confidence;
             line.weakest = again->weakest;
@@ -731,6 +773,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         return a.box.top() < b.box.top();
     });
     chinese.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+    chinese.SetVariable("lstm_choice_mode", "0");
 }
 
 // Text that may be an e-mail or web address as recognition reads one: an at
@@ -905,6 +948,7 @@ CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
     if (m_engines->hanReady) {
         m_engines->han.SetVariable("debug_file", "/dev/null");
         m_engines->han.SetVariable("user_defined_dpi", "300");
+        m_engines->han.SetVariable("lstm_choice_mode", "2");
     }
     m_engines->osdReady = m_engines->osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
     if (m_engines->osdReady) {

@@ -1096,6 +1096,7 @@ public:
             m_heights.push_back(line.box.height());
             m_confidences.push_back(line.confidence);
             m_unsureChars.push_back(line.unsure);
+            m_alternatives.push_back(line.alternatives);
             const int index = int(m_heights.size()) - 1;
             const std::vector<LabelFinder::Found> labels = labelFinder().find(text);
             qsizetype at = 0;
@@ -1296,10 +1297,13 @@ private:
             case Kind::Name:
                 put(field::Name, text);
                 break;
-            case Kind::Company:
-                if (companySure(segment, text))
-                    put(field::Dept, text);
+            case Kind::Company: {
+                QString replaced;
+                const QString company = repairedBrand(segment, text, replaced);
+                if (companySure(segment, company, replaced))
+                    put(field::Dept, company);
                 break;
+            }
             case Kind::Dept:
                 put(field::Part, text);
                 break;
@@ -1416,8 +1420,9 @@ private:
                 continue;
             }
             if (isCompany(text)) {
-                const QString part = companyPart(text);
-                if (height > companyHeight && companySure(segment, part)) {
+                QString replaced;
+                const QString part = repairedBrand(segment, companyPart(text), replaced);
+                if (height > companyHeight && companySure(segment, part, replaced)) {
                     company = part;
                     companyHeight = height;
                 }
@@ -1463,8 +1468,9 @@ private:
 
     // A company name is taken from a sure line, or from one whose readings
     // disagreed only on characters of the brand that the company's domain
-    // spells; never when the domain shows a character of the brand misread.
-    bool companySure(const Segment &segment, const QString &company)
+    // spells, or that a repair of the brand replaced; never when the domain
+    // shows a character of the brand misread.
+    bool companySure(const Segment &segment, const QString &company, const QString &replaced)
     {
         const BrandSpelling brand = brandSpelling(withoutHanSpaces(company), companyHost());
         if (brand.spelling != Spelling::None)
@@ -1475,8 +1481,63 @@ private:
             return true;
         const QString &unsure = m_unsureChars[std::size_t(segment.line)];
         return brand.spelling == Spelling::Spelled && !unsure.isEmpty() &&
-               std::all_of(unsure.begin(), unsure.end(),
-                           [&brand](QChar ch) { return brand.spelled.contains(ch); });
+               std::all_of(unsure.begin(), unsure.end(), [&brand, &replaced](QChar ch) {
+                   return brand.spelled.contains(ch) || replaced.contains(ch);
+               });
+    }
+
+    // A company name whose brand the domain does not spell, where one or two
+    // characters of it replaced by others that recognition weighed for them
+    // make the domain spell it (晨晟 for shengsheng, with 晟 weighed for 晨):
+    // the name with those characters. replaced gets the characters given up.
+    QString repairedBrand(const Segment &segment, const QString &company, QString &replaced) const
+    {
+        const QString host = companyHost();
+        const QString name = withoutHanSpaces(company);
+        if (host.isEmpty() || brandSpelling(name, host).spelling == Spelling::Spelled)
+            return company;
+        const QHash<QChar, QString> &alternatives = m_alternatives[std::size_t(segment.line)];
+        // The brand stands in the name's first characters, before the
+        // trade and the legal form.
+        std::vector<qsizetype> places;
+        for (qsizetype i = 0; i < name.size() && i < 8; ++i) {
+            if (isHan(name.at(i)) && !alternatives.value(name.at(i)).isEmpty())
+                places.push_back(i);
+        }
+        const auto spells = [&host](const QString &candidate, qsizetype i, qsizetype j) {
+            const BrandSpelling brand = brandSpelling(candidate, host);
+            const qsizetype start = candidate.indexOf(brand.spelled);
+            return brand.spelling == Spelling::Spelled && start <= i &&
+                   j < start + brand.spelled.size();
+        };
+        for (const qsizetype i : places) {
+            for (const QChar other : alternatives.value(name.at(i))) {
+                QString candidate = name;
+                candidate[i] = other;
+                if (spells(candidate, i, i)) {
+                    replaced = name.at(i);
+                    return candidate;
+                }
+            }
+        }
+        for (std::size_t a = 0; a < places.size(); ++a) {
+            for (std::size_t b = a + 1; b < places.size() && places[b] <= places[a] + 2; ++b) {
+                const qsizetype i = places[a];
+                const qsizetype j = places[b];
+                for (const QChar first : alternatives.value(name.at(i))) {
+                    for (const QChar second : alternatives.value(name.at(j))) {
+                        QString candidate = name;
+                        candidate[i] = first;
+                        candidate[j] = second;
+                        if (spells(candidate, i, j)) {
+                            replaced = QString(name.at(i)) + name.at(j);
+                            return candidate;
+                        }
+                    }
+                }
+            }
+        }
+        return company;
     }
 
     // The company name in a line that holds more: the part with the company
@@ -1727,8 +1788,9 @@ private:
     BrandSpelling m_brand;
     std::vector<int> m_heights;
     std::vector<int> m_confidences;
-    std::vector<QString> m_unsureChars; // of each line, as its readings left them
-    CardValues m_unsure;                // e-mail and web addresses from unsure lines
+    std::vector<QString> m_unsureChars;                // of each line, as its readings left them
+    std::vector<QHash<QChar, QString>> m_alternatives; // of each line's characters
+    CardValues m_unsure;                               // e-mail and web addresses from unsure lines
     // The confidence of the lines the e-mail and web addresses came from.
     std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;

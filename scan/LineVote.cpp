@@ -143,6 +143,13 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
                 out.unsure += ch;
         }
         text += majority ? best : ch;
+        // What the other readings had in its place may be the right one.
+        QString &alternatives = out.alternatives[majority ? best : ch];
+        for (auto vote = votes.constBegin(); vote != votes.constEnd(); ++vote) {
+            if (vote.key() != (majority ? best : ch) && isHan(vote.key()) &&
+                !alternatives.contains(vote.key()))
+                alternatives += vote.key();
+        }
     }
     out.text = text;
     out.confidence = agreed ? std::max(out.confidence, agreedConfidence)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QRect>
 #include <QString>
 
@@ -19,6 +20,11 @@ struct TextLine
     // The Chinese characters of the text that several readings of the line
     // did not agree on; empty where the line was read once or all agreed.
     QString unsure;
+    // For a Chinese character of the text, the other characters the
+    // recogniser weighed for it, or another reading of the line had in its
+    // place: where the name's spelling elsewhere on the card (a domain in
+    // pinyin) shows the character misread, one of them is the right one.
+    QHash<QChar, QString> alternatives;
 };
 
 } // namespace scan

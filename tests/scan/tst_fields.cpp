@@ -23,7 +23,8 @@ namespace {
 
 // A line is its text, or "@H text" for a line H pixels high (else 20), or
 // "@H:C text" for one read with confidence C (else 100), or "@H:C:U text" for
-// one whose readings disagreed on the characters U.
+// one whose readings disagreed on the characters U, or "@H:C:U:X=YZ/… text"
+// for one where the characters Y and Z were weighed for X.
 std::vector<scan::TextLine> textLines(const QStringList &texts)
 {
     std::vector<scan::TextLine> lines;
@@ -37,7 +38,10 @@ std::vector<scan::TextLine> textLines(const QStringList &texts)
             height = size.section(QLatin1Char(':'), 0, 0).toInt();
             if (size.contains(QLatin1Char(':')))
                 line.confidence = size.section(QLatin1Char(':'), 1, 1).toInt();
-            line.unsure = size.section(QLatin1Char(':'), 2);
+            line.unsure = size.section(QLatin1Char(':'), 2, 2);
+            for (const QString &weighed :
+                 size.section(QLatin1Char(':'), 3).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+                line.alternatives[weighed.front()] = weighed.mid(2);
             line.text = text.section(QLatin1Char(' '), 1);
         }
         line.box = QRect(10, top, 400, height);
@@ -382,6 +386,24 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a Latin department and a title on one line")
         << QStringList{"@60 HONGCHUN HE", "Sales Department Deputy General Manager"}
         << QStringList{"姓名=HONGCHUN HE", "部门=Sales Depa", "职务=Deputy Gen"};
+    QTest::newRow("a brand misread, a character weighed for it that the domain spells")
+        << QStringList{"@60 杜洋", "@30:60:晨:晨=有晟 晨晟文化传播有限公司",
+                       "E: sales@shengsheng-media.com.cn"}
+        << QStringList{"姓名=杜洋", "单位名称=晟晟文化传播有限公司",
+                       "E_mail=sales@shengsheng-media.com.cn"};
+    QTest::newRow("a sure line with a brand misread, repaired")
+        << QStringList{"@60 司马峰", "@30:90::玫=不禾/瑞=琴 南京瑞玫家居用品股份有限公司",
+                       "Email: simaf18@ruihe.net"}
+        << QStringList{"姓名=司马峰", "单位名称=南京瑞禾家居用品股份有限公司",
+                       "E_mail=simaf18@ruihe.net"};
+    QTest::newRow("two characters of a brand misread, both repaired")
+        << QStringList{"@60 林艳浩", "@30:60:匡窒:匡=玫蓉/窒=害睿 匡窒网络科技有限责任公司",
+                       "网址: www.rongrui.com"}
+        << QStringList{"姓名=林艳浩", "单位名称=蓉睿网络科技有限责任公司", "网址=www.rongrui.com"};
+    QTest::newRow("no character weighed that the domain spells: no company")
+        << QStringList{"@60 杜洋", "@30:60:晨:晨=有展 晨晟文化传播有限公司",
+                       "E: sales@shengsheng-media.com.cn"}
+        << QStringList{"姓名=杜洋", "E_mail=sales@shengsheng-media.com.cn"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
