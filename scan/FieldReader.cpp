@@ -1110,6 +1110,12 @@ public:
         }
         // A Chinese character says about as much as three Latin letters.
         m_chinese = hanTotal >= 2 && hanTotal * 3 >= latinLetters;
+        if (!m_heights.empty()) {
+            std::vector<int> heights = m_heights;
+            const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+            std::nth_element(heights.begin(), middle, heights.end());
+            m_commonHeight = *middle;
+        }
     }
 
     CardValues values()
@@ -1630,6 +1636,7 @@ private:
                 parts.removeAt(i);
             }
         }
+        joinDeptParts(parts, height);
         for (const QString &part : parts) {
             // A name read unsurely that the e-mail address spells is read
             // right; no other part with an unsure character is taken.
@@ -1662,6 +1669,27 @@ private:
                 }
             } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part)) {
                 put(field::Part, part);
+            }
+        }
+    }
+
+    // A department that recognition cut in two (人力 资源部, 总经 办) is one
+    // again: a part that ends a department's name with the part before it,
+    // which is no name, title or department of its own. A line as large as a
+    // name may hold one that is misread, and is left as it is.
+    void joinDeptParts(QStringList &parts, int height) const
+    {
+        if (height * 2 >= m_commonHeight * 3)
+            return;
+        for (qsizetype i = parts.size() - 1; i > 0; --i) {
+            const QString &before = parts.at(i - 1);
+            const QString &part = parts.at(i);
+            const QString joined = before + part;
+            if (joined.size() <= 10 && hanCount(joined) == joined.size() &&
+                endsWithDeptEnding(joined) && !endsWithDeptEnding(before) &&
+                !looksLikeChineseName(before) && !hasAny(joined, jobWords())) {
+                parts[i - 1] = joined;
+                parts.removeAt(i);
             }
         }
     }
@@ -1795,6 +1823,7 @@ private:
     std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;
     bool m_chinese = false;
+    int m_commonHeight = 0; // the median height of the lines
     QStringList m_companyLines;
     CardValues m_values;
     PhoneNumber m_officeNumber;

@@ -386,6 +386,15 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a Latin department and a title on one line")
         << QStringList{"@60 HONGCHUN HE", "Sales Department Deputy General Manager"}
         << QStringList{"姓名=HONGCHUN HE", "部门=Sales Depa", "职务=Deputy Gen"};
+    QTest::newRow("departments cut in two by recognition")
+        << QStringList{"@60 周建", "人力 资源部", "总经理"}
+        << QStringList{"姓名=周建", "部门=人力资源部", "职务=总经理"};
+    QTest::newRow("a department cut in two beside a title")
+        << QStringList{"@60 袁琳", "质量 管理部| 采购 专员", "总经 办"}
+        << QStringList{"姓名=袁琳", "部门=质量管理部", "职务=采购专员"};
+    QTest::newRow("a misread name beside a department on a large line is no part of it")
+        << QStringList{"@60 责琳 项目部", "总监", "销售"}
+        << QStringList{"部门=项目部", "职务=总监"};
     QTest::newRow("a brand misread, a character weighed for it that the domain spells")
         << QStringList{"@60 杜洋", "@30:60:晨:晨=有晟 晨晟文化传播有限公司",
                        "E: sales@shengsheng-media.com.cn"}
