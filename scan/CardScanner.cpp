@@ -5,6 +5,7 @@
 #include "LatinVote.h"
 #include "LineVote.h"
 #include "QrReader.h"
+#include "ReadingAlignment.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -367,6 +368,26 @@ void addAlternatives(TextLine &line, const TextLine &other)
                 others += ch;
         }
     }
+}
+
+// What another reading of a line has where the line has other Chinese
+// characters, and the characters weighed for it, added to the line's
+// alternatives.
+void addReadingAlternatives(TextLine &line, const TextLine &other)
+{
+    const PlainReading mine = plainReading(line.text);
+    const PlainReading theirs = plainReading(other.text);
+    const std::vector<qsizetype> at = alignReadings(mine.text, theirs.text).at;
+    for (qsizetype i = 0; i < mine.text.size(); ++i) {
+        const QChar ch = mine.text.at(i);
+        if (at[std::size_t(i)] < 0 || !isWide(ch))
+            continue;
+        const QChar other = theirs.text.at(at[std::size_t(i)]);
+        QString &others = line.alternatives[ch];
+        if (other != ch && isWide(other) && !others.contains(other))
+            others += other;
+    }
+    addAlternatives(line, other);
 }
 
 // Words without Chinese characters in a row, within a line that has some (an
@@ -762,6 +783,16 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
             line.weakest = again->weakest;
             line.unsure = again->unsure;
         }
+        // A long line of Chinese characters (a company name, an address) is
+        // read once more at twice the common height: the strokes of a dense
+        // character (晟, 鹭) that scaling down runs together stand apart. What
+        // that reading has otherwise is kept as alternatives.
+        if (std::count_if(line.text.begin(), line.text.end(), isWide) >= 6) {
+            std::optional<TextLine> larger =
+                rereadLine(chinese, grey, line.box, 2.0F * common / float(line.box.height()));
+            if (larger)
+                addReadingAlternatives(line, *larger);
+        }
     }
     if (latin)
         rereadLatinRuns(*latin, grey, runs, lines);
@@ -898,6 +929,38 @@ void rereadAddresses(tesseract::TessBaseAPI &latin, PIX *fine, float scale,
         }
         line.confidence = confidence;
     }
+}
+
+// A company name whose brand the card's domain spells but for characters
+// misread is read once more by each model, larger, without those characters
+// and with every one the domain's syllables spell: kept from the character
+// it took the dense one for, a model often finds the right one. What these
+// readings have otherwise becomes alternatives of the line, which the fields
+// take where the domain then spells the brand.
+bool rereadBrand(const std::vector<tesseract::TessBaseAPI *> &models, PIX *grey,
+                 std::vector<TextLine> &lines)
+{
+    const BrandReread brand = brandToReread(lines);
+    if (brand.line < 0 || brand.spelling.isEmpty())
+        return false;
+    TextLine &line = lines[std::size_t(brand.line)];
+    QString characters = brand.spelling;
+    for (const QChar ch : line.text) {
+        if (!ch.isSpace() && !brand.misread.contains(ch) && !characters.contains(ch))
+            characters += ch;
+    }
+    const float factor = 2.0F * targetTextHeight / float(line.box.height());
+    bool read = false;
+    for (tesseract::TessBaseAPI *model : models) {
+        model->SetVariable("tessedit_char_whitelist", characters.toUtf8().constData());
+        const std::optional<TextLine> reading = rereadLine(*model, grey, line.box, factor);
+        model->SetVariable("tessedit_char_whitelist", "");
+        if (reading) {
+            addReadingAlternatives(line, *reading);
+            read = true;
+        }
+    }
+    return read;
 }
 
 } // namespace
@@ -1091,6 +1154,12 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
         return result;
 
     result.values = fieldsFromLines(result.lines);
+    std::vector<tesseract::TessBaseAPI *> models{&ocr};
+    if (m_engines->hanReady)
+        models.push_back(&m_engines->han);
+    if (rereadBrand(models, grey.get(), result.lines))
+        result.values = fieldsFromLines(result.lines);
+    ocr.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
     if (fromCode) {
         for (int f = 0; f < field::Count; ++f) {
             const QString &value = (*fromCode)[std::size_t(f)];

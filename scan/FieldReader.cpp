@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iconv.h>
 #include <memory>
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
 #include <phonenumbers/phonenumber.pb.h>
@@ -937,7 +938,9 @@ bool emailSpellsName(const QString &email, const QString &name)
 // The readings in pinyin of a Chinese character: ICU's, and for a
 // character read two ways the other one that names and brands use (长 is
 // zhang and chang, 晟 cheng and sheng).
-QStringList readingsOf(QChar ch)
+// The readings of characters that a company's brand has besides the one
+// the transliteration gives (晟 is cheng and sheng).
+const QHash<QChar, QString> &otherReadings()
 {
     static const QHash<QChar, QString> others = {
         {QChar(u'长'), QStringLiteral("chang")}, {QChar(u'乐'), QStringLiteral("yue")},
@@ -951,6 +954,12 @@ QStringList readingsOf(QChar ch)
         {QChar(u'查'), QStringLiteral("zha")},   {QChar(u'朴'), QStringLiteral("piao")},
         {QChar(u'翟'), QStringLiteral("zhai")},  {QChar(u'覃'), QStringLiteral("qin")},
     };
+    return others;
+}
+
+QStringList readingsOf(QChar ch)
+{
+    const QHash<QChar, QString> &others = otherReadings();
     QStringList readings = pinyinOf(QString(ch));
     if (readings.size() != 1)
         return QStringList();
@@ -981,6 +990,10 @@ struct BrandSpelling
 {
     Spelling spelling = Spelling::None;
     QString spelled; // the characters the domain spells
+    // Where misspelled: the character misread, and the syllables the domain
+    // may have in its place.
+    QChar misread;
+    QStringList syllables;
 };
 
 // Company domains are mostly the pinyin of the company's brand (睿源 of
@@ -1002,6 +1015,8 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
     {
         int length = 0;
         bool missed = false;
+        qsizetype missedAt = -1;
+        QStringList syllables;
     };
     std::vector<QStringList> readings;
     for (const QChar ch : company)
@@ -1016,7 +1031,7 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
                 continue;
             Run rest = spell(i + 1, at + reading.size(), miss);
             if (rest.length + 1 > best.length)
-                best = {rest.length + 1, rest.missed};
+                best = {rest.length + 1, rest.missed, rest.missedAt, rest.syllables};
         }
         if (miss && best.length < 2) {
             for (qsizetype size = 1; size <= 6 && at + size <= label.size(); ++size) {
@@ -1024,7 +1039,9 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
                     continue;
                 const Run rest = spell(i + 1, at + size, false);
                 if (rest.length + 1 > best.length)
-                    best = {rest.length + 1, true};
+                    best = {rest.length + 1, true, i, {label.mid(at, size)}};
+                else if (rest.length + 1 == best.length && best.missedAt == i)
+                    best.syllables.append(label.mid(at, size));
             }
         }
         return best;
@@ -1042,9 +1059,62 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
         if (near.length >= 2 && near.missed) {
             found.spelling = Spelling::Misspelled;
             found.spelled = company.mid(i, near.length);
+            found.misread = company.at(near.missedAt);
+            found.syllables = near.syllables;
+            break;
         }
     }
     return found;
+}
+
+// The characters of the GB 2312 character set, in which nearly every
+// company name is written, each followed by a space.
+QString commonCharacters()
+{
+    QByteArray codes;
+    for (int row = 0xB0; row <= 0xF7; ++row) {
+        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+            codes += char(row);
+            codes += char(cell);
+            codes += ' ';
+        }
+    }
+    QByteArray text(codes.size() * 2, '\0');
+    iconv_t convert = iconv_open("UTF-8", "GB2312");
+    if (convert == iconv_t(-1))
+        return QString();
+    char *in = codes.data();
+    std::size_t inLeft = std::size_t(codes.size());
+    char *out = text.data();
+    std::size_t outLeft = std::size_t(text.size());
+    // A code of the rows' last places that names no character is left out.
+    while (inLeft > 0 && iconv(convert, &in, &inLeft, &out, &outLeft) == std::size_t(-1)) {
+        const std::size_t skip = std::min<std::size_t>(inLeft, 3);
+        in += skip;
+        inLeft -= skip;
+    }
+    iconv_close(convert);
+    text.truncate(text.size() - qsizetype(outLeft));
+    return QString::fromUtf8(text);
+}
+
+// Every common Chinese character with a syllable as its pinyin.
+QString charactersSpelling(const QString &syllable)
+{
+    static const QHash<QString, QString> bySyllable = [] {
+        const QString all = commonCharacters();
+        QHash<QString, QString> characters;
+        const QStringList syllables = pinyinOf(all);
+        if (syllables.size() != all.size() / 2)
+            return characters;
+        for (qsizetype i = 0; i < syllables.size(); ++i)
+            characters[syllables.at(i)] += all.at(2 * i);
+        const QHash<QChar, QString> &others = otherReadings();
+        for (auto it = others.constBegin(); it != others.constEnd(); ++it)
+            characters[it.value()] += it.key();
+        return characters;
+    }();
+    return bySyllable.value(syllable);
 }
 
 bool looksLikeLatinName(const QString &text)
@@ -1097,6 +1167,7 @@ public:
             m_confidences.push_back(line.confidence);
             m_unsureChars.push_back(line.unsure);
             m_alternatives.push_back(line.alternatives);
+            m_lineIndex.push_back(int(&line - lines.data()));
             const int index = int(m_heights.size()) - 1;
             const std::vector<LabelFinder::Found> labels = labelFinder().find(text);
             qsizetype at = 0;
@@ -1129,6 +1200,31 @@ public:
         for (int f = 0; f < field::Count; ++f)
             m_values[std::size_t(f)] = fitToField(f, withoutHanSpaces(m_values[std::size_t(f)]));
         return m_values;
+    }
+
+    // The line of a company name whose brand the domain spells but for
+    // characters misread, the characters misread and every character that
+    // the domain's syllables spell. After values(), while no company name
+    // was taken.
+    BrandReread brandReread() const
+    {
+        const QString host = companyHost();
+        if (!m_chinese || !m_values[std::size_t(field::Dept)].isEmpty() || host.isEmpty())
+            return BrandReread();
+        for (const Segment &segment : m_segments) {
+            if ((segment.kind != Kind::None && segment.kind != Kind::Company) ||
+                (segment.kind == Kind::None && !isCompany(segment.text)))
+                continue;
+            const QString name = withoutHanSpaces(companyPart(segment.text));
+            const BrandSpelling brand = brandSpelling(name, host);
+            if (brand.spelling != Spelling::Misspelled)
+                continue;
+            QString spelling;
+            for (const QString &syllable : brand.syllables)
+                spelling += charactersSpelling(syllable);
+            return {m_lineIndex[std::size_t(segment.line)], brand.misread, spelling};
+        }
+        return BrandReread();
     }
 
 private:
@@ -1818,6 +1914,7 @@ private:
     std::vector<int> m_confidences;
     std::vector<QString> m_unsureChars;                // of each line, as its readings left them
     std::vector<QHash<QChar, QString>> m_alternatives; // of each line's characters
+    std::vector<int> m_lineIndex;                      // of each line in the lines read
     CardValues m_unsure;                               // e-mail and web addresses from unsure lines
     // The confidence of the lines the e-mail and web addresses came from.
     std::array<int, field::Count> m_addressConfidence{};
@@ -1834,6 +1931,13 @@ private:
 CardValues fieldsFromLines(const std::vector<TextLine> &lines)
 {
     return CardText(lines).values();
+}
+
+BrandReread brandToReread(const std::vector<TextLine> &lines)
+{
+    CardText text(lines);
+    text.values();
+    return text.brandReread();
 }
 
 bool isLabelOnly(const QString &text)

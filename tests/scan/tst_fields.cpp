@@ -17,6 +17,7 @@ private slots:
     void phoneText();
     void isLabelOnly_data();
     void isLabelOnly();
+    void brandToReread();
 };
 
 namespace {
@@ -481,6 +482,30 @@ void TestFields::isLabelOnly()
     QFETCH(QString, text);
     QFETCH(bool, label);
     QCOMPARE(scan::isLabelOnly(text), label);
+}
+
+// A company name whose brand the domain misspells names its line, the
+// character misread and the characters of the syllable the domain has in
+// its place; a name the domain spells, or no domain, names none.
+void TestFields::brandToReread()
+{
+    const scan::BrandReread misspelled = scan::brandToReread(textLines(
+        {"@60 杜洋", "@30:60:晨 晨晟文化传播有限公司", "E: sales@shengsheng-media.com.cn"}));
+    QCOMPARE(misspelled.line, 1);
+    QCOMPARE(misspelled.misread, QStringLiteral("晨"));
+    QVERIFY(misspelled.spelling.contains(QChar(u'晟')));
+    QVERIFY(misspelled.spelling.contains(QChar(u'胜')));
+    QVERIFY(!misspelled.spelling.contains(QChar(u'晨')));
+    const scan::BrandReread twoSyllables = scan::brandToReread(
+        textLines({"@60 叶博", "@30:60:黑 东莞辰黑食品有限责任公司", "www.chendingfood.com.cn"}));
+    QCOMPARE(twoSyllables.misread, QStringLiteral("黑"));
+    QVERIFY(twoSyllables.spelling.contains(QChar(u'鼎')));
+    QCOMPARE(scan::brandToReread(textLines({"@60 杜洋", "晟晟文化传播有限公司",
+                                            "E: sales@shengsheng-media.com.cn"}))
+                 .line,
+             -1);
+    QCOMPARE(scan::brandToReread(textLines({"@60 杜洋", "@30:60:晨 晨晟文化传播有限公司"})).line,
+             -1);
 }
 
 QTEST_GUILESS_MAIN(TestFields)
