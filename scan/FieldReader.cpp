@@ -1531,8 +1531,7 @@ private:
                 continue;
             }
             // A line may hold the name, the department and the title apart.
-            static const QRegularExpression separators(QStringLiteral("\\s*[|/]\\s*"));
-            for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
+            for (const QString &part : lineParts(text)) {
                 if (m_chinese)
                     takeChineseParts(chineseParts(part), height, unsure, name, nameHeight);
                 else
@@ -1767,6 +1766,26 @@ private:
                 put(field::Part, part);
             }
         }
+    }
+
+    // The parts of a line that separators or wide gaps set apart. A Chinese
+    // character alone before a department's name is its first one, set
+    // apart by a wide gap (人  力资源部).
+    QStringList lineParts(const QString &text) const
+    {
+        static const QRegularExpression separators(QStringLiteral("\\s*[|/]\\s*"));
+        QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+        for (qsizetype i = parts.size() - 1; m_chinese && i > 0; --i) {
+            const QString &before = parts.at(i - 1);
+            const QString joined = before + parts.at(i);
+            if (before.size() == 1 && isHan(before.front()) && joined.size() <= 10 &&
+                hanCount(joined) == joined.size() && endsWithDeptEnding(joined) &&
+                !hasAny(joined, jobWords())) {
+                parts[i - 1] = joined;
+                parts.removeAt(i);
+            }
+        }
+        return parts;
     }
 
     // A department that recognition cut in two (人力 资源部, 总经 办) is one

@@ -390,6 +390,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("departments cut in two by recognition")
         << QStringList{"@60 周建", "人力 资源部", "总经理"}
         << QStringList{"姓名=周建", "部门=人力资源部", "职务=总经理"};
+    QTest::newRow("a department's first character set apart by a wide gap")
+        << QStringList{"@60 邓斌东", "人  力资源部", "主任"}
+        << QStringList{"姓名=邓斌东", "部门=人力资源部", "职务=主任"};
     QTest::newRow("a department cut in two beside a title")
         << QStringList{"@60 袁琳", "质量 管理部| 采购 专员", "总经 办"}
         << QStringList{"姓名=袁琳", "部门=质量管理部", "职务=采购专员"};
