@@ -341,6 +341,60 @@ int weakestSymbol(const tesseract::ResultIterator &word)
     return int(weakest);
 }
 
+// Adds the characters the recogniser weighed for each Chinese character of
+// the word at it to the line's alternatives; the iterator stays at the word.
+void addChoices(const tesseract::ResultIterator &word, TextLine &line)
+{
+    tesseract::ResultIterator symbol(word);
+    do {
+        std::unique_ptr<char[]> utf8(symbol.GetUTF8Text(tesseract::RIL_SYMBOL));
+        const QString read = QString::fromUtf8(utf8.get());
+        if (read.size() != 1 || !isWide(read.front()))
+            continue;
+        QString &others = line.alternatives[read.front()];
+        tesseract::ChoiceIterator choice(symbol);
+        do {
+            const QString other = QString::fromUtf8(choice.GetUTF8Text());
+            if (other.size() == 1 && other != read && isWide(other.front()) &&
+                !others.contains(other))
+                others += other;
+        } while (choice.Next());
+    } while (!symbol.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+             symbol.Next(tesseract::RIL_SYMBOL));
+}
+
+// The alternatives of another reading of a line added to those of line.
+void addAlternatives(TextLine &line, const TextLine &other)
+{
+    for (auto it = other.alternatives.constBegin(); it != other.alternatives.constEnd(); ++it) {
+        QString &others = line.alternatives[it.key()];
+        for (const QChar ch : it.value()) {
+            if (!others.contains(ch))
+                others += ch;
+        }
+    }
+}
+
+// What another reading of a line has where the line has other Chinese
+// characters, and the characters weighed for it, added to the line's
+// alternatives.
+void addReadingAlternatives(TextLine &line, const TextLine &other)
+{
+    const PlainReading mine = plainReading(line.text);
+    const PlainReading theirs = plainReading(other.text);
+    const std::vector<qsizetype> at = alignReadings(mine.text, theirs.text).at;
+    for (qsizetype i = 0; i < mine.text.size(); ++i) {
+        const QChar ch = mine.text.at(i);
+        if (at[std::size_t(i)] < 0 || !isWide(ch))
+            continue;
+        const QChar other = theirs.text.at(at[std::size_t(i)]);
+        QString &others = line.alternatives[ch];
+        if (other != ch && isWide(other) && !others.contains(other))
+            others += other;
+    }
+    addAlternatives(line, other);
+}
+
 // Words without Chinese characters in a row, within a line that has some (an
 // e-mail or web address behind a Chinese label), and their box.
 struct LatinRun
@@ -416,6 +470,7 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api, std::vector<LatinRu
             const QRect wordBox(QPoint(wordLeft, wordTop), QPoint(wordRight - 1, wordBottom - 1));
             if (std::any_of(word.begin(), word.end(), isWide)) {
                 endRun();
+                addChoices(*it, line);
             } else {
                 if (run.text.isEmpty()) {
                     runStart = line.text.size();
@@ -761,6 +816,9 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
     }
     joinLineParts(lines);
     addSmallText(binary, lines, common);
+    // The lines read one by one keep the characters the recogniser weighed
+    // beside those it read; the page as a whole need not.
+    chinese.SetVariable("lstm_choice_mode", "2");
     for (TextLine &line : lines) {
         const bool large = float(line.box.height()) >= 1.5F * common;
         const float factor = large ? common / float(line.box.height()) : 1.0F;
@@ -807,16 +865,30 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                         addNameReadings(chinese, *second, grey, line.box, factor, readings);
                 }
                 again = agreedReading(readings);
+                for (const TextLine &reading : readings)
+                    addAlternatives(*again, reading);
             } else if (mine && mine->confidence > line.confidence) {
                 again = mine;
             }
         }
         if (again) {
+            addAlternatives(*again, line);
+            line.alternatives = again->alternatives;
             line.text = again->text;
             line.confidence = again->confidence;
             line.weakest = again->weakest;
             line.unsure = again->unsure;
             line.choices = again->choices;
+        }
+        // A long line of Chinese characters (a company name, an address) is
+        // read once more at twice the common height: the strokes of a dense
+        // character (晟, 鹭) that scaling down runs together stand apart. What
+        // that reading has otherwise is kept as alternatives.
+        if (std::count_if(line.text.begin(), line.text.end(), isWide) >= 6) {
+            std::optional<TextLine> larger =
+                rereadLine(chinese, grey, line.box, 2.0F * common / float(line.box.height()));
+            if (larger)
+                addReadingAlternatives(line, *larger);
         }
     }
     if (latin)
@@ -829,6 +901,7 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
         return a.box.top() < b.box.top();
     });
     chinese.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+    chinese.SetVariable("lstm_choice_mode", "0");
 }
 
 // Text that may be an e-mail or web address as recognition reads one: an at
@@ -994,6 +1067,38 @@ void rereadNumbers(tesseract::TessBaseAPI &latin, PIX *fine, float scale,
     }
 }
 
+// A company name whose brand the card's domain spells but for characters
+// misread is read once more by each model, larger, without those characters
+// and with every one the domain's syllables spell: kept from the character
+// it took the dense one for, a model often finds the right one. What these
+// readings have otherwise becomes alternatives of the line, which the fields
+// take where the domain then spells the brand.
+bool rereadBrand(const std::vector<tesseract::TessBaseAPI *> &models, PIX *grey,
+                 std::vector<TextLine> &lines)
+{
+    const BrandReread brand = brandToReread(lines);
+    if (brand.line < 0 || brand.spelling.isEmpty())
+        return false;
+    TextLine &line = lines[std::size_t(brand.line)];
+    QString characters = brand.spelling;
+    for (const QChar ch : line.text) {
+        if (!ch.isSpace() && !brand.misread.contains(ch) && !characters.contains(ch))
+            characters += ch;
+    }
+    const float factor = 2.0F * targetTextHeight / float(line.box.height());
+    bool read = false;
+    for (tesseract::TessBaseAPI *model : models) {
+        model->SetVariable("tessedit_char_whitelist", characters.toUtf8().constData());
+        const std::optional<TextLine> reading = rereadLine(*model, grey, line.box, factor);
+        model->SetVariable("tessedit_char_whitelist", "");
+        if (reading) {
+            addReadingAlternatives(line, *reading);
+            read = true;
+        }
+    }
+    return read;
+}
+
 } // namespace
 
 struct CardScanner::Engines
@@ -1042,6 +1147,7 @@ CardScanner::CardScanner() : m_engines(std::make_unique<Engines>())
     if (m_engines->hanReady) {
         m_engines->han.SetVariable("debug_file", "/dev/null");
         m_engines->han.SetVariable("user_defined_dpi", "300");
+        m_engines->han.SetVariable("lstm_choice_mode", "2");
     }
     m_engines->osdReady = m_engines->osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0;
     if (m_engines->osdReady) {
@@ -1186,6 +1292,12 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
         return result;
 
     result.values = fieldsFromLines(result.lines);
+    std::vector<tesseract::TessBaseAPI *> models{&ocr};
+    if (m_engines->hanReady)
+        models.push_back(&m_engines->han);
+    if (rereadBrand(models, grey.get(), result.lines))
+        result.values = fieldsFromLines(result.lines);
+    ocr.SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
     if (fromCode) {
         for (int f = 0; f < field::Count; ++f) {
             const QString &value = (*fromCode)[std::size_t(f)];

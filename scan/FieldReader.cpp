@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iconv.h>
 #include <memory>
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
 #include <phonenumbers/phonenumber.pb.h>
@@ -1063,7 +1064,9 @@ bool emailSpellsName(const QString &email, const QString &name)
 // The readings in pinyin of a Chinese character: ICU's, and for a
 // character read two ways the other one that names and brands use (长 is
 // zhang and chang, 晟 cheng and sheng).
-QStringList readingsOf(QChar ch)
+// The readings of characters that a company's brand has besides the one
+// the transliteration gives (晟 is cheng and sheng).
+const QHash<QChar, QString> &otherReadings()
 {
     static const QHash<QChar, QString> others = {
         {QChar(u'长'), QStringLiteral("chang")}, {QChar(u'乐'), QStringLiteral("yue")},
@@ -1077,6 +1080,12 @@ QStringList readingsOf(QChar ch)
         {QChar(u'查'), QStringLiteral("zha")},   {QChar(u'朴'), QStringLiteral("piao")},
         {QChar(u'翟'), QStringLiteral("zhai")},  {QChar(u'覃'), QStringLiteral("qin")},
     };
+    return others;
+}
+
+QStringList readingsOf(QChar ch)
+{
+    const QHash<QChar, QString> &others = otherReadings();
     QStringList readings = pinyinOf(QString(ch));
     if (readings.size() != 1)
         return QStringList();
@@ -1168,6 +1177,10 @@ struct BrandSpelling
 {
     Spelling spelling = Spelling::None;
     QString spelled; // the characters the domain spells
+    // Where misspelled: the character misread, and the syllables the domain
+    // may have in its place.
+    QChar misread;
+    QStringList syllables;
 };
 
 // Company domains are mostly the pinyin of the company's brand (睿源 of
@@ -1189,6 +1202,8 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
     {
         int length = 0;
         bool missed = false;
+        qsizetype missedAt = -1;
+        QStringList syllables;
     };
     std::vector<QStringList> readings;
     for (const QChar ch : company)
@@ -1203,7 +1218,7 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
                 continue;
             Run rest = spell(i + 1, at + reading.size(), miss);
             if (rest.length + 1 > best.length)
-                best = {rest.length + 1, rest.missed};
+                best = {rest.length + 1, rest.missed, rest.missedAt, rest.syllables};
         }
         if (miss && best.length < 2) {
             for (qsizetype size = 1; size <= 6 && at + size <= label.size(); ++size) {
@@ -1211,7 +1226,9 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
                     continue;
                 const Run rest = spell(i + 1, at + size, false);
                 if (rest.length + 1 > best.length)
-                    best = {rest.length + 1, true};
+                    best = {rest.length + 1, true, i, {label.mid(at, size)}};
+                else if (rest.length + 1 == best.length && best.missedAt == i)
+                    best.syllables.append(label.mid(at, size));
             }
         }
         return best;
@@ -1229,9 +1246,62 @@ BrandSpelling brandSpelling(const QString &company, const QString &host)
         if (near.length >= 2 && near.missed) {
             found.spelling = Spelling::Misspelled;
             found.spelled = company.mid(i, near.length);
+            found.misread = company.at(near.missedAt);
+            found.syllables = near.syllables;
+            break;
         }
     }
     return found;
+}
+
+// The characters of the GB 2312 character set, in which nearly every
+// company name is written, each followed by a space.
+QString commonCharacters()
+{
+    QByteArray codes;
+    for (int row = 0xB0; row <= 0xF7; ++row) {
+        for (int cell = 0xA1; cell <= 0xFE; ++cell) {
+            codes += char(row);
+            codes += char(cell);
+            codes += ' ';
+        }
+    }
+    QByteArray text(codes.size() * 2, '\0');
+    iconv_t convert = iconv_open("UTF-8", "GB2312");
+    if (convert == iconv_t(-1))
+        return QString();
+    char *in = codes.data();
+    std::size_t inLeft = std::size_t(codes.size());
+    char *out = text.data();
+    std::size_t outLeft = std::size_t(text.size());
+    // A code of the rows' last places that names no character is left out.
+    while (inLeft > 0 && iconv(convert, &in, &inLeft, &out, &outLeft) == std::size_t(-1)) {
+        const std::size_t skip = std::min<std::size_t>(inLeft, 3);
+        in += skip;
+        inLeft -= skip;
+    }
+    iconv_close(convert);
+    text.truncate(text.size() - qsizetype(outLeft));
+    return QString::fromUtf8(text);
+}
+
+// Every common Chinese character with a syllable as its pinyin.
+QString charactersSpelling(const QString &syllable)
+{
+    static const QHash<QString, QString> bySyllable = [] {
+        const QString all = commonCharacters();
+        QHash<QString, QString> characters;
+        const QStringList syllables = pinyinOf(all);
+        if (syllables.size() != all.size() / 2)
+            return characters;
+        for (qsizetype i = 0; i < syllables.size(); ++i)
+            characters[syllables.at(i)] += all.at(2 * i);
+        const QHash<QChar, QString> &others = otherReadings();
+        for (auto it = others.constBegin(); it != others.constEnd(); ++it)
+            characters[it.value()] += it.key();
+        return characters;
+    }();
+    return bySyllable.value(syllable);
 }
 
 bool looksLikeLatinName(const QString &text)
@@ -1284,6 +1354,8 @@ public:
             m_confidences.push_back(line.confidence);
             m_unsureChars.push_back(line.unsure);
             m_choices.push_back(line.choices);
+            m_alternatives.push_back(line.alternatives);
+            m_lineIndex.push_back(int(&line - lines.data()));
             const int index = int(m_heights.size()) - 1;
             const std::vector<LabelFinder::Found> labels = labelFinder().find(text);
             qsizetype at = 0;
@@ -1297,6 +1369,12 @@ public:
         }
         // A Chinese character says about as much as three Latin letters.
         m_chinese = hanTotal >= 2 && hanTotal * 3 >= latinLetters;
+        if (!m_heights.empty()) {
+            std::vector<int> heights = m_heights;
+            const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+            std::nth_element(heights.begin(), middle, heights.end());
+            m_commonHeight = *middle;
+        }
     }
 
     CardValues values()
@@ -1313,6 +1391,31 @@ public:
         for (int f = 0; f < field::Count; ++f)
             m_values[std::size_t(f)] = fitToField(f, withoutHanSpaces(m_values[std::size_t(f)]));
         return m_values;
+    }
+
+    // The line of a company name whose brand the domain spells but for
+    // characters misread, the characters misread and every character that
+    // the domain's syllables spell. After values(), while no company name
+    // was taken.
+    BrandReread brandReread() const
+    {
+        const QString host = companyHost();
+        if (!m_chinese || !m_values[std::size_t(field::Dept)].isEmpty() || host.isEmpty())
+            return BrandReread();
+        for (const Segment &segment : m_segments) {
+            if ((segment.kind != Kind::None && segment.kind != Kind::Company) ||
+                (segment.kind == Kind::None && !isCompany(segment.text)))
+                continue;
+            const QString name = withoutHanSpaces(companyPart(segment.text));
+            const BrandSpelling brand = brandSpelling(name, host);
+            if (brand.spelling != Spelling::Misspelled)
+                continue;
+            QString spelling;
+            for (const QString &syllable : brand.syllables)
+                spelling += charactersSpelling(syllable);
+            return {m_lineIndex[std::size_t(segment.line)], brand.misread, spelling};
+        }
+        return BrandReread();
     }
 
 private:
@@ -1619,10 +1722,13 @@ private:
             case Kind::Name:
                 put(field::Name, text);
                 break;
-            case Kind::Company:
-                if (companySure(segment, text))
-                    put(field::Dept, text);
+            case Kind::Company: {
+                QString replaced;
+                const QString company = repairedBrand(segment, text, replaced);
+                if (companySure(segment, company, replaced))
+                    put(field::Dept, company);
                 break;
+            }
             case Kind::Dept:
                 put(field::Part, text);
                 break;
@@ -1743,18 +1849,16 @@ private:
                 continue;
             }
             if (isCompany(text)) {
-                const QString part = companyPart(text);
-                if (height > companyHeight && companySure(segment, part)) {
+                QString replaced;
+                const QString part = repairedBrand(segment, companyPart(text), replaced);
+                if (height > companyHeight && companySure(segment, part, replaced)) {
                     company = part;
                     companyHeight = height;
                 }
                 continue;
             }
-            // A line may hold the name, the department and the title apart,
-            // with a bar that recognition may read as a quotation mark
-            // (办公室”客户经理): no name or title holds one.
-            static const QRegularExpression separators(QStringLiteral("\\s*[|/“”]\\s*"));
-            for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
+            // A line may hold the name, the department and the title apart.
+            for (const QString &part : lineParts(text)) {
                 if (m_chinese)
                     takeChineseParts(chineseParts(part), height, unsure,
                                      m_choices[std::size_t(segment.line)], name, nameHeight);
@@ -1810,8 +1914,9 @@ private:
 
     // A company name is taken from a sure line, or from one whose readings
     // disagreed only on characters of the brand that the company's domain
-    // spells; never when the domain shows a character of the brand misread.
-    bool companySure(const Segment &segment, const QString &company)
+    // spells, or that a repair of the brand replaced; never when the domain
+    // shows a character of the brand misread.
+    bool companySure(const Segment &segment, const QString &company, const QString &replaced)
     {
         const BrandSpelling brand = brandSpelling(withoutHanSpaces(company), companyHost());
         if (brand.spelling != Spelling::None)
@@ -1822,8 +1927,63 @@ private:
             return true;
         const QString &unsure = m_unsureChars[std::size_t(segment.line)];
         return brand.spelling == Spelling::Spelled && !unsure.isEmpty() &&
-               std::all_of(unsure.begin(), unsure.end(),
-                           [&brand](QChar ch) { return brand.spelled.contains(ch); });
+               std::all_of(unsure.begin(), unsure.end(), [&brand, &replaced](QChar ch) {
+                   return brand.spelled.contains(ch) || replaced.contains(ch);
+               });
+    }
+
+    // A company name whose brand the domain does not spell, where one or two
+    // characters of it replaced by others that recognition weighed for them
+    // make the domain spell it (晨晟 for shengsheng, with 晟 weighed for 晨):
+    // the name with those characters. replaced gets the characters given up.
+    QString repairedBrand(const Segment &segment, const QString &company, QString &replaced) const
+    {
+        const QString host = companyHost();
+        const QString name = withoutHanSpaces(company);
+        if (host.isEmpty() || brandSpelling(name, host).spelling == Spelling::Spelled)
+            return company;
+        const QHash<QChar, QString> &alternatives = m_alternatives[std::size_t(segment.line)];
+        // The brand stands in the name's first characters, before the
+        // trade and the legal form.
+        std::vector<qsizetype> places;
+        for (qsizetype i = 0; i < name.size() && i < 8; ++i) {
+            if (isHan(name.at(i)) && !alternatives.value(name.at(i)).isEmpty())
+                places.push_back(i);
+        }
+        const auto spells = [&host](const QString &candidate, qsizetype i, qsizetype j) {
+            const BrandSpelling brand = brandSpelling(candidate, host);
+            const qsizetype start = candidate.indexOf(brand.spelled);
+            return brand.spelling == Spelling::Spelled && start <= i &&
+                   j < start + brand.spelled.size();
+        };
+        for (const qsizetype i : places) {
+            for (const QChar other : alternatives.value(name.at(i))) {
+                QString candidate = name;
+                candidate[i] = other;
+                if (spells(candidate, i, i)) {
+                    replaced = name.at(i);
+                    return candidate;
+                }
+            }
+        }
+        for (std::size_t a = 0; a < places.size(); ++a) {
+            for (std::size_t b = a + 1; b < places.size() && places[b] <= places[a] + 2; ++b) {
+                const qsizetype i = places[a];
+                const qsizetype j = places[b];
+                for (const QChar first : alternatives.value(name.at(i))) {
+                    for (const QChar second : alternatives.value(name.at(j))) {
+                        QString candidate = name;
+                        candidate[i] = first;
+                        candidate[j] = second;
+                        if (spells(candidate, i, j)) {
+                            replaced = QString(name.at(i)) + name.at(j);
+                            return candidate;
+                        }
+                    }
+                }
+            }
+        }
+        return company;
     }
 
     // The company name in a line that holds more: the part with the company
@@ -1918,6 +2078,7 @@ private:
                 parts.removeAt(i);
             }
         }
+        joinDeptParts(parts, height);
         for (QString part : parts) {
             // A name read unsurely may settle on one of its readings; no
             // other part with an unsure character is taken.
@@ -1990,6 +2151,48 @@ private:
         const bool surnameOnly = std::none_of(part.begin() + 1, part.end(),
                                               [&unsure](QChar ch) { return unsure.contains(ch); });
         return surnameOnly && names.size() == 1 ? names.front() : QString();
+    }
+
+    // The parts of a line that separators or wide gaps set apart. A bar may
+    // be read as a quotation mark (办公室”客户经理), which no name or title
+    // holds, so both part it. A Chinese character alone before a department's
+    // name is its first one, set apart by a wide gap (人  力资源部).
+    QStringList lineParts(const QString &text) const
+    {
+        static const QRegularExpression separators(QStringLiteral("\\s*[|/“”]\\s*"));
+        QStringList parts = text.split(separators, Qt::SkipEmptyParts);
+        for (qsizetype i = parts.size() - 1; m_chinese && i > 0; --i) {
+            const QString &before = parts.at(i - 1);
+            const QString joined = before + parts.at(i);
+            if (before.size() == 1 && isHan(before.front()) && joined.size() <= 10 &&
+                hanCount(joined) == joined.size() && endsWithDeptEnding(joined) &&
+                !hasAny(joined, jobWords())) {
+                parts[i - 1] = joined;
+                parts.removeAt(i);
+            }
+        }
+        return parts;
+    }
+
+    // A department that recognition cut in two (人力 资源部, 总经 办) is one
+    // again: a part that ends a department's name with the part before it,
+    // which is no name, title or department of its own. A line as large as a
+    // name may hold one that is misread, and is left as it is.
+    void joinDeptParts(QStringList &parts, int height) const
+    {
+        if (height * 2 >= m_commonHeight * 3)
+            return;
+        for (qsizetype i = parts.size() - 1; i > 0; --i) {
+            const QString &before = parts.at(i - 1);
+            const QString &part = parts.at(i);
+            const QString joined = before + part;
+            if (joined.size() <= 10 && hanCount(joined) == joined.size() &&
+                endsWithDeptEnding(joined) && !endsWithDeptEnding(before) &&
+                !looksLikeChineseName(before) && !hasAny(joined, jobWords())) {
+                parts[i - 1] = joined;
+                parts.removeAt(i);
+            }
+        }
     }
 
     // The department that a title such as 销售部经理 begins with: up to a
@@ -2114,14 +2317,17 @@ private:
     BrandSpelling m_brand;
     std::vector<int> m_heights;
     std::vector<int> m_confidences;
-    std::vector<QString> m_unsureChars;           // of each line, as its readings left them
-    std::vector<QHash<QChar, QString>> m_choices; // of each line's unsure characters
-    CardValues m_unsure;                          // e-mail and web addresses from unsure lines
-    QString m_misreadEmail;                       // one whose first part may be misread
+    std::vector<QString> m_unsureChars;                // of each line, as its readings left them
+    std::vector<QHash<QChar, QString>> m_choices;      // of each line's unsure characters
+    std::vector<QHash<QChar, QString>> m_alternatives; // of each line's characters
+    std::vector<int> m_lineIndex;                      // of each line in the lines read
+    CardValues m_unsure;                               // e-mail and web addresses from unsure lines
+    QString m_misreadEmail;                            // one whose first part may be misread
     // The confidence of the lines the e-mail and web addresses came from.
     std::array<int, field::Count> m_addressConfidence{};
     std::vector<Segment> m_segments;
     bool m_chinese = false;
+    int m_commonHeight = 0; // the median height of the lines
     QStringList m_companyLines;
     CardValues m_values;
     PhoneNumber m_officeNumber;
@@ -2132,6 +2338,13 @@ private:
 CardValues fieldsFromLines(const std::vector<TextLine> &lines)
 {
     return CardText(lines).values();
+}
+
+BrandReread brandToReread(const std::vector<TextLine> &lines)
+{
+    CardText text(lines);
+    text.values();
+    return text.brandReread();
 }
 
 bool isLabelOnly(const QString &text)

@@ -21,6 +21,19 @@ namespace scan {
 // its field's size as the card's edit cuts input.
 CardValues fieldsFromLines(const std::vector<TextLine> &lines);
 
+// A company name whose brand the card's domain spells in pinyin but for
+// characters misread: the line (an index into lines) to read once more
+// without the characters misread, and the characters that the domain's
+// syllables spell, which that reading may take for them. line is -1 where
+// there is none.
+struct BrandReread
+{
+    int line = -1;
+    QString misread;
+    QString spelling;
+};
+BrandReread brandToReread(const std::vector<TextLine> &lines);
+
 // Whether a text is the label of a phone number, an e-mail or web address,
 // an address or a line of business, and nothing more: 手机, 邮箱：, E-mail, M.
 bool isLabelOnly(const QString &text);

@@ -138,19 +138,24 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
                 best = vote.key();
         }
         const bool majority = votes.value(best) * 2 > qsizetype(others.size() + 1);
+        const QChar taken = majority ? best : ch;
+        text += taken;
+        // What the other readings had in its place may be the right one.
+        QString &alternatives = out.alternatives[taken];
+        for (auto vote = votes.constBegin(); vote != votes.constEnd(); ++vote) {
+            if (vote.key() != taken && isHan(vote.key()) && !alternatives.contains(vote.key()))
+                alternatives += vote.key();
+        }
         if (!majority) {
             agreed = false;
             if (!out.unsure.contains(ch))
                 out.unsure += ch;
             QString &choices = out.choices[ch];
-            if (choices.isEmpty())
-                choices = ch;
-            for (auto vote = votes.constBegin(); vote != votes.constEnd(); ++vote) {
-                if (isHan(vote.key()) && !choices.contains(vote.key()))
-                    choices += vote.key();
+            for (const QChar other : QString(ch) + alternatives) {
+                if (!choices.contains(other))
+                    choices += other;
             }
         }
-        text += majority ? best : ch;
     }
     out.text = text;
     out.confidence = agreed ? std::max(out.confidence, agreedConfidence)

@@ -23,6 +23,11 @@ struct TextLine
     // Of each unsure character, the Chinese characters the readings had in
     // its place, itself first.
     QHash<QChar, QString> choices;
+    // For a Chinese character of the text, the other characters the
+    // recogniser weighed for it, or another reading of the line had in its
+    // place: where the name's spelling elsewhere on the card (a domain in
+    // pinyin) shows the character misread, one of them is the right one.
+    QHash<QChar, QString> alternatives;
 };
 
 } // namespace scan

@@ -19,6 +19,7 @@ private slots:
     void isLabelOnly();
     void holdsInvalidNumber_data();
     void holdsInvalidNumber();
+    void brandToReread();
 };
 
 namespace {
@@ -27,7 +28,8 @@ namespace {
 // "@H:C text" for one read with confidence C (else 100), or "@H:C:U text" for
 // one whose readings disagreed on the characters U, or "@H:C:U:X,Y text"
 // where the readings had the characters X in the place of the first of U,
-// those of Y in the place of the second.
+// those of Y in the place of the second, or "@H:C:U:X=YZ/… text" for one
+// where the characters Y and Z were weighed for X.
 std::vector<scan::TextLine> textLines(const QStringList &texts)
 {
     std::vector<scan::TextLine> lines;
@@ -42,10 +44,15 @@ std::vector<scan::TextLine> textLines(const QStringList &texts)
             if (size.contains(QLatin1Char(':')))
                 line.confidence = size.section(QLatin1Char(':'), 1, 1).toInt();
             line.unsure = size.section(QLatin1Char(':'), 2, 2);
-            const QStringList choices =
-                size.section(QLatin1Char(':'), 3).split(QLatin1Char(','), Qt::SkipEmptyParts);
-            for (qsizetype i = 0; i < choices.size(); ++i)
-                line.choices.insert(line.unsure.at(i), choices.at(i));
+            const QString weighed = size.section(QLatin1Char(':'), 3);
+            if (weighed.contains(QLatin1Char('='))) {
+                for (const QString &character : weighed.split(QLatin1Char('/')))
+                    line.alternatives[character.front()] = character.mid(2);
+            } else {
+                const QStringList choices = weighed.split(QLatin1Char(','), Qt::SkipEmptyParts);
+                for (qsizetype i = 0; i < choices.size(); ++i)
+                    line.choices.insert(line.unsure.at(i), choices.at(i));
+            }
             line.text = text.section(QLatin1Char(' '), 1);
         }
         line.box = QRect(10, top, 400, height);
@@ -501,6 +508,36 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a Latin department and a title on one line")
         << QStringList{"@60 HONGCHUN HE", "Sales Department Deputy General Manager"}
         << QStringList{"姓名=HONGCHUN HE", "部门=Sales Depa", "职务=Deputy Gen"};
+    QTest::newRow("departments cut in two by recognition")
+        << QStringList{"@60 周建", "人力 资源部", "总经理"}
+        << QStringList{"姓名=周建", "部门=人力资源部", "职务=总经理"};
+    QTest::newRow("a department's first character set apart by a wide gap")
+        << QStringList{"@60 邓斌东", "人  力资源部", "主任"}
+        << QStringList{"姓名=邓斌东", "部门=人力资源部", "职务=主任"};
+    QTest::newRow("a department cut in two beside a title")
+        << QStringList{"@60 袁琳", "质量 管理部| 采购 专员", "总经 办"}
+        << QStringList{"姓名=袁琳", "部门=质量管理部", "职务=采购专员"};
+    QTest::newRow("a misread name beside a department on a large line is no part of it")
+        << QStringList{"@60 责琳 项目部", "总监", "销售"}
+        << QStringList{"部门=项目部", "职务=总监"};
+    QTest::newRow("a brand misread, a character weighed for it that the domain spells")
+        << QStringList{"@60 杜洋", "@30:60:晨:晨=有晟 晨晟文化传播有限公司",
+                       "E: sales@shengsheng-media.com.cn"}
+        << QStringList{"姓名=杜洋", "单位名称=晟晟文化传播有限公司",
+                       "E_mail=sales@shengsheng-media.com.cn"};
+    QTest::newRow("a sure line with a brand misread, repaired")
+        << QStringList{"@60 司马峰", "@30:90::玫=不禾/瑞=琴 南京瑞玫家居用品股份有限公司",
+                       "Email: simaf18@ruihe.net"}
+        << QStringList{"姓名=司马峰", "单位名称=南京瑞禾家居用品股份有限公司",
+                       "E_mail=simaf18@ruihe.net"};
+    QTest::newRow("two characters of a brand misread, both repaired")
+        << QStringList{"@60 林艳浩", "@30:60:匡窒:匡=玫蓉/窒=害睿 匡窒网络科技有限责任公司",
+                       "网址: www.rongrui.com"}
+        << QStringList{"姓名=林艳浩", "单位名称=蓉睿网络科技有限责任公司", "网址=www.rongrui.com"};
+    QTest::newRow("no character weighed that the domain spells: no company")
+        << QStringList{"@60 杜洋", "@30:60:晨:晨=有展 晨晟文化传播有限公司",
+                       "E: sales@shengsheng-media.com.cn"}
+        << QStringList{"姓名=杜洋", "E_mail=sales@shengsheng-media.com.cn"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
@@ -590,6 +627,30 @@ void TestFields::holdsInvalidNumber()
     QFETCH(QString, text);
     QFETCH(bool, invalid);
     QCOMPARE(scan::holdsInvalidNumber(text), invalid);
+}
+
+// A company name whose brand the domain misspells names its line, the
+// character misread and the characters of the syllable the domain has in
+// its place; a name the domain spells, or no domain, names none.
+void TestFields::brandToReread()
+{
+    const scan::BrandReread misspelled = scan::brandToReread(textLines(
+        {"@60 杜洋", "@30:60:晨 晨晟文化传播有限公司", "E: sales@shengsheng-media.com.cn"}));
+    QCOMPARE(misspelled.line, 1);
+    QCOMPARE(misspelled.misread, QStringLiteral("晨"));
+    QVERIFY(misspelled.spelling.contains(QChar(u'晟')));
+    QVERIFY(misspelled.spelling.contains(QChar(u'胜')));
+    QVERIFY(!misspelled.spelling.contains(QChar(u'晨')));
+    const scan::BrandReread twoSyllables = scan::brandToReread(
+        textLines({"@60 叶博", "@30:60:黑 东莞辰黑食品有限责任公司", "www.chendingfood.com.cn"}));
+    QCOMPARE(twoSyllables.misread, QStringLiteral("黑"));
+    QVERIFY(twoSyllables.spelling.contains(QChar(u'鼎')));
+    QCOMPARE(scan::brandToReread(textLines({"@60 杜洋", "晟晟文化传播有限公司",
+                                            "E: sales@shengsheng-media.com.cn"}))
+                 .line,
+             -1);
+    QCOMPARE(scan::brandToReread(textLines({"@60 杜洋", "@30:60:晨 晨晟文化传播有限公司"})).line,
+             -1);
 }
 
 QTEST_GUILESS_MAIN(TestFields)

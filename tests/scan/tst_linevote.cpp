@@ -15,6 +15,7 @@ private slots:
     void agreedReading();
     void unsureChoices_data();
     void unsureChoices();
+    void agreedAlternatives();
     void confirmedReading_data();
     void confirmedReading();
     void votedLatinReading_data();
@@ -122,6 +123,22 @@ void TestLineVote::unsureChoices()
     got.sort();
     choices.sort();
     QCOMPARE(got, choices);
+}
+
+// What the other readings had in a character's place stays beside the
+// character taken, whether the vote was won or not.
+void TestLineVote::agreedAlternatives()
+{
+    const scan::TextLine won =
+        scan::agreedReading(readings({"70 晨晟文化", "60 晟晟文化", "50 晟晟文化"}));
+    QCOMPARE(won.text, QStringLiteral("晟晟文化"));
+    QCOMPARE(won.alternatives.value(QChar(u'晟')), QStringLiteral("晨"));
+    const scan::TextLine unsure =
+        scan::agreedReading(readings({"70 晨晟文化", "60 晟晟文化", "50 展晟文化"}));
+    QCOMPARE(unsure.text, QStringLiteral("晨晟文化"));
+    const QString weighed = unsure.alternatives.value(QChar(u'晨'));
+    QCOMPARE(weighed.size(), 2);
+    QVERIFY(weighed.contains(QChar(u'晟')) && weighed.contains(QChar(u'展')));
 }
 
 void TestLineVote::confirmedReading_data()
