@@ -503,6 +503,21 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api, std::vector<LatinRu
     return lines;
 }
 
+// The one line ocr reads in a picture of a line; none where it reads no
+// line or several.
+std::optional<TextLine> singleLine(tesseract::TessBaseAPI &ocr, PIX *picture)
+{
+    ocr.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    ocr.SetImage(picture);
+    std::vector<TextLine> lines;
+    if (ocr.Recognize(nullptr) == 0)
+        lines = readLines(ocr);
+    ocr.Clear();
+    if (lines.size() != 1)
+        return std::nullopt;
+    return lines.front();
+}
+
 // One line read again on its own, from its part of the grey picture scaled
 // by factor.
 std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const QRect &box,
@@ -520,15 +535,7 @@ std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const
     Pix shaded(binary ? textInGrey(scaled.get(), binary.get()) : nullptr);
     if (!shaded)
         return std::nullopt;
-    ocr.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    ocr.SetImage(shaded.get());
-    std::vector<TextLine> lines;
-    if (ocr.Recognize(nullptr) == 0)
-        lines = readLines(ocr);
-    ocr.Clear();
-    if (lines.size() != 1)
-        return std::nullopt;
-    return lines.front();
+    return singleLine(ocr, shaded.get());
 }
 
 bool hasHan(const QString &text)
@@ -951,15 +958,7 @@ std::optional<TextLine> rereadLatinPart(tesseract::TessBaseAPI &latin, PIX *fine
     Pix even(scaled ? pixBackgroundNormSimple(scaled.get(), nullptr, nullptr) : nullptr);
     if (!even)
         return std::nullopt;
-    latin.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    latin.SetImage(even.get());
-    std::vector<TextLine> lines;
-    if (latin.Recognize(nullptr) == 0)
-        lines = readLines(latin);
-    latin.Clear();
-    if (lines.size() != 1)
-        return std::nullopt;
-    return lines.front();
+    return singleLine(latin, even.get());
 }
 
 // One reading of a part of a line from the reading so far and up to two more
