@@ -35,6 +35,19 @@ struct BoxaDeleter
     void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
 };
 
+struct BoxDeleter
+{
+    void operator()(BOX *box) const { boxDestroy(&box); }
+};
+using Box = std::unique_ptr<BOX, BoxDeleter>;
+
+// Leptonica's box of a rectangle widened by margin on every side.
+Box boxAround(const QRect &rect, int margin)
+{
+    return Box(boxCreate(rect.left() - margin, rect.top() - margin, rect.width() + 2 * margin,
+                         rect.height() + 2 * margin));
+}
+
 // The longest side of the grey picture that preparation starts from: a
 // card that fills it has its smallest text well above the line height
 // Tesseract reads best, and the picture takes at most 10 MB.
@@ -524,10 +537,7 @@ std::optional<TextLine> rereadLine(tesseract::TessBaseAPI &ocr, PIX *grey, const
                                    float factor)
 {
     const int margin = box.height() / 4;
-    std::unique_ptr<BOX, void (*)(BOX *)> clip(boxCreate(box.left() - margin, box.top() - margin,
-                                                         box.width() + 2 * margin,
-                                                         box.height() + 2 * margin),
-                                               [](BOX *b) { boxDestroy(&b); });
+    const Box clip = boxAround(box, margin);
     Pix crop(pixClipRectangle(grey, clip.get(), nullptr));
     Pix scaled(crop && std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
                                                        : crop.release());
@@ -626,10 +636,7 @@ std::vector<QRect> missedText(PIX *binary, std::vector<TextLine> &lines, float c
     if (!rest)
         return found;
     for (const TextLine &line : lines) {
-        std::unique_ptr<BOX, void (*)(BOX *)> box(boxCreate(line.box.left() - 2, line.box.top() - 2,
-                                                            line.box.width() + 4,
-                                                            line.box.height() + 4),
-                                                  [](BOX *b) { boxDestroy(&b); });
+        const Box box = boxAround(line.box, 2);
         pixClearInRect(rest.get(), box.get());
     }
     const int small = std::max(3, int(common * 0.3F));
@@ -695,9 +702,7 @@ void addSmallText(PIX *binary, std::vector<TextLine> &lines, float common)
         const QRect line = lines[i].box;
         if (float(line.height()) < 1.5F * common)
             continue;
-        std::unique_ptr<BOX, void (*)(BOX *)> clip(
-            boxCreate(line.left(), line.top(), line.width(), line.height()),
-            [](BOX *b) { boxDestroy(&b); });
+        const Box clip = boxAround(line, 0);
         Pix crop(pixClipRectangle(binary, clip.get(), nullptr));
         std::unique_ptr<BOXA, BoxaDeleter> boxes(crop ? pixConnCompBB(crop.get(), 8) : nullptr);
         if (!boxes)
@@ -931,10 +936,7 @@ std::optional<TextLine> rereadLatinPart(tesseract::TessBaseAPI &latin, PIX *fine
                                         float height)
 {
     const int margin = std::max(2, box.height() / 2);
-    std::unique_ptr<BOX, void (*)(BOX *)> clip(boxCreate(box.left() - margin, box.top() - margin,
-                                                         box.width() + 2 * margin,
-                                                         box.height() + 2 * margin),
-                                               [](BOX *b) { boxDestroy(&b); });
+    const Box clip = boxAround(box, margin);
     l_int32 left = 0;
     l_int32 top = 0;
     Pix crop(pixClipRectangle(fine, clip.get(), nullptr));
@@ -949,10 +951,7 @@ std::optional<TextLine> rereadLatinPart(tesseract::TessBaseAPI &latin, PIX *fine
                       box.height());
     const float factor = std::clamp(height / float(std::max(1, box.height())), 0.5F, 4.0F);
     const int edge = box.height() / 4;
-    std::unique_ptr<BOX, void (*)(BOX *)> lineClip(
-        boxCreate(inner.left() - edge, inner.top() - edge, inner.width() + 2 * edge,
-                  inner.height() + 2 * edge),
-        [](BOX *b) { boxDestroy(&b); });
+    const Box lineClip = boxAround(inner, edge);
     Pix line(pixClipRectangle(crop.get(), lineClip.get(), nullptr));
     Pix scaled(line ? pixScale(line.get(), factor, factor) : nullptr);
     Pix even(scaled ? pixBackgroundNormSimple(scaled.get(), nullptr, nullptr) : nullptr);

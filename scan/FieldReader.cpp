@@ -563,11 +563,9 @@ QString emailIn(const QString &text, bool labelled, QString *misread = nullptr)
     return QString();
 }
 
-// The ways of reading the first part of an e-mail address whose letters
-// and digits look alike in print (l and 1, S and 5, q and g, y and v), as a
-// name's pinyin with digits behind it: small letters, then digits, and no
-// other signs than dots, dashes and underscores between the letters.
-QStringList userReadings(const QString &address)
+// The letters and digits that recognition takes for one another in print,
+// each with the one it is taken for.
+const QHash<QChar, QChar> &lookAlikes()
 {
     static const QHash<QChar, QChar> alike = {
         {QLatin1Char('g'), QLatin1Char('q')}, {QLatin1Char('q'), QLatin1Char('g')},
@@ -577,6 +575,16 @@ QStringList userReadings(const QString &address)
         {QLatin1Char('B'), QLatin1Char('8')}, {QLatin1Char('O'), QLatin1Char('0')},
         {QLatin1Char('Z'), QLatin1Char('2')}, {QLatin1Char('G'), QLatin1Char('6')},
     };
+    return alike;
+}
+
+// The ways of reading the first part of an e-mail address whose letters
+// and digits look alike in print (l and 1, S and 5, q and g, y and v), as a
+// name's pinyin with digits behind it: small letters, then digits, and no
+// other signs than dots, dashes and underscores between the letters.
+QStringList userReadings(const QString &address)
+{
+    const QHash<QChar, QChar> &alike = lookAlikes();
     static const QRegularExpression pinyinUser(QStringLiteral("^[a-z][a-z._-]*\\d*$"));
     const qsizetype at = address.indexOf(QLatin1Char('@'));
     const QString user = address.left(at);
@@ -1136,12 +1144,6 @@ int pinyinParts(const QString &host)
 // for xingqing): that part with the letter swapped, where one swap does it.
 QString hostInPinyin(const QString &host)
 {
-    static const QHash<QChar, QChar> alike = {
-        {QLatin1Char('g'), QLatin1Char('q')},
-        {QLatin1Char('q'), QLatin1Char('g')},
-        {QLatin1Char('v'), QLatin1Char('y')},
-        {QLatin1Char('y'), QLatin1Char('v')},
-    };
     const qsizetype labelEnd = host.indexOf(QLatin1Char('.'));
     if (labelEnd <= 0)
         return host;
@@ -1151,10 +1153,13 @@ QString hostInPinyin(const QString &host)
             continue;
         QStringList swapped;
         for (qsizetype i = 0; i < part.size(); ++i) {
-            if (!alike.contains(part.at(i)))
+            // Host names are in small letters: only a small letter taken for
+            // another counts.
+            const QChar alike = lookAlikes().value(part.at(i));
+            if (!alike.isLower())
                 continue;
             QString other = part;
-            other[i] = alike.value(part.at(i));
+            other[i] = alike;
             if (spelledInPinyin(other))
                 swapped.append(other);
         }
@@ -2141,9 +2146,9 @@ private:
                 return QString();
         }
         names.removeIf([](const QString &name) { return !looksLikeChineseName(name); });
+        const QString email = nameEmail();
         QStringList spelled = names;
-        spelled.removeIf(
-            [this](const QString &name) { return !emailSpellsName(nameEmail(), name); });
+        spelled.removeIf([&email](const QString &name) { return !emailSpellsName(email, name); });
         if (spelled.contains(part))
             return part;
         if (spelled.size() == 1)
@@ -2151,6 +2156,14 @@ private:
         const bool surnameOnly = std::none_of(part.begin() + 1, part.end(),
                                               [&unsure](QChar ch) { return unsure.contains(ch); });
         return surnameOnly && names.size() == 1 ? names.front() : QString();
+    }
+
+    // Whether two parts of a line joined are a department's name: Chinese
+    // characters alone, a department's ending, and no title word.
+    static bool isJoinedDept(const QString &joined)
+    {
+        return joined.size() <= 10 && hanCount(joined) == joined.size() &&
+               endsWithDeptEnding(joined) && !hasAny(joined, jobWords());
     }
 
     // The parts of a line that separators or wide gaps set apart. A bar may
@@ -2164,9 +2177,7 @@ private:
         for (qsizetype i = parts.size() - 1; m_chinese && i > 0; --i) {
             const QString &before = parts.at(i - 1);
             const QString joined = before + parts.at(i);
-            if (before.size() == 1 && isHan(before.front()) && joined.size() <= 10 &&
-                hanCount(joined) == joined.size() && endsWithDeptEnding(joined) &&
-                !hasAny(joined, jobWords())) {
+            if (before.size() == 1 && isHan(before.front()) && isJoinedDept(joined)) {
                 parts[i - 1] = joined;
                 parts.removeAt(i);
             }
@@ -2186,9 +2197,8 @@ private:
             const QString &before = parts.at(i - 1);
             const QString &part = parts.at(i);
             const QString joined = before + part;
-            if (joined.size() <= 10 && hanCount(joined) == joined.size() &&
-                endsWithDeptEnding(joined) && !endsWithDeptEnding(before) &&
-                !looksLikeChineseName(before) && !hasAny(joined, jobWords())) {
+            if (isJoinedDept(joined) && !endsWithDeptEnding(before) &&
+                !looksLikeChineseName(before)) {
                 parts[i - 1] = joined;
                 parts.removeAt(i);
             }
