@@ -411,15 +411,16 @@ void addReadingAlternatives(TextLine &line, const TextLine &other)
 // Whether the text that a line begins with is a name of two to four Chinese
 // characters set larger than the word of Chinese characters that follows it
 // close behind (张东杰国际业务部): a department or title, a part of its own.
-// The recogniser's boxes of the words of one size touch or overlap; a
-// larger word stands apart from the next by a fifth of its height at least.
+// A name is set half as high again as the title at least, and the
+// recogniser's boxes of the words of one size touch or overlap; a larger
+// word stands apart from the next by a fifth of its height at least.
 bool endsLargerName(const QString &text, int height, const QString &word, int wordHeight, int gap)
 {
     QString name = text;
     name.remove(QLatin1Char(' '));
     return name.size() >= 2 && name.size() <= 4 && std::all_of(name.begin(), name.end(), isWide) &&
            word.size() >= 2 && std::all_of(word.begin(), word.end(), isWide) &&
-           height * 4 > wordHeight * 5 && gap * 5 >= wordHeight;
+           height * 2 >= wordHeight * 3 && gap * 5 >= wordHeight;
 }
 
 // Words without Chinese characters in a row, within a line that has some (an
