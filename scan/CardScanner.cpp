@@ -408,6 +408,21 @@ void addReadingAlternatives(TextLine &line, const TextLine &other)
     addAlternatives(line, other);
 }
 
+// Whether the text that a line begins with is a name of two to four Chinese
+// characters set larger than the word of Chinese characters that follows it
+// close behind (张东杰国际业务部): a department or title, a part of its own.
+// A name is set half as high again as the title at least, and the
+// recogniser's boxes of the words of one size touch or overlap; a larger
+// word stands apart from the next by a fifth of its height at least.
+bool endsLargerName(const QString &text, int height, const QString &word, int wordHeight, int gap)
+{
+    QString name = text;
+    name.remove(QLatin1Char(' '));
+    return name.size() >= 2 && name.size() <= 4 && std::all_of(name.begin(), name.end(), isWide) &&
+           word.size() >= 2 && std::all_of(word.begin(), word.end(), isWide) &&
+           height * 2 >= wordHeight * 3 && gap * 5 >= wordHeight;
+}
+
 // Words without Chinese characters in a row, within a line that has some (an
 // e-mail or web address behind a Chinese label), and their box.
 struct LatinRun
@@ -432,7 +447,8 @@ bool isAddressLike(const QString &text)
 // words where nothing was printed between them, and sets digits apart from
 // the characters around them; a space stays only where the gap is as wide as
 // a printed space at least. A gap wider than a character and a half, which
-// parts a name from a title or one number from the next, is two spaces.
+// parts a name from a title or one number from the next, is two spaces, as
+// is the gap behind a name set larger than the title close behind it.
 std::vector<TextLine> readLines(tesseract::TessBaseAPI &api, std::vector<LatinRun> *runs = nullptr)
 {
     std::vector<TextLine> lines;
@@ -475,7 +491,7 @@ std::vector<TextLine> readLines(tesseract::TessBaseAPI &api, std::vector<LatinRu
                 const int gap = wordLeft - lastRight;
                 const int size = std::min(height, lastHeight);
                 const bool wide = isWide(line.text.back()) || isWide(word.front());
-                if (gap > size * 3 / 2)
+                if (gap > size * 3 / 2 || endsLargerName(line.text, lastHeight, word, height, gap))
                     line.text += QStringLiteral("  ");
                 else if (!wide || gap >= size * 6 / 10)
                     line.text += QLatin1Char(' ');
@@ -794,6 +810,85 @@ void addNameReadings(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI &se
     }
 }
 
+// The box in grey of the words that a line of Latin letters in box begins
+// with, where a gap wider than a letter and a half parts them from smaller
+// words: a name and the title printed beside it. None where no such gap
+// parts a larger beginning from the rest.
+std::optional<QRect> largerBeginning(tesseract::TessBaseAPI &latin, PIX *grey, const QRect &box,
+                                     float factor)
+{
+    const Box clip = boxAround(box, box.height() / 4);
+    BOX *clipped = nullptr;
+    Pix crop(pixClipRectangle(grey, clip.get(), &clipped));
+    const Box inside(clipped);
+    l_int32 left = 0;
+    l_int32 top = 0;
+    if (!crop || !inside || boxGetGeometry(inside.get(), &left, &top, nullptr, nullptr) != 0)
+        return std::nullopt;
+    Pix scaled(pixScale(crop.get(), factor, factor));
+    Pix binary(scaled ? binarised(scaled.get()) : nullptr);
+    Pix shaded(binary ? textInGrey(scaled.get(), binary.get()) : nullptr);
+    if (!shaded)
+        return std::nullopt;
+    latin.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    latin.SetImage(shaded.get());
+    std::vector<QRect> words;
+    if (latin.Recognize(nullptr) == 0) {
+        std::unique_ptr<tesseract::ResultIterator> it(latin.GetIterator());
+        if (it) {
+            do {
+                int wordLeft, wordTop, wordRight, wordBottom;
+                if (it->BoundingBox(tesseract::RIL_WORD, &wordLeft, &wordTop, &wordRight,
+                                    &wordBottom))
+                    words.emplace_back(QPoint(wordLeft, wordTop),
+                                       QPoint(wordRight - 1, wordBottom - 1));
+            } while (it->Next(tesseract::RIL_WORD));
+        }
+    }
+    latin.Clear();
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        QRect before;
+        for (std::size_t j = 0; j < i; ++j)
+            before = before.united(words[j]);
+        QRect after;
+        for (std::size_t j = i; j < words.size(); ++j)
+            after = after.united(words[j]);
+        const int gap = words[i].left() - words[i - 1].right();
+        if (gap <= std::min(words[i].height(), words[i - 1].height()) * 3 / 2)
+            continue;
+        if (before.height() * 4 <= after.height() * 5)
+            return std::nullopt;
+        return QRect(QPoint(left + int(float(before.left()) / factor),
+                            top + int(float(before.top()) / factor)),
+                     QPoint(left + int(float(before.right()) / factor),
+                            top + int(float(before.bottom()) / factor)));
+    }
+    return std::nullopt;
+}
+
+// A large line of Latin letters that holds a name and, apart from it, a
+// smaller title, with the name read again on its own. Read with the title,
+// at the scale of the line, a short word of the name (Xu, Fu) comes out in
+// capitals or with a mark behind it. The line is then as sure as the name.
+void rereadLatinName(tesseract::TessBaseAPI &latin, PIX *grey, const QRect &box, float factor,
+                     TextLine &line)
+{
+    const qsizetype gap = line.text.indexOf(QStringLiteral("  "));
+    if (gap < 0)
+        return;
+    const std::optional<QRect> name = largerBeginning(latin, grey, box, latinFactor(box, factor));
+    if (!name)
+        return;
+    const std::optional<TextLine> again = rereadLine(
+        latin, grey, *name,
+        latinFactor(*name, factor * float(box.height()) / float(std::max(1, name->height()))));
+    if (!again || hasHan(again->text) || again->text.contains(QStringLiteral("  ")) ||
+        again->confidence < line.confidence)
+        return;
+    line.text = again->text + line.text.mid(gap);
+    line.confidence = again->confidence;
+}
+
 // Every line is read again on its own. Large text (the name, a company
 // name) is scaled down to the common text's height first: the Chinese model
 // misreads characters much larger than those it learnt from. A line of Latin
@@ -844,6 +939,8 @@ void rereadLines(tesseract::TessBaseAPI &chinese, tesseract::TessBaseAPI *latin,
                     again = confirmedReading(line, {*again});
                 else
                     again = confirmedReading(*again, {line});
+                if (large)
+                    rereadLatinName(*latin, grey, line.box, factor, *again);
             }
         }
         if (!again) {

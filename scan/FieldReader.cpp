@@ -1837,7 +1837,8 @@ private:
                 const QString part =
                     unsure.isEmpty()
                         ? whole
-                        : settledName(whole, unsure, m_choices[std::size_t(segment.line)]);
+                        : settledName(whole, unsure, m_choices[std::size_t(segment.line)],
+                                      m_alternatives[std::size_t(segment.line)]);
                 if (m_chinese && height > nameHeight && looksLikeChineseName(part) &&
                     emailSpellsName(nameEmail(), part)) {
                     name = part;
@@ -1866,7 +1867,8 @@ private:
             for (const QString &part : lineParts(text)) {
                 if (m_chinese)
                     takeChineseParts(chineseParts(part), height, unsure,
-                                     m_choices[std::size_t(segment.line)], name, nameHeight);
+                                     m_choices[std::size_t(segment.line)],
+                                     m_alternatives[std::size_t(segment.line)], name, nameHeight);
                 else
                     takeLatinPart(part, height, name, nameHeight);
             }
@@ -1876,7 +1878,9 @@ private:
     }
 
     // The card's e-mail address, to spell a name: the one taken, else one
-    // read too unsurely to be taken. A misreading of it spells no name.
+    // read too unsurely to be taken, else the part before the at sign of one
+    // whose host was misread (.co1 for .com). A misreading of it spells no
+    // name.
     QString nameEmail() const
     {
         for (const QString &email :
@@ -1888,6 +1892,12 @@ private:
             const QRegularExpressionMatch email = emailPattern().match(segment.read);
             if (email.hasMatch())
                 return email.captured();
+        }
+        static const QRegularExpression user(QStringLiteral("[A-Za-z][A-Za-z0-9._-]*@"));
+        for (const Segment &segment : m_segments) {
+            const QRegularExpressionMatch match = user.match(segment.read);
+            if (match.hasMatch())
+                return match.captured();
         }
         return QString();
     }
@@ -2049,7 +2059,11 @@ private:
     {
         QStringList parts;
         bool lastSingle = false;
-        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (QString word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            // A full stop ends no name, title or department: recognition
+            // reads one into the gap behind a large name (朱琳雪。 项目部).
+            if (word.size() > 1 && word.endsWith(QChar(0x3002)))
+                word.chop(1);
             const bool single = word.size() == 1 && isHan(word.at(0));
             if (single && lastSingle)
                 parts.last() += word;
@@ -2067,7 +2081,8 @@ private:
     }
 
     void takeChineseParts(QStringList parts, int height, const QString &unsure,
-                          const QHash<QChar, QString> &choices, QString &name, int &nameHeight)
+                          const QHash<QChar, QString> &choices,
+                          const QHash<QChar, QString> &alternatives, QString &name, int &nameHeight)
     {
         // A title that recognition cut in two (财务 主管, 市场总 监, 技术 支持)
         // is one again.
@@ -2089,7 +2104,7 @@ private:
             // other part with an unsure character is taken.
             if (std::any_of(part.begin(), part.end(),
                             [&unsure](QChar ch) { return unsure.contains(ch); })) {
-                part = settledName(part, unsure, choices);
+                part = settledName(part, unsure, choices, alternatives);
                 if (part.isEmpty())
                     continue;
             }
@@ -2127,10 +2142,16 @@ private:
     // that the e-mail address spells (the part as read where it is one of
     // several, as homophones are), or, where only the surname is unsure,
     // the one among them that begins with a surname (熊芳明 where the other
-    // readings have 能).
+    // readings have 能). Where the e-mail address spells none of them, the
+    // one name it spells with one unsure character replaced by another that
+    // the recogniser weighed for it (刘磊晨 for 刘舌晨 beside liul97@).
     QString settledName(const QString &part, const QString &unsure,
-                        const QHash<QChar, QString> &choices) const
+                        const QHash<QChar, QString> &choices,
+                        const QHash<QChar, QString> &alternatives) const
     {
+        const QString email = nameEmail();
+        if (looksLikeChineseName(part) && emailSpellsName(email, part))
+            return part;
         // Past this many names to weigh, the readings agree on too little.
         constexpr qsizetype mostNames = 64;
         QStringList names{QString()};
@@ -2146,16 +2167,41 @@ private:
                 return QString();
         }
         names.removeIf([](const QString &name) { return !looksLikeChineseName(name); });
-        const QString email = nameEmail();
         QStringList spelled = names;
         spelled.removeIf([&email](const QString &name) { return !emailSpellsName(email, name); });
-        if (spelled.contains(part))
-            return part;
         if (spelled.size() == 1)
             return spelled.front();
+        if (spelled.isEmpty()) {
+            const QString weighed = weighedName(part, unsure, alternatives, email);
+            if (!weighed.isEmpty())
+                return weighed;
+        }
         const bool surnameOnly = std::none_of(part.begin() + 1, part.end(),
                                               [&unsure](QChar ch) { return unsure.contains(ch); });
         return surnameOnly && names.size() == 1 ? names.front() : QString();
+    }
+
+    // The one name that the e-mail address spells with one unsure character
+    // of part replaced by another the recogniser weighed for it; none where
+    // it spells none or several.
+    static QString weighedName(const QString &part, const QString &unsure,
+                               const QHash<QChar, QString> &alternatives, const QString &email)
+    {
+        QString found;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (!unsure.contains(part.at(i)))
+                continue;
+            for (const QChar other : alternatives.value(part.at(i))) {
+                QString name = part;
+                name[i] = other;
+                if (name == found || !looksLikeChineseName(name) || !emailSpellsName(email, name))
+                    continue;
+                if (!found.isEmpty())
+                    return QString();
+                found = name;
+            }
+        }
+        return found;
     }
 
     // Whether two parts of a line joined are a department's name: Chinese

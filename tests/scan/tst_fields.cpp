@@ -233,6 +233,25 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("two other readings the e-mail address spells alike settle on none")
         << QStringList{"@60:60:营:营静晶 李营", "E: lijing@zhitong.com"}
         << QStringList{"E_mail=lijing@zhitong.com"};
+    QTest::newRow("a full stop read behind a name beside its title")
+        << QStringList{"@60 朱琳雪。 项目部 业务员"}
+        << QStringList{"姓名=朱琳雪", "部门=项目部", "职务=业务员"};
+    QTest::newRow("an unsure name with many readings, the one read spelled by the e-mail address")
+        << QStringList{"@60:60:鹏斌:鹏册曲赎峭帆觅甩月,斌泛沁肖湛光添衣汪 马鹏斌",
+                       "E: map96@jinyu.net"}
+        << QStringList{"姓名=马鹏斌", "E_mail=map96@jinyu.net"};
+    QTest::newRow("an unsure name settles by an e-mail address whose host was misread")
+        << QStringList{"@60:49:窒:窒秆岩碑汪作崔鹤 窒玲思", "区域经理", "苏州乐创国际贸易有限公司",
+                       "E: lingsi.cui@lechuang-trade.co1"}
+        << QStringList{"姓名=崔玲思", "单位名称=苏州乐创国际贸易有限公司", "职务=区域经理"};
+    QTest::newRow("an unsure name settles on a character weighed that the e-mail address spells")
+        << QStringList{"@60:60:舌:舌=蔡硬奈符乔森杨磊 刘舌晨", "E: liul97@lanyuan-eco.com"}
+        << QStringList{"姓名=刘磊晨", "E_mail=liul97@lanyuan-eco.com"};
+    QTest::newRow("two characters weighed that the e-mail address spells alike settle on none")
+        << QStringList{"@60:60:舌:舌=蔡磊林 刘舌晨", "E: liul97@lanyuan-eco.com"} << QStringList{};
+    QTest::newRow("a character weighed for a sure character of a name is not taken")
+        << QStringList{"@60:60:晨:晨=明/舌=磊 刘舌晨", "E: liul97@lanyuan-eco.com"}
+        << QStringList{};
     QTest::newRow("an unsure surname settles on the one reading that is a surname")
         << QStringList{"@60:60:能:能熊 能芳明", "@60:60:本:本丁 丁敏"}
         << QStringList{"姓名=熊芳明"};

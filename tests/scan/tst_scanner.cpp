@@ -22,6 +22,7 @@ class TestScanner : public QObject
 private slots:
     void initTestCase();
     void readsRenderedCard();
+    void readsNameBesideTitle();
     void takesQrCodeFields();
     void cancels();
     void badInput_data();
@@ -60,6 +61,30 @@ QImage renderedCard(const QImage &code = QImage())
     text(28, false, 80, 620, QStringLiteral("地址：北京市海淀区中关村南大街27号"));
     if (!code.isNull())
         painter.drawImage(QRect(860, 380, 280, 280), code);
+    painter.end();
+    return card;
+}
+
+// A card with its holder's name set large and the title printed close
+// behind it, smaller, on the same line.
+QImage cardWithNameBesideTitle(const QString &company, const QString &name, int nameWidth,
+                               const QString &title, const QString &phone)
+{
+    QImage card(1200, 720, QImage::Format_RGB32);
+    card.fill(QColor(250, 250, 245));
+    QPainter painter(&card);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(QColor(20, 20, 40));
+    const auto text = [&painter](int pixels, int x, int y, const QString &line) {
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(pixels);
+        painter.setFont(font);
+        painter.drawText(x, y, line);
+    };
+    text(36, 70, 110, company);
+    text(72, 80, 260, name);
+    text(32, 80 + nameWidth, 260, title);
+    text(28, 80, 470, phone);
     painter.end();
     return card;
 }
@@ -128,6 +153,19 @@ void TestScanner::readsRenderedCard()
     QVERIFY(!steps.empty());
     QVERIFY(std::is_sorted(steps.begin(), steps.end()));
     QCOMPARE(steps.back(), 100);
+}
+
+void TestScanner::readsNameBesideTitle()
+{
+    const QImage card = cardWithNameBesideTitle(
+        QStringLiteral("宁波长宇文化传播股份有限公司"), QStringLiteral("张东杰"), 250,
+        QStringLiteral("国际业务部 财务主管"), QStringLiteral("电话：0574-7912 0028"));
+    const QString path = write(QStringLiteral("beside.png"), encoded(card, "PNG"));
+    const scan::ScanResult result = m_scanner->scanFile(path);
+    QCOMPARE(result.status, scan::ScanStatus::Done);
+    QCOMPARE(result.values[scan::field::Name], QStringLiteral("张东杰"));
+    QCOMPARE(result.values[scan::field::Part], QStringLiteral("国际业务部"));
+    QCOMPARE(result.values[scan::field::Job], QStringLiteral("财务主管"));
 }
 
 void TestScanner::takesQrCodeFields()
