@@ -1855,7 +1855,8 @@ private:
             }
             if (isCompany(text)) {
                 QString replaced;
-                const QString part = repairedBrand(segment, companyPart(text), replaced);
+                const QString part = m_chinese ? repairedBrand(segment, companyPart(text), replaced)
+                                               : wholeLatinCompany(segment, companyPart(text));
                 if (height > companyHeight && companySure(segment, part, replaced)) {
                     company = part;
                     companyHeight = height;
@@ -1923,10 +1924,13 @@ private:
     // shows a character of the brand misread.
     bool companySure(const Segment &segment, const QString &company, const QString &replaced)
     {
+        if (!m_chinese)
+            return sure(segment) || (fairlySure(segment) && latinBrandSpelled(company));
         const BrandSpelling brand = brandSpelling(withoutHanSpaces(company), companyHost());
         if (brand.spelling != Spelling::None)
             m_brand = brand;
-        if (brand.spelling == Spelling::Misspelled)
+        if (brand.spelling == Spelling::Misspelled ||
+            (brand.spelling == Spelling::Spelled && brandSpelledOtherwise(segment, brand.spelled)))
             return false;
         if (sure(segment))
             return true;
@@ -1935,6 +1939,63 @@ private:
                std::all_of(unsure.begin(), unsure.end(), [&brand, &replaced](QChar ch) {
                    return brand.spelled.contains(ch) || replaced.contains(ch);
                });
+    }
+
+    // The brand as another line of the card writes it (a building named
+    // after the company in the address, a logo), where the domain spells
+    // that too but with other characters: one of the two readings is a
+    // homophone of the brand (星心 and 星芯, both xingxin), and the domain
+    // cannot tell which.
+    bool brandSpelledOtherwise(const Segment &segment, const QString &spelled) const
+    {
+        const QString host = companyHost();
+        return std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &other) {
+            if (other.line == segment.line)
+                return false;
+            const BrandSpelling brand = brandSpelling(withoutHanSpaces(other.read), host);
+            return brand.spelling == Spelling::Spelled && !brand.spelled.startsWith(spelled) &&
+                   !spelled.startsWith(brand.spelled);
+        });
+    }
+
+    // A Latin company name whose first word, its brand, begins the card's
+    // domain (Anchen of anchen-soft.com): recognition that read the brand
+    // as the domain has it read the plain words after it too.
+    bool latinBrandSpelled(const QString &company) const
+    {
+        const QString brand = company.section(QLatin1Char(' '), 0, 0).toLower();
+        return brand.size() >= 4 &&
+               std::all_of(brand.begin(), brand.end(),
+                           [](QChar ch) { return ch >= u'a' && ch <= u'z'; }) &&
+               companyHost().startsWith(brand);
+    }
+
+    // A Latin company name as a card prints it: a name set on two lines whose
+    // second holds only the legal form (Rongsheng Apparel Co., / Ltd.) is
+    // one; the period that ends Ltd where Co. has its own, small at the end
+    // of the line, is lost in recognition more often than left out in print.
+    QString wholeLatinCompany(const Segment &segment, const QString &company) const
+    {
+        static const QRegularExpression legalFormOnly(
+            QStringLiteral("^(?:Co\\.?,?\\s*)?(?:Ltd|Limited|Inc|Corp|Corporation|Group)\\.?$"),
+            QRegularExpression::CaseInsensitiveOption);
+        QString name = company;
+        if (legalFormOnly.match(company).hasMatch()) {
+            const auto before =
+                std::find_if(m_segments.begin(), m_segments.end(),
+                             [&segment](const Segment &s) { return s.line == segment.line - 1; });
+            if (before == m_segments.end() || before->kind != Kind::None || before->used ||
+                hasDigit(before->text) || before->text.isEmpty() ||
+                !before->text.front().isUpper() ||
+                m_confidences[std::size_t(before->line)] < minLongValueConfidence)
+                return company;
+            name = before->text + (before->continued ? QStringLiteral(", ") : QStringLiteral(" ")) +
+                   company;
+        }
+        static const QRegularExpression ltdWithoutPeriod(QStringLiteral("\\bCo\\.,?\\s*Ltd$"));
+        if (ltdWithoutPeriod.match(name).hasMatch())
+            name += QLatin1Char('.');
+        return name;
     }
 
     // A company name whose brand the domain does not spell, where one or two
@@ -2111,15 +2172,28 @@ private:
                 if (!unsure.isEmpty() && !isPlainTitle(withDept ? part.mid(dept.size()) : part))
                     continue;
                 if (withDept) {
-                    put(field::Part, dept);
+                    putDept(dept, !unsure.isEmpty());
                     put(field::Job, part.mid(dept.size()));
                 } else {
                     put(field::Job, part);
                 }
             } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part)) {
-                put(field::Part, part);
+                putDept(part, !unsure.isEmpty());
             }
         }
+    }
+
+    // A department read on a line whose readings disagreed on other
+    // characters (the name's line, with the department set small beside the
+    // name) may hold a character misread unseen: it gives way to one read on
+    // a line that all readings agreed on.
+    void putDept(const QString &dept, bool fromUnsureLine)
+    {
+        if (m_deptFromUnsureLine && !fromUnsureLine)
+            value(field::Part).clear();
+        if (value(field::Part).isEmpty() && !trimSeparators(dept).isEmpty())
+            m_deptFromUnsureLine = fromUnsureLine;
+        put(field::Part, dept);
     }
 
     // The name that a part read unsurely is, from the characters its
@@ -2339,6 +2413,7 @@ private:
     bool m_chinese = false;
     int m_commonHeight = 0; // the median height of the lines
     QStringList m_companyLines;
+    bool m_deptFromUnsureLine = false;
     CardValues m_values;
     PhoneNumber m_officeNumber;
 };

@@ -411,6 +411,16 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@30 远蹇机电设备有限公司", "W: www.yuanrui.com",
                        "A: 广州市远大路8号远睿大厦6楼"}
         << QStringList{"网址=www.yuanrui.com", "单位地址=广州市远大路8号远睿大厦6楼", "城市=广州"};
+    QTest::newRow("the brand written with other characters in the address, both spelled")
+        << QStringList{"@30 苏州星心网络科技有限公司", "Email: litiangui@xingxinnet.net",
+                       "Add: 苏州市东风路691号星芯广场702室"}
+        << QStringList{"E_mail=litiangui@xingxinnet.net", "单位地址=苏州市东风路691号星芯广场702室",
+                       "城市=苏州"};
+    QTest::newRow("the brand written alike in the address")
+        << QStringList{"@30 苏州星芯网络科技有限公司", "Email: litiangui@xingxinnet.net",
+                       "Add: 苏州市东风路691号星芯广场702室"}
+        << QStringList{"单位名称=苏州星芯网络科技有限公司", "E_mail=litiangui@xingxinnet.net",
+                       "单位地址=苏州市东风路691号星芯广场702室", "城市=苏州"};
     QTest::newRow("a domain that is no pinyin of the company name")
         << QStringList{"@30 北京联想科技有限公司", "www.lenovo.com"}
         << QStringList{"单位名称=北京联想科技有限公司", "网址=www.lenovo.com"};
@@ -520,6 +530,12 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a misread name beside a department on a large line is no part of it")
         << QStringList{"@60 责琳 项目部", "总监", "销售"}
         << QStringList{"部门=项目部", "职务=总监"};
+    QTest::newRow("a department beside the name on an unsure line, read again on its own")
+        << QStringList{"@60:60:荫 陈荫晓 项上部主管", "项目部 主管"}
+        << QStringList{"部门=项目部", "职务=主管"};
+    QTest::newRow("a department on an unsure line, the same on its own")
+        << QStringList{"@60:60:荫 陈荫晓 项目部主管", "@20:60:荫 项目部 主管"}
+        << QStringList{"部门=项目部", "职务=主管"};
     QTest::newRow("a brand misread, a character weighed for it that the domain spells")
         << QStringList{"@60 杜洋", "@30:60:晨:晨=有晟 晨晟文化传播有限公司",
                        "E: sales@shengsheng-media.com.cn"}
@@ -538,6 +554,22 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@60 杜洋", "@30:60:晨:晨=有展 晨晟文化传播有限公司",
                        "E: sales@shengsheng-media.com.cn"}
         << QStringList{"姓名=杜洋", "E_mail=sales@shengsheng-media.com.cn"};
+    QTest::newRow("Latin company name read fairly surely, its brand the domain's")
+        << QStringList{"@80:81 Anchen Software Technology Co., Ltd.", "@60 CHUNJIA WANG",
+                       "Email: wangc10@anchen-soft.com"}
+        << QStringList{"姓名=CHUNJIA WANG", "单位名称=Anchen Software Technology Co.",
+                       "E_mail=wangc10@anchen-soft.com"};
+    QTest::newRow("Latin company name read fairly surely, a brand the domain is not")
+        << QStringList{"@80:81 Ronggqing Investment Group", "@60 Cindy Liu", "www.rongqing.com"}
+        << QStringList{"姓名=Cindy Liu", "网址=www.rongqing.com"};
+    QTest::newRow("Latin company name on two lines, the legal form on the second")
+        << QStringList{"@80 Rongsheng Apparel Co.,", "@40 Ltd.", "@60 Xinfang Cao",
+                       "Marketing Department"}
+        << QStringList{"姓名=Xinfang Cao", "单位名称=Rongsheng Apparel Co., Ltd.",
+                       "部门=Marketing"};
+    QTest::newRow("Latin company name whose Ltd lost its period")
+        << QStringList{"@30 Lansheng Food Co., Ltd", "@40 XIACHAO ZHU", "Human Resources"}
+        << QStringList{"姓名=XIACHAO ZHU", "单位名称=Lansheng Food Co., Ltd.", "部门=Human Reso"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
