@@ -1091,6 +1091,23 @@ const QHash<QChar, QString> &otherReadings()
     return others;
 }
 
+// Whether a character is read with ü (吕 lǚ, 铝 lǚ). Its pinyin above has
+// u in its place, as the syllable of a dozen other characters (路, 陆, 鹭).
+bool readWithUmlaut(QChar ch)
+{
+    thread_local const std::unique_ptr<icu::Transliterator> toPinyin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Han-Latin; NFD", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!toPinyin)
+        return false;
+    icu::UnicodeString unicode(char16_t(ch.unicode()));
+    toPinyin->transliterate(unicode);
+    return unicode.indexOf(char16_t(0x0308)) >= 0;
+}
+
 QStringList readingsOf(QChar ch)
 {
     const QHash<QChar, QString> &others = otherReadings();
@@ -1843,6 +1860,12 @@ private:
                     name = part;
                     nameHeight = height;
                 }
+                const QString latinCompany =
+                    m_chinese ? QString() : latinCompanyBefore(text, unsure);
+                if (!latinCompany.isEmpty() && height > companyHeight) {
+                    company = latinCompany;
+                    companyHeight = height;
+                }
                 if (!m_chinese || unsure.isEmpty())
                     continue;
             }
@@ -1926,7 +1949,7 @@ private:
     {
         if (!m_chinese)
             return sure(segment) || (fairlySure(segment) && latinBrandSpelled(company));
-        const BrandSpelling brand = brandSpelling(withoutHanSpaces(company), companyHost());
+        const BrandSpelling brand = brandInDomain(withoutHanSpaces(company));
         if (brand.spelling != Spelling::None)
             m_brand = brand;
         if (brand.spelling == Spelling::Misspelled ||
@@ -1941,20 +1964,47 @@ private:
                });
     }
 
+    // How the domain spells a company name. A domain that misspells the
+    // brand but for a letter read as its look-alike (boging for boqing, 博青)
+    // is misread itself, not the name.
+    BrandSpelling brandInDomain(const QString &company) const
+    {
+        const QString host = companyHost();
+        const BrandSpelling brand = brandSpelling(company, host);
+        if (brand.spelling != Spelling::Misspelled)
+            return brand;
+        const qsizetype labelEnd = host.indexOf(QLatin1Char('.'));
+        for (qsizetype i = 0; i < labelEnd; ++i) {
+            const QChar alike = lookAlikes().value(host.at(i));
+            if (!alike.isLower() || !host.at(i).isLower())
+                continue;
+            QString other = host;
+            other[i] = alike;
+            const BrandSpelling swapped = brandSpelling(company, other);
+            if (swapped.spelling == Spelling::Spelled)
+                return swapped;
+        }
+        return brand;
+    }
+
     // The brand as another line of the card writes it (a building named
     // after the company in the address, a logo), where the domain spells
     // that too but with other characters: one of the two readings is a
     // homophone of the brand (星心 and 星芯, both xingxin), and the domain
-    // cannot tell which.
+    // cannot tell which. A line that writes the brand as the name does
+    // somewhere agrees, and a place's name is no brand (辽宁省 spells
+    // ningsheng as 宁盛 does).
     bool brandSpelledOtherwise(const Segment &segment, const QString &spelled) const
     {
+        static const QRegularExpression placeWord(QStringLiteral("[省市区县镇路街道号]"));
         const QString host = companyHost();
         return std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &other) {
-            if (other.line == segment.line)
+            const QString text = withoutHanSpaces(other.read);
+            if (other.line == segment.line || text.contains(spelled))
                 return false;
-            const BrandSpelling brand = brandSpelling(withoutHanSpaces(other.read), host);
+            const BrandSpelling brand = brandSpelling(text, host);
             return brand.spelling == Spelling::Spelled && !brand.spelled.startsWith(spelled) &&
-                   !spelled.startsWith(brand.spelled);
+                   !spelled.startsWith(brand.spelled) && !placeWord.match(brand.spelled).hasMatch();
         });
     }
 
@@ -1968,6 +2018,30 @@ private:
                std::all_of(brand.begin(), brand.end(),
                            [](QChar ch) { return ch >= u'a' && ch <= u'z'; }) &&
                companyHost().startsWith(brand);
+    }
+
+    // A Latin company name followed on its line by marks that recognition
+    // read as characters it was unsure of (a logo beside the name): the name
+    // up to its legal form, where none of those characters stand in it and
+    // the domain begins with its brand.
+    QString latinCompanyBefore(const QString &text, const QString &unsure) const
+    {
+        if (unsure.isEmpty())
+            return QString();
+        qsizetype end = -1;
+        QRegularExpressionMatchIterator it = latinCompanyPattern().globalMatch(text);
+        while (it.hasNext())
+            end = it.next().capturedEnd();
+        if (end < 0)
+            return QString();
+        if (end < text.size() && text.at(end) == QLatin1Char('.'))
+            ++end;
+        const QString name = text.left(end).trimmed();
+        const bool clear = std::none_of(name.begin(), name.end(),
+                                        [&unsure](QChar ch) { return unsure.contains(ch); });
+        return clear && hanCount(name) == 0 && isCompany(name) && latinBrandSpelled(name)
+                   ? name
+                   : QString();
     }
 
     // A Latin company name as a card prints it: a name set on two lines whose
@@ -2022,8 +2096,13 @@ private:
             return brand.spelling == Spelling::Spelled && start <= i &&
                    j < start + brand.spelled.size();
         };
+        // A character read with ü spells the domain's u only as a dozen
+        // others do, the one recognition failed to read among them: no
+        // repair takes it.
         for (const qsizetype i : places) {
             for (const QChar other : alternatives.value(name.at(i))) {
+                if (readWithUmlaut(other))
+                    continue;
                 QString candidate = name;
                 candidate[i] = other;
                 if (spells(candidate, i, i)) {
@@ -2038,6 +2117,8 @@ private:
                 const qsizetype j = places[b];
                 for (const QChar first : alternatives.value(name.at(i))) {
                     for (const QChar second : alternatives.value(name.at(j))) {
+                        if (readWithUmlaut(first) || readWithUmlaut(second))
+                            continue;
                         QString candidate = name;
                         candidate[i] = first;
                         candidate[j] = second;

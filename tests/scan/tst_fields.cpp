@@ -399,6 +399,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a brand misread in its first character, the domain of the e-mail address")
         << QStringList{"@30 东莞电华精密仪器集团有限公司", "E: lin@shenghua.com"}
         << QStringList{"E_mail=lin@shenghua.com"};
+    QTest::newRow("a domain that misspells the brand but for a look-alike letter")
+        << QStringList{"@30 郑州博青信息技术有限公司", "W: www.bogingit.com"}
+        << QStringList{"单位名称=郑州博青信息技术有限公司", "网址=www.bogingit.com"};
     QTest::newRow("a building named after the brand, misread in the address")
         << QStringList{"@30 大连睿智建筑工程集团有限公司", "W: www.ruizhi.com",
                        "A: 大连市西岗区金融南路125号蹇智中心9楼"}
@@ -416,6 +419,11 @@ void TestFields::fieldsFromLines_data()
                        "Add: 苏州市东风路691号星芯广场702室"}
         << QStringList{"E_mail=litiangui@xingxinnet.net", "单位地址=苏州市东风路691号星芯广场702室",
                        "城市=苏州"};
+    QTest::newRow("a province in the address that the domain spells, the brand alike")
+        << QStringList{"@30 宁盛电子科技有限责任公司", "E-mail: sales@ningsheng.com",
+                       "地址:辽宁省大连市胜利东路875号"}
+        << QStringList{"单位名称=宁盛电子科技有限责任公司", "E_mail=sales@ningsheng.com",
+                       "单位地址=辽宁省大连市胜利东路875号", "城市=大连"};
     QTest::newRow("the brand written alike in the address")
         << QStringList{"@30 苏州星芯网络科技有限公司", "Email: litiangui@xingxinnet.net",
                        "Add: 苏州市东风路691号星芯广场702室"}
@@ -550,6 +558,10 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@60 林艳浩", "@30:60:匡窒:匡=玫蓉/窒=害睿 匡窒网络科技有限责任公司",
                        "网址: www.rongrui.com"}
         << QStringList{"姓名=林艳浩", "单位名称=蓉睿网络科技有限责任公司", "网址=www.rongrui.com"};
+    QTest::newRow("a character weighed for a misread one that spells the domain's u with ü")
+        << QStringList{"@60 王东", "@30:60:警:警=侣 青岛恒警精密仪器有限公司",
+                       "Web: www.hengluyq.cn"}
+        << QStringList{"姓名=王东", "网址=www.hengluyq.cn"};
     QTest::newRow("no character weighed that the domain spells: no company")
         << QStringList{"@60 杜洋", "@30:60:晨:晨=有展 晨晟文化传播有限公司",
                        "E: sales@shengsheng-media.com.cn"}
@@ -562,6 +574,14 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("Latin company name read fairly surely, a brand the domain is not")
         << QStringList{"@80:81 Ronggqing Investment Group", "@60 Cindy Liu", "www.rongqing.com"}
         << QStringList{"姓名=Cindy Liu", "网址=www.rongqing.com"};
+    QTest::newRow("Latin company name beside marks read unsurely as characters")
+        << QStringList{"@70:60:四加 Lekang International Trading Group 四” 加",
+                       "http://www.lekang.com.cn"}
+        << QStringList{"单位名称=Lekang International Trading G", "网址=http://www.lekang.com.cn"};
+    QTest::newRow("Latin company name beside marks read unsurely, a brand the domain is not")
+        << QStringList{"@70:60:四加 Lekang International Trading Group 四” 加",
+                       "http://www.lecang.com.cn"}
+        << QStringList{"网址=http://www.lecang.com.cn"};
     QTest::newRow("Latin company name on two lines, the legal form on the second")
         << QStringList{"@80 Rongsheng Apparel Co.,", "@40 Ltd.", "@60 Xinfang Cao",
                        "Marketing Department"}
