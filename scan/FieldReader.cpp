@@ -2258,7 +2258,9 @@ private:
                 } else {
                     put(field::Job, part);
                 }
-            } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part)) {
+            } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part) &&
+                       !isEndingAlone(part)) {
+                // A department's ending alone (中心) lost the rest of its name.
                 putDept(part, !unsure.isEmpty());
             }
         }
@@ -2313,6 +2315,14 @@ private:
         return surnameOnly && names.size() == 1 ? names.front() : QString();
     }
 
+    // Whether a text is a department's ending that names none on its own
+    // (中心, 事业部), unlike 办公室 and 总经办.
+    static bool isEndingAlone(const QString &text)
+    {
+        return deptEndings().contains(text) && text != QStringLiteral("办公室") &&
+               text != QStringLiteral("总经办");
+    }
+
     // Whether two parts of a line joined are a department's name: Chinese
     // characters alone, a department's ending, and no title word.
     static bool isJoinedDept(const QString &joined)
@@ -2346,11 +2356,13 @@ private:
     // name may hold one that is misread, and is left as it is.
     void joinDeptParts(QStringList &parts, int height) const
     {
-        if (height * 2 >= m_commonHeight * 3)
-            return;
         for (qsizetype i = parts.size() - 1; i > 0; --i) {
             const QString &before = parts.at(i - 1);
             const QString &part = parts.at(i);
+            // On a large line only a department's ending alone (研发 中心)
+            // is the end of one: the rest may be a name beside a title.
+            if (height * 2 >= m_commonHeight * 3 && !isEndingAlone(part))
+                continue;
             const QString joined = before + part;
             if (isJoinedDept(joined) && !endsWithDeptEnding(before) &&
                 !looksLikeChineseName(before)) {

@@ -538,6 +538,22 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a misread name beside a department on a large line is no part of it")
         << QStringList{"@60 责琳 项目部", "总监", "销售"}
         << QStringList{"部门=项目部", "职务=总监"};
+    QTest::newRow("a department cut before its ending, on a large line")
+        << QStringList{"@15:0 Bn",
+                       "@10:36 Re",
+                       "@52:93 西安通天环保科技有限责 任公司",
+                       "@194:90 张刚嘉",
+                       "@47:93 研发 中心",
+                       "@45:96 财务主管",
+                       "@28:96 (029) 2810 5049",
+                       "@28:95 电话: 029 5491 1194",
+                       "@9:11 人"}
+        << QStringList{"姓名=张刚嘉",           "单位名称=西安通天环保科技有限责任公司",
+                       "部门=研发中心",         "职务=财务主管",
+                       "办公电话=029-54911194", "城市=西安"};
+    QTest::newRow("a department's ending alone is none")
+        << QStringList{"@60 张刚嘉", "中心", "财务主管"}
+        << QStringList{"姓名=张刚嘉", "职务=财务主管"};
     QTest::newRow("a department beside the name on an unsure line, read again on its own")
         << QStringList{"@60:60:荫 陈荫晓 项上部主管", "项目部 主管"}
         << QStringList{"部门=项目部", "职务=主管"};
