@@ -1091,8 +1091,8 @@ const QHash<QChar, QString> &otherReadings()
     return others;
 }
 
-// Whether a character is read with ü (吕 lǚ, 铝 lǚ). Its pinyin above has
-// u in its place, as the syllable of a dozen other characters (路, 陆, 鹭).
+// Whether a character is read with ü (吕 lǚ, 铝 lǚ). pinyinOf() writes u in
+// its place, the syllable of a dozen other characters too (路, 陆, 鹭).
 bool readWithUmlaut(QChar ch)
 {
     thread_local const std::unique_ptr<icu::Transliterator> toPinyin = [] {
