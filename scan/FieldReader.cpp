@@ -1091,6 +1091,23 @@ const QHash<QChar, QString> &otherReadings()
     return others;
 }
 
+// Whether a character is read with ü (吕 lǚ, 铝 lǚ). pinyinOf() writes u in
+// its place, the syllable of a dozen other characters too (路, 陆, 鹭).
+bool readWithUmlaut(QChar ch)
+{
+    thread_local const std::unique_ptr<icu::Transliterator> toPinyin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Han-Latin; NFD", UTRANS_FORWARD, status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!toPinyin)
+        return false;
+    icu::UnicodeString unicode(char16_t(ch.unicode()));
+    toPinyin->transliterate(unicode);
+    return unicode.indexOf(char16_t(0x0308)) >= 0;
+}
+
 QStringList readingsOf(QChar ch)
 {
     const QHash<QChar, QString> &others = otherReadings();
@@ -1844,6 +1861,12 @@ private:
                     name = part;
                     nameHeight = height;
                 }
+                const QString latinCompany =
+                    m_chinese ? QString() : latinCompanyBefore(text, unsure);
+                if (!latinCompany.isEmpty() && height > companyHeight) {
+                    company = latinCompany;
+                    companyHeight = height;
+                }
                 if (!m_chinese || unsure.isEmpty())
                     continue;
             }
@@ -1856,7 +1879,8 @@ private:
             }
             if (isCompany(text)) {
                 QString replaced;
-                const QString part = repairedBrand(segment, companyPart(text), replaced);
+                const QString part = m_chinese ? repairedBrand(segment, companyPart(text), replaced)
+                                               : wholeLatinCompany(segment, companyPart(text));
                 if (height > companyHeight && companySure(segment, part, replaced)) {
                     company = part;
                     companyHeight = height;
@@ -1933,10 +1957,13 @@ private:
     // shows a character of the brand misread.
     bool companySure(const Segment &segment, const QString &company, const QString &replaced)
     {
-        const BrandSpelling brand = brandSpelling(withoutHanSpaces(company), companyHost());
+        if (!m_chinese)
+            return sure(segment) || (fairlySure(segment) && latinBrandSpelled(company));
+        const BrandSpelling brand = brandInDomain(withoutHanSpaces(company));
         if (brand.spelling != Spelling::None)
             m_brand = brand;
-        if (brand.spelling == Spelling::Misspelled)
+        if (brand.spelling == Spelling::Misspelled ||
+            (brand.spelling == Spelling::Spelled && brandSpelledOtherwise(segment, brand.spelled)))
             return false;
         if (sure(segment))
             return true;
@@ -1945,6 +1972,114 @@ private:
                std::all_of(unsure.begin(), unsure.end(), [&brand, &replaced](QChar ch) {
                    return brand.spelled.contains(ch) || replaced.contains(ch);
                });
+    }
+
+    // How the domain spells a company name. A domain that misspells the
+    // brand but for a letter read as its look-alike (boging for boqing, 博青)
+    // is misread itself, not the name.
+    BrandSpelling brandInDomain(const QString &company) const
+    {
+        const QString host = companyHost();
+        const BrandSpelling brand = brandSpelling(company, host);
+        if (brand.spelling != Spelling::Misspelled)
+            return brand;
+        const qsizetype labelEnd = host.indexOf(QLatin1Char('.'));
+        for (qsizetype i = 0; i < labelEnd; ++i) {
+            const QChar alike = lookAlikes().value(host.at(i));
+            if (!alike.isLower() || !host.at(i).isLower())
+                continue;
+            QString other = host;
+            other[i] = alike;
+            const BrandSpelling swapped = brandSpelling(company, other);
+            if (swapped.spelling == Spelling::Spelled)
+                return swapped;
+        }
+        return brand;
+    }
+
+    // The brand as another line of the card writes it (a building named
+    // after the company in the address, a logo), where the domain spells
+    // that too but with other characters: one of the two readings is a
+    // homophone of the brand (星心 and 星芯, both xingxin), and the domain
+    // cannot tell which. A line that writes the brand as the name does
+    // somewhere agrees, and a place's name is no brand (辽宁省 spells
+    // ningsheng as 宁盛 does).
+    bool brandSpelledOtherwise(const Segment &segment, const QString &spelled) const
+    {
+        static const QRegularExpression placeWord(QStringLiteral("[省市区县镇路街道号]"));
+        const QString host = companyHost();
+        return std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &other) {
+            const QString text = withoutHanSpaces(other.read);
+            if (other.line == segment.line || text.contains(spelled))
+                return false;
+            const BrandSpelling brand = brandSpelling(text, host);
+            return brand.spelling == Spelling::Spelled && !brand.spelled.startsWith(spelled) &&
+                   !spelled.startsWith(brand.spelled) && !placeWord.match(brand.spelled).hasMatch();
+        });
+    }
+
+    // A Latin company name whose first word, its brand, begins the card's
+    // domain (Anchen of anchen-soft.com): recognition that read the brand
+    // as the domain has it read the plain words after it too.
+    bool latinBrandSpelled(const QString &company) const
+    {
+        const QString brand = company.section(QLatin1Char(' '), 0, 0).toLower();
+        return brand.size() >= 4 &&
+               std::all_of(brand.begin(), brand.end(),
+                           [](QChar ch) { return ch >= u'a' && ch <= u'z'; }) &&
+               companyHost().startsWith(brand);
+    }
+
+    // A Latin company name followed on its line by marks that recognition
+    // read as characters it was unsure of (a logo beside the name): the name
+    // up to its legal form, where none of those characters stand in it and
+    // the domain begins with its brand.
+    QString latinCompanyBefore(const QString &text, const QString &unsure) const
+    {
+        if (unsure.isEmpty())
+            return QString();
+        qsizetype end = -1;
+        QRegularExpressionMatchIterator it = latinCompanyPattern().globalMatch(text);
+        while (it.hasNext())
+            end = it.next().capturedEnd();
+        if (end < 0)
+            return QString();
+        if (end < text.size() && text.at(end) == QLatin1Char('.'))
+            ++end;
+        const QString name = text.left(end).trimmed();
+        const bool clear = std::none_of(name.begin(), name.end(),
+                                        [&unsure](QChar ch) { return unsure.contains(ch); });
+        return clear && hanCount(name) == 0 && isCompany(name) && latinBrandSpelled(name)
+                   ? name
+                   : QString();
+    }
+
+    // A Latin company name as a card prints it: a name set on two lines whose
+    // second holds only the legal form (Rongsheng Apparel Co., / Ltd.) is
+    // one; the period that ends Ltd where Co. has its own, small at the end
+    // of the line, is lost in recognition more often than left out in print.
+    QString wholeLatinCompany(const Segment &segment, const QString &company) const
+    {
+        static const QRegularExpression legalFormOnly(
+            QStringLiteral("^(?:Co\\.?,?\\s*)?(?:Ltd|Limited|Inc|Corp|Corporation|Group)\\.?$"),
+            QRegularExpression::CaseInsensitiveOption);
+        QString name = company;
+        if (legalFormOnly.match(company).hasMatch()) {
+            const auto before =
+                std::find_if(m_segments.begin(), m_segments.end(),
+                             [&segment](const Segment &s) { return s.line == segment.line - 1; });
+            if (before == m_segments.end() || before->kind != Kind::None || before->used ||
+                hasDigit(before->text) || before->text.isEmpty() ||
+                !before->text.front().isUpper() ||
+                m_confidences[std::size_t(before->line)] < minLongValueConfidence)
+                return company;
+            name = before->text + (before->continued ? QStringLiteral(", ") : QStringLiteral(" ")) +
+                   company;
+        }
+        static const QRegularExpression ltdWithoutPeriod(QStringLiteral("\\bCo\\.,?\\s*Ltd$"));
+        if (ltdWithoutPeriod.match(name).hasMatch())
+            name += QLatin1Char('.');
+        return name;
     }
 
     // A company name whose brand the domain does not spell, where one or two
@@ -1971,8 +2106,13 @@ private:
             return brand.spelling == Spelling::Spelled && start <= i &&
                    j < start + brand.spelled.size();
         };
+        // A character read with ü spells the domain's u only as a dozen
+        // others do, the one recognition failed to read among them: no
+        // repair takes it.
         for (const qsizetype i : places) {
             for (const QChar other : alternatives.value(name.at(i))) {
+                if (readWithUmlaut(other))
+                    continue;
                 QString candidate = name;
                 candidate[i] = other;
                 if (spells(candidate, i, i)) {
@@ -1987,6 +2127,8 @@ private:
                 const qsizetype j = places[b];
                 for (const QChar first : alternatives.value(name.at(i))) {
                     for (const QChar second : alternatives.value(name.at(j))) {
+                        if (readWithUmlaut(first) || readWithUmlaut(second))
+                            continue;
                         QString candidate = name;
                         candidate[i] = first;
                         candidate[j] = second;
@@ -2126,15 +2268,30 @@ private:
                 if (!unsure.isEmpty() && !isPlainTitle(withDept ? part.mid(dept.size()) : part))
                     continue;
                 if (withDept) {
-                    put(field::Part, dept);
+                    putDept(dept, !unsure.isEmpty());
                     put(field::Job, part.mid(dept.size()));
                 } else {
                     put(field::Job, part);
                 }
-            } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part)) {
-                put(field::Part, part);
+            } else if (part.size() <= 10 && hanCount(part) >= 2 && endsWithDeptEnding(part) &&
+                       !isEndingAlone(part)) {
+                // A department's ending alone (中心) lost the rest of its name.
+                putDept(part, !unsure.isEmpty());
             }
         }
+    }
+
+    // A department read on a line whose readings disagreed on other
+    // characters (the name's line, with the department set small beside the
+    // name) may hold a character misread unseen: it gives way to one read on
+    // a line that all readings agreed on.
+    void putDept(const QString &dept, bool fromUnsureLine)
+    {
+        if (m_deptFromUnsureLine && !fromUnsureLine)
+            value(field::Part).clear();
+        if (value(field::Part).isEmpty() && !trimSeparators(dept).isEmpty())
+            m_deptFromUnsureLine = fromUnsureLine;
+        put(field::Part, dept);
     }
 
     // The name that a part read unsurely is, from the characters its
@@ -2204,6 +2361,14 @@ private:
         return found;
     }
 
+    // Whether a text is a department's ending that names none on its own
+    // (中心, 事业部), unlike 办公室 and 总经办.
+    static bool isEndingAlone(const QString &text)
+    {
+        return deptEndings().contains(text) && text != QStringLiteral("办公室") &&
+               text != QStringLiteral("总经办");
+    }
+
     // Whether two parts of a line joined are a department's name: Chinese
     // characters alone, a department's ending, and no title word.
     static bool isJoinedDept(const QString &joined)
@@ -2237,11 +2402,13 @@ private:
     // name may hold one that is misread, and is left as it is.
     void joinDeptParts(QStringList &parts, int height) const
     {
-        if (height * 2 >= m_commonHeight * 3)
-            return;
         for (qsizetype i = parts.size() - 1; i > 0; --i) {
             const QString &before = parts.at(i - 1);
             const QString &part = parts.at(i);
+            // On a large line only a department's ending alone (研发 中心)
+            // is the end of one: the rest may be a name beside a title.
+            if (height * 2 >= m_commonHeight * 3 && !isEndingAlone(part))
+                continue;
             const QString joined = before + part;
             if (isJoinedDept(joined) && !endsWithDeptEnding(before) &&
                 !looksLikeChineseName(before)) {
@@ -2385,6 +2552,7 @@ private:
     bool m_chinese = false;
     int m_commonHeight = 0; // the median height of the lines
     QStringList m_companyLines;
+    bool m_deptFromUnsureLine = false;
     CardValues m_values;
     PhoneNumber m_officeNumber;
 };

@@ -418,6 +418,9 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a brand misread in its first character, the domain of the e-mail address")
         << QStringList{"@30 东莞电华精密仪器集团有限公司", "E: lin@shenghua.com"}
         << QStringList{"E_mail=lin@shenghua.com"};
+    QTest::newRow("a domain that misspells the brand but for a look-alike letter")
+        << QStringList{"@30 郑州博青信息技术有限公司", "W: www.bogingit.com"}
+        << QStringList{"单位名称=郑州博青信息技术有限公司", "网址=www.bogingit.com"};
     QTest::newRow("a building named after the brand, misread in the address")
         << QStringList{"@30 大连睿智建筑工程集团有限公司", "W: www.ruizhi.com",
                        "A: 大连市西岗区金融南路125号蹇智中心9楼"}
@@ -430,6 +433,21 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@30 远蹇机电设备有限公司", "W: www.yuanrui.com",
                        "A: 广州市远大路8号远睿大厦6楼"}
         << QStringList{"网址=www.yuanrui.com", "单位地址=广州市远大路8号远睿大厦6楼", "城市=广州"};
+    QTest::newRow("the brand written with other characters in the address, both spelled")
+        << QStringList{"@30 苏州星心网络科技有限公司", "Email: litiangui@xingxinnet.net",
+                       "Add: 苏州市东风路691号星芯广场702室"}
+        << QStringList{"E_mail=litiangui@xingxinnet.net", "单位地址=苏州市东风路691号星芯广场702室",
+                       "城市=苏州"};
+    QTest::newRow("a province in the address that the domain spells, the brand alike")
+        << QStringList{"@30 宁盛电子科技有限责任公司", "E-mail: sales@ningsheng.com",
+                       "地址:辽宁省大连市胜利东路875号"}
+        << QStringList{"单位名称=宁盛电子科技有限责任公司", "E_mail=sales@ningsheng.com",
+                       "单位地址=辽宁省大连市胜利东路875号", "城市=大连"};
+    QTest::newRow("the brand written alike in the address")
+        << QStringList{"@30 苏州星芯网络科技有限公司", "Email: litiangui@xingxinnet.net",
+                       "Add: 苏州市东风路691号星芯广场702室"}
+        << QStringList{"单位名称=苏州星芯网络科技有限公司", "E_mail=litiangui@xingxinnet.net",
+                       "单位地址=苏州市东风路691号星芯广场702室", "城市=苏州"};
     QTest::newRow("a domain that is no pinyin of the company name")
         << QStringList{"@30 北京联想科技有限公司", "www.lenovo.com"}
         << QStringList{"单位名称=北京联想科技有限公司", "网址=www.lenovo.com"};
@@ -539,6 +557,28 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a misread name beside a department on a large line is no part of it")
         << QStringList{"@60 责琳 项目部", "总监", "销售"}
         << QStringList{"部门=项目部", "职务=总监"};
+    QTest::newRow("a department cut before its ending, on a large line")
+        << QStringList{"@15:0 Bn",
+                       "@10:36 Re",
+                       "@52:93 西安通天环保科技有限责 任公司",
+                       "@194:90 张刚嘉",
+                       "@47:93 研发 中心",
+                       "@45:96 财务主管",
+                       "@28:96 (029) 2810 5049",
+                       "@28:95 电话: 029 5491 1194",
+                       "@9:11 人"}
+        << QStringList{"姓名=张刚嘉",           "单位名称=西安通天环保科技有限责任公司",
+                       "部门=研发中心",         "职务=财务主管",
+                       "办公电话=029-54911194", "城市=西安"};
+    QTest::newRow("a department's ending alone is none")
+        << QStringList{"@60 张刚嘉", "中心", "财务主管"}
+        << QStringList{"姓名=张刚嘉", "职务=财务主管"};
+    QTest::newRow("a department beside the name on an unsure line, read again on its own")
+        << QStringList{"@60:60:荫 陈荫晓 项上部主管", "项目部 主管"}
+        << QStringList{"部门=项目部", "职务=主管"};
+    QTest::newRow("a department on an unsure line, the same on its own")
+        << QStringList{"@60:60:荫 陈荫晓 项目部主管", "@20:60:荫 项目部 主管"}
+        << QStringList{"部门=项目部", "职务=主管"};
     QTest::newRow("a brand misread, a character weighed for it that the domain spells")
         << QStringList{"@60 杜洋", "@30:60:晨:晨=有晟 晨晟文化传播有限公司",
                        "E: sales@shengsheng-media.com.cn"}
@@ -553,10 +593,38 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@60 林艳浩", "@30:60:匡窒:匡=玫蓉/窒=害睿 匡窒网络科技有限责任公司",
                        "网址: www.rongrui.com"}
         << QStringList{"姓名=林艳浩", "单位名称=蓉睿网络科技有限责任公司", "网址=www.rongrui.com"};
+    QTest::newRow("a character weighed for a misread one that spells the domain's u with ü")
+        << QStringList{"@60 王东", "@30:60:警:警=侣 青岛恒警精密仪器有限公司",
+                       "Web: www.hengluyq.cn"}
+        << QStringList{"姓名=王东", "网址=www.hengluyq.cn"};
     QTest::newRow("no character weighed that the domain spells: no company")
         << QStringList{"@60 杜洋", "@30:60:晨:晨=有展 晨晟文化传播有限公司",
                        "E: sales@shengsheng-media.com.cn"}
         << QStringList{"姓名=杜洋", "E_mail=sales@shengsheng-media.com.cn"};
+    QTest::newRow("Latin company name read fairly surely, its brand the domain's")
+        << QStringList{"@80:81 Anchen Software Technology Co., Ltd.", "@60 CHUNJIA WANG",
+                       "Email: wangc10@anchen-soft.com"}
+        << QStringList{"姓名=CHUNJIA WANG", "单位名称=Anchen Software Technology Co.",
+                       "E_mail=wangc10@anchen-soft.com"};
+    QTest::newRow("Latin company name read fairly surely, a brand the domain is not")
+        << QStringList{"@80:81 Ronggqing Investment Group", "@60 Cindy Liu", "www.rongqing.com"}
+        << QStringList{"姓名=Cindy Liu", "网址=www.rongqing.com"};
+    QTest::newRow("Latin company name beside marks read unsurely as characters")
+        << QStringList{"@70:60:四加 Lekang International Trading Group 四” 加",
+                       "http://www.lekang.com.cn"}
+        << QStringList{"单位名称=Lekang International Trading G", "网址=http://www.lekang.com.cn"};
+    QTest::newRow("Latin company name beside marks read unsurely, a brand the domain is not")
+        << QStringList{"@70:60:四加 Lekang International Trading Group 四” 加",
+                       "http://www.lecang.com.cn"}
+        << QStringList{"网址=http://www.lecang.com.cn"};
+    QTest::newRow("Latin company name on two lines, the legal form on the second")
+        << QStringList{"@80 Rongsheng Apparel Co.,", "@40 Ltd.", "@60 Xinfang Cao",
+                       "Marketing Department"}
+        << QStringList{"姓名=Xinfang Cao", "单位名称=Rongsheng Apparel Co., Ltd.",
+                       "部门=Marketing"};
+    QTest::newRow("Latin company name whose Ltd lost its period")
+        << QStringList{"@30 Lansheng Food Co., Ltd", "@40 XIACHAO ZHU", "Human Resources"}
+        << QStringList{"姓名=XIACHAO ZHU", "单位名称=Lansheng Food Co., Ltd.", "部门=Human Reso"};
     QTest::newRow("Latin name beside a larger company name")
         << QStringList{"@60 Northwind Group", "@40 Mary O'Neil", "Director"}
         << QStringList{"姓名=Mary O'Neil", "单位名称=Northwind Group", "职务=Director"};
