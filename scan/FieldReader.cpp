@@ -581,30 +581,48 @@ const QHash<QChar, QChar> &lookAlikes()
 // The ways of reading the first part of an e-mail address whose letters
 // and digits look alike in print (l and 1, S and 5, q and g, y and v), as a
 // name's pinyin with digits behind it: small letters, then digits, and no
-// other signs than dots, dashes and underscores between the letters.
+// other signs than dots, dashes and underscores between the letters. An i
+// may be a j whose tail the blur took, and the other way round. A 1 before a
+// letter, or an l before a 1, may be one stroke read twice (junguo.1li@ for
+// junguo.li@, 1i1j42@ for lij42@, wangcl10@ for wangc10@), and an E before
+// a small letter an e-mail label read without its colon (Ewangi22@ for
+// E: wangj22@): these may go.
 QStringList userReadings(const QString &address)
 {
     const QHash<QChar, QChar> &alike = lookAlikes();
     static const QRegularExpression pinyinUser(QStringLiteral("^[a-z][a-z._-]*\\d*$"));
     const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0)
+        return QStringList();
     const QString user = address.left(at);
-    std::vector<qsizetype> doubtful;
+    // Past this many readings, the part holds too little that is sure.
+    constexpr qsizetype mostReadings = 1024;
+    QStringList readings{QString()};
     for (qsizetype i = 0; i < user.size(); ++i) {
-        if (alike.contains(user.at(i)))
-            doubtful.push_back(i);
-    }
-    QStringList readings;
-    if (at <= 0 || doubtful.size() > 8)
-        return readings;
-    for (unsigned mask = 0; mask < (1U << doubtful.size()); ++mask) {
-        QString reading = user;
-        for (std::size_t d = 0; d < doubtful.size(); ++d) {
-            if (mask & (1U << d))
-                reading[doubtful[d]] = alike.value(user.at(doubtful[d]));
+        const QChar ch = user.at(i);
+        QStringList options{QString(ch)};
+        const QChar next = i + 1 < user.size() ? user.at(i + 1) : QChar();
+        if (alike.contains(ch))
+            options.append(alike.value(ch));
+        if (ch == QLatin1Char('i') || ch == QLatin1Char('j'))
+            options.append(QChar(ch == QLatin1Char('i') ? u'j' : u'i'));
+        if ((ch == QLatin1Char('1') && next.isLetter()) ||
+            (ch == QLatin1Char('l') && next == QLatin1Char('1')) ||
+            (i == 0 && ch == QLatin1Char('E') && next.isLower()))
+            options.append(QString());
+        QStringList longer;
+        for (const QString &reading : std::as_const(readings)) {
+            for (const QString &option : options)
+                longer.append(reading + option);
         }
-        if (pinyinUser.match(reading).hasMatch())
-            readings.append(reading + address.mid(at));
+        readings = longer;
+        if (readings.size() > mostReadings)
+            return QStringList();
     }
+    readings.removeIf([](const QString &reading) { return !pinyinUser.match(reading).hasMatch(); });
+    readings.removeDuplicates();
+    for (QString &reading : readings)
+        reading += address.mid(at);
     return readings;
 }
 
@@ -1022,10 +1040,20 @@ QStringList pinyinOf(const QString &text)
     }();
     if (!toPinyin)
         return QStringList();
+    // The readings of an e-mail address are weighed against the same few
+    // names many times over.
+    thread_local QHash<QString, QStringList> known;
+    if (const auto it = known.constFind(text); it != known.constEnd())
+        return *it;
+    if (known.size() > 1024)
+        known.clear();
     icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), int(text.size()));
     toPinyin->transliterate(unicode);
-    return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length())
-        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList syllables =
+        QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length())
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    known.insert(text, syllables);
+    return syllables;
 }
 
 // Whether an e-mail address is made of a name in Latin letters, as most are
@@ -1648,8 +1676,11 @@ private:
         const QString &name = value(field::Name);
         QString &email = value(field::E_Mail);
         const QString read = email.isEmpty() ? m_misreadEmail : email;
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            if (email.isEmpty() && !read.isEmpty())
+                email = emailByNameReadings(read);
             return;
+        }
         const auto spells = [&name](const QString &address) {
             return hanCount(name) > 0 ? emailSpellsName(address, name)
                                       : emailSpellsLatinName(address, name);
@@ -1658,7 +1689,9 @@ private:
             put(field::E_Mail, emailWithMisreadAt(spells));
             return;
         }
-        if (spells(read)) {
+        // A 1 in the first part spells no letter of the name: an address
+        // that may hold one misread spells it only as read right.
+        if (spells(read) && !misreadUser(read)) {
             email = addressCase(read);
             return;
         }
@@ -1669,6 +1702,71 @@ private:
         }
         if (spelling.size() == 1)
             email = addressCase(spelling.front());
+    }
+
+    // An e-mail address whose first part may hold a misread letter or digit
+    // on a card whose name was not taken: the name is still on the card, read
+    // unsurely or in Latin letters beside the Chinese, so the one way of
+    // reading the address that spells one of the names the lines may hold is
+    // the address (wangl90@ where a line reads 王丽 unsurely, as wang190@
+    // spells no name).
+    QString emailByNameReadings(const QString &read) const
+    {
+        const QStringList names = nameReadings();
+        QStringList spelling;
+        for (const QString &reading : userReadings(read)) {
+            if (std::any_of(names.begin(), names.end(), [&reading](const QString &name) {
+                    return hanCount(name) > 0 ? emailSpellsName(reading, name)
+                                              : emailSpellsLatinName(reading, name);
+                }))
+                spelling.append(reading);
+        }
+        return spelling.size() == 1 ? addressCase(spelling.front()) : QString();
+    }
+
+    // The names the card's unlabelled lines may hold, however surely read:
+    // every part of two to four Chinese characters that begins with a
+    // surname, with each character its readings had in place of an unsure
+    // one, and every Latin name.
+    QStringList nameReadings() const
+    {
+        // Past this many readings of a part, its readings agree on too little.
+        constexpr qsizetype mostReadings = 64;
+        QStringList names;
+        for (const Segment &segment : m_segments) {
+            if (segment.kind != Kind::None)
+                continue;
+            const QString &unsure = m_unsureChars[std::size_t(segment.line)];
+            const QHash<QChar, QString> &choices = m_choices[std::size_t(segment.line)];
+            for (const QString &part : lineParts(segment.text)) {
+                if (looksLikeLatinName(part))
+                    names.append(part);
+                for (QString word : chineseParts(part)) {
+                    // A sign read beside the name (朱琳雪。) is no part of it.
+                    word.removeIf([](QChar ch) { return !isHan(ch); });
+                    QStringList readings{QString()};
+                    for (const QChar ch : word) {
+                        const QString options =
+                            unsure.contains(ch) ? choices.value(ch, QString(ch)) : QString(ch);
+                        QStringList longer;
+                        for (const QString &reading : std::as_const(readings)) {
+                            for (const QChar option : options)
+                                longer.append(reading + option);
+                        }
+                        readings = longer;
+                        if (readings.size() > mostReadings)
+                            break;
+                    }
+                    if (readings.size() > mostReadings)
+                        continue;
+                    for (const QString &reading : std::as_const(readings)) {
+                        if (looksLikeChineseName(reading))
+                            names.append(reading);
+                    }
+                }
+            }
+        }
+        return names;
     }
 
     // An address behind an e-mail label whose at sign was read as a letter

@@ -294,6 +294,33 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an e-mail address with a capital for a digit, read as it spells the name")
         << QStringList{"@40 韩梦春", "hanmS0@shenglan.net"}
         << QStringList{"姓名=韩梦春", "E_mail=hanm50@shenglan.net"};
+    QTest::newRow("a 1 read before a letter in an e-mail address, read as it spells the name")
+        << QStringList{"@40 李军国", "E-mail: junguo.1li@taibo-media.com", "@40 李静",
+                       "Email: 1i1j42@zhitong-trade.com"}
+        << QStringList{"姓名=李军国", "E_mail=junguo.li@taibo-media.com"};
+    QTest::newRow("a 1 before a letter in an e-mail address, no reading spelling the name")
+        << QStringList{"@40 李军国", "E-mail: junguo.1lu@taibo-media.com"}
+        << QStringList{"姓名=李军国"};
+    QTest::newRow("a stroke read twice in an e-mail address that spells the name two ways")
+        << QStringList{"CHUNJIA WANG", "Director", "Email: wangcl10@anchen-soft.com"}
+        << QStringList{"姓名=CHUNJIA WANG", "职务=Director"};
+    QTest::newRow("an e-mail label without its colon and an i for a j before the address")
+        << QStringList{"@40 王军平", "@40:60 Ewangi22@hengtai.net W: www.hengtai.net"}
+        << QStringList{"姓名=王军平", "E_mail=wangj22@hengtai.net", "网址=www.hengtai.net"};
+    QTest::newRow("an e-mail address unsure in an l, read as an unsure line's name spells it")
+        << QStringList{"@60:60 刘磊晨 项目部 业务员", "E-mail: liul97@lanyuan-eco.com"}
+        << QStringList{"E_mail=liul97@lanyuan-eco.com"};
+    QTest::newRow("an e-mail address unsure in an l, a name with a sign beside it spelling it")
+        << QStringList{"@40 澄源新材料科技股份有限公司", "@60 朱琳雪。 项目部 业务员",
+                       "Email: zhul75@chengyuannm.com.cn"}
+        << QStringList{"单位名称=澄源新材料科技股份有限公司", "部门=项目部", "职务=业务员",
+                       "E_mail=zhul75@chengyuannm.com.cn"};
+    QTest::newRow("an e-mail address unsure in an l, no line's name spelling it")
+        << QStringList{"@60:60 刘舌晨 项目部 业务员", "E-mail: liul97@lanyuan-eco.com"}
+        << QStringList{};
+    QTest::newRow("an e-mail address unsure in an l, read as the Latin name beside spells it")
+        << QStringList{"@40 福州安源机电设备有限公司", "Li Wang", "Email: wangl90@anyuanme.net"}
+        << QStringList{"单位名称=福州安源机电设备有限公司", "E_mail=wangl90@anyuanme.net"};
     QTest::newRow("an e-mail address unsure in an l, read as it spells a Latin name")
         << QStringList{"@40 Liping Zhong", "E-mail zhongl83@yuanchang.com.cn"}
         << QStringList{"姓名=Liping Zhong", "E_mail=zhongl83@yuanchang.com.cn"};
