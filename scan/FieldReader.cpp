@@ -582,7 +582,8 @@ const QHash<QChar, QChar> &lookAlikes()
 // and digits look alike in print (l and 1, S and 5, q and g, y and v), as a
 // name's pinyin with digits behind it: small letters, then digits, and no
 // other signs than dots, dashes and underscores between the letters. An i
-// may be a j whose tail the blur took, and the other way round. A 1 before a
+// right before the digits, where initials stand, may be a j whose tail the
+// blur took (wangi22@ for wangj22@). A 1 before a
 // letter, or an l before a 1, may be one stroke read twice (junguo.1li@ for
 // junguo.li@, 1i1j42@ for lij42@, wangcl10@ for wangc10@), and an E before
 // a small letter an e-mail label read without its colon (Ewangi22@ for
@@ -604,8 +605,13 @@ QStringList userReadings(const QString &address)
         const QChar next = i + 1 < user.size() ? user.at(i + 1) : QChar();
         if (alike.contains(ch))
             options.append(alike.value(ch));
-        if (ch == QLatin1Char('i') || ch == QLatin1Char('j'))
-            options.append(QChar(ch == QLatin1Char('i') ? u'j' : u'i'));
+        if (ch == QLatin1Char('i') && next.isDigit())
+            options.append(QStringLiteral("j"));
+        // Among the digits at the end, a small s is a 5 (litsO@ for lit50@).
+        if (ch == QLatin1Char('s') && i + 1 < user.size() &&
+            std::all_of(user.begin() + i + 1, user.end(),
+                        [&alike](QChar c) { return c.isDigit() || alike.value(c).isDigit(); }))
+            options.append(QStringLiteral("5"));
         if ((ch == QLatin1Char('1') && next.isLetter()) ||
             (ch == QLatin1Char('l') && next == QLatin1Char('1')) ||
             (i == 0 && ch == QLatin1Char('E') && next.isLower()))
@@ -1418,6 +1424,7 @@ public:
         takeWebWithoutEnd();
         takeHostsInPinyin();
         takeWords();
+        takeEmailByNameAndBrand();
         takeEmailByName();
         dropMisreadBuilding();
         findCity();
@@ -1767,6 +1774,28 @@ private:
             }
         }
         return names;
+    }
+
+    // An e-mail address read too unsurely to be taken alone counts where its
+    // first part spells the card's name and its domain the company's brand:
+    // the two parts confirm each other, as the web address confirms a
+    // domain.
+    void takeEmailByNameAndBrand()
+    {
+        const QString &name = value(field::Name);
+        const QString email = m_unsure[std::size_t(field::E_Mail)];
+        if (!value(field::E_Mail).isEmpty() || email.isEmpty() || name.isEmpty() ||
+            misreadUser(email))
+            return;
+        const bool spells =
+            hanCount(name) > 0 ? emailSpellsName(email, name) : emailSpellsLatinName(email, name);
+        const QString domain = email.section(QLatin1Char('@'), 1);
+        if (spells && std::any_of(m_companyLines.begin(), m_companyLines.end(),
+                                  [&domain](const QString &company) {
+                                      return brandSpelling(company, domain).spelling ==
+                                             Spelling::Spelled;
+                                  }))
+            value(field::E_Mail) = email;
     }
 
     // An address behind an e-mail label whose at sign was read as a letter
