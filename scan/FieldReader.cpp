@@ -3,8 +3,10 @@
 #include "Pinyin.h"
 #include "TextSize.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -1165,6 +1167,39 @@ bool spelledInPinyin(const QString &word)
     return !word.isEmpty() && reached[std::size_t(word.size())];
 }
 
+// The English words of Debian's word list (wamerican) in small letters, of
+// two letters or more. Empty where the list is not installed.
+const QSet<QString> &englishWords()
+{
+    static const QSet<QString> words = [] {
+        static const QRegularExpression small(QStringLiteral("^[a-z]{2,}$"));
+        QSet<QString> found;
+        QFile file(QStringLiteral("/usr/share/dict/american-english"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return found;
+        while (!file.atEnd()) {
+            const QString word = QString::fromUtf8(file.readLine()).trimmed();
+            if (small.match(word).hasMatch())
+                found.insert(word);
+        }
+        return found;
+    }();
+    return words;
+}
+
+// Whether a part of a host name is a brand in pinyin: pinyin, or pinyin of
+// four letters or more with an English word behind it (boqingit).
+bool brandInPinyin(const QString &part)
+{
+    if (spelledInPinyin(part))
+        return true;
+    for (qsizetype split = 4; split + 2 <= part.size(); ++split) {
+        if (englishWords().contains(part.mid(split)) && spelledInPinyin(part.left(split)))
+            return true;
+    }
+    return false;
+}
+
 // How many parts of a host name's first label (parted by dashes) are pinyin:
 // the brand of a Chinese company's domain mostly is.
 int pinyinParts(const QString &host)
@@ -1175,7 +1210,8 @@ int pinyinParts(const QString &host)
 
 // A host name whose first label has a part that is no pinyin but would be
 // with one g read for a q, or a v for a y, or the other way round (xingging
-// for xingqing): that part with the letter swapped, where one swap does it.
+// for xingqing, bogingit for boqingit): that part with the letter swapped,
+// where one swap does it.
 QString hostInPinyin(const QString &host)
 {
     const qsizetype labelEnd = host.indexOf(QLatin1Char('.'));
@@ -1183,7 +1219,7 @@ QString hostInPinyin(const QString &host)
         return host;
     QStringList parts = host.left(labelEnd).split(QLatin1Char('-'));
     for (QString &part : parts) {
-        if (part.size() < 4 || spelledInPinyin(part))
+        if (part.size() < 4 || brandInPinyin(part))
             continue;
         QStringList swapped;
         for (qsizetype i = 0; i < part.size(); ++i) {
@@ -1194,7 +1230,7 @@ QString hostInPinyin(const QString &host)
                 continue;
             QString other = part;
             other[i] = alike;
-            if (spelledInPinyin(other))
+            if (brandInPinyin(other))
                 swapped.append(other);
         }
         if (swapped.size() == 1)

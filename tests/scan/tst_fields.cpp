@@ -386,6 +386,9 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"Email: zhangchunzi@xingging.com.cn", "W: www.vuyuan-nm.com", "@40 张春子"}
         << QStringList{"E_mail=zhangchunzi@xingqing.com.cn", "网址=www.yuyuan-nm.com",
                        "姓名=张春子"};
+    QTest::newRow("a g for a q that keeps a brand in pinyin with an English word from being one")
+        << QStringList{"E: juanhui.sun@bogingit.com", "W: www.bogingit.com"}
+        << QStringList{"E_mail=juanhui.sun@boqingit.com", "网址=www.boqingit.com"};
     QTest::newRow("a domain that is no pinyin either way stays")
         << QStringList{"Email: sales@energy-trade.com", "W: www.google.com"}
         << QStringList{"E_mail=sales@energy-trade.com", "网址=www.google.com"};
