@@ -1162,6 +1162,75 @@ void rereadNumbers(tesseract::TessBaseAPI &latin, PIX *fine, float scale,
     }
 }
 
+// The digits of a text, in their order.
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar ch : text) {
+        if (ch.isDigit())
+            digits += ch;
+    }
+    return digits;
+}
+
+// Whether two readings of a number have as many digits and differ in two of
+// them at most.
+bool nearlySameDigits(const QString &a, const QString &b)
+{
+    const QString first = digitsOf(a);
+    const QString second = digitsOf(b);
+    if (first.size() != second.size())
+        return false;
+    int different = 0;
+    for (qsizetype i = 0; i < first.size(); ++i)
+        different += first.at(i) != second.at(i) ? 1 : 0;
+    return different <= 2;
+}
+
+// A short Chinese word right before a phone number that is no label the
+// fields know, or a number behind one that is no valid number (件它: 0502 784
+// 7591 for 住宅: 0592 784 7591): the threshold breaks the strokes of small
+// blurred print that tell such characters and digits apart. The line is read
+// again by each model from the background-evened grey of the picture before
+// it was scaled down, without threshold, a little larger than the common
+// text; the readings are taken where they agree on a known label and valid
+// numbers of nearly the same digits.
+void rereadPhoneLabels(const std::vector<tesseract::TessBaseAPI *> &models, PIX *fine, float scale,
+                       std::vector<TextLine> &lines)
+{
+    static const QRegularExpression labelled(
+        QStringLiteral("^\\s*(\\p{Han}{1,4})\\s*[:：;；]?\\s*(?=[+(\\d])"));
+    for (TextLine &line : lines) {
+        const QRegularExpressionMatch label = labelled.match(line.text);
+        if (models.size() < 2 || !label.hasMatch() || digitsOf(line.text).size() < 7 ||
+            (isLabelOnly(label.captured(1)) && !holdsInvalidNumber(line.text)))
+            continue;
+        const QRect fineBox(
+            QPoint(int(float(line.box.left()) / scale), int(float(line.box.top()) / scale)),
+            QPoint(int(float(line.box.right()) / scale), int(float(line.box.bottom()) / scale)));
+        std::vector<TextLine> readings;
+        for (tesseract::TessBaseAPI *model : models) {
+            const std::optional<TextLine> again =
+                rereadLatinPart(*model, fine, fineBox, 1.3F * targetTextHeight);
+            if (!again)
+                break;
+            const QRegularExpressionMatch newLabel = labelled.match(again->text);
+            if (!newLabel.hasMatch() || !isLabelOnly(newLabel.captured(1)) ||
+                holdsInvalidNumber(again->text) || phoneText(again->text).isEmpty() ||
+                !nearlySameDigits(again->text, line.text) ||
+                (!readings.empty() &&
+                 (digitsOf(again->text) != digitsOf(readings.front().text) ||
+                  newLabel.captured(1) != labelled.match(readings.front().text).captured(1))))
+                break;
+            readings.push_back(*again);
+        }
+        if (readings.size() != models.size())
+            continue;
+        line.text = readings.front().text;
+        line.confidence = std::min(readings.front().confidence, readings.back().confidence);
+    }
+}
+
 // A company name whose brand the card's domain spells but for characters
 // misread is read once more by each model, larger, without those characters
 // and with every one the domain's syllables spell: kept from the character
@@ -1382,6 +1451,8 @@ ScanResult CardScanner::scanFile(const QString &path, const ScanProgress &progre
         rereadAddresses(m_engines->latin, fine.get(), scale, runs, result.lines);
         rereadNumbers(m_engines->latin, fine.get(), scale, result.lines);
     }
+    if (m_engines->hanReady)
+        rereadPhoneLabels({&ocr, &m_engines->han}, fine.get(), scale, result.lines);
     fine.reset();
     if (!report(97))
         return result;

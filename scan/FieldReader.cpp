@@ -3,8 +3,10 @@
 #include "Pinyin.h"
 #include "TextSize.h"
 
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -581,30 +583,54 @@ const QHash<QChar, QChar> &lookAlikes()
 // The ways of reading the first part of an e-mail address whose letters
 // and digits look alike in print (l and 1, S and 5, q and g, y and v), as a
 // name's pinyin with digits behind it: small letters, then digits, and no
-// other signs than dots, dashes and underscores between the letters.
+// other signs than dots, dashes and underscores between the letters. An i
+// right before the digits, where initials stand, may be a j whose tail the
+// blur took (wangi22@ for wangj22@). A 1 before a
+// letter, or an l before a 1, may be one stroke read twice (junguo.1li@ for
+// junguo.li@, 1i1j42@ for lij42@, wangcl10@ for wangc10@), and an E before
+// a small letter an e-mail label read without its colon (Ewangi22@ for
+// E: wangj22@): these may go.
 QStringList userReadings(const QString &address)
 {
     const QHash<QChar, QChar> &alike = lookAlikes();
     static const QRegularExpression pinyinUser(QStringLiteral("^[a-z][a-z._-]*\\d*$"));
     const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0)
+        return QStringList();
     const QString user = address.left(at);
-    std::vector<qsizetype> doubtful;
+    // Past this many readings, the part holds too little that is sure.
+    constexpr qsizetype mostReadings = 1024;
+    QStringList readings{QString()};
     for (qsizetype i = 0; i < user.size(); ++i) {
-        if (alike.contains(user.at(i)))
-            doubtful.push_back(i);
-    }
-    QStringList readings;
-    if (at <= 0 || doubtful.size() > 8)
-        return readings;
-    for (unsigned mask = 0; mask < (1U << doubtful.size()); ++mask) {
-        QString reading = user;
-        for (std::size_t d = 0; d < doubtful.size(); ++d) {
-            if (mask & (1U << d))
-                reading[doubtful[d]] = alike.value(user.at(doubtful[d]));
+        const QChar ch = user.at(i);
+        QStringList options{QString(ch)};
+        const QChar next = i + 1 < user.size() ? user.at(i + 1) : QChar();
+        if (alike.contains(ch))
+            options.append(alike.value(ch));
+        if (ch == QLatin1Char('i') && next.isDigit())
+            options.append(QStringLiteral("j"));
+        // Among the digits at the end, a small s is a 5 (litsO@ for lit50@).
+        if (ch == QLatin1Char('s') && i + 1 < user.size() &&
+            std::all_of(user.begin() + i + 1, user.end(),
+                        [&alike](QChar c) { return c.isDigit() || alike.value(c).isDigit(); }))
+            options.append(QStringLiteral("5"));
+        if ((ch == QLatin1Char('1') && next.isLetter()) ||
+            (ch == QLatin1Char('l') && next == QLatin1Char('1')) ||
+            (i == 0 && ch == QLatin1Char('E') && next.isLower()))
+            options.append(QString());
+        QStringList longer;
+        for (const QString &reading : std::as_const(readings)) {
+            for (const QString &option : options)
+                longer.append(reading + option);
         }
-        if (pinyinUser.match(reading).hasMatch())
-            readings.append(reading + address.mid(at));
+        readings = longer;
+        if (readings.size() > mostReadings)
+            return QStringList();
     }
+    readings.removeIf([](const QString &reading) { return !pinyinUser.match(reading).hasMatch(); });
+    readings.removeDuplicates();
+    for (QString &reading : readings)
+        reading += address.mid(at);
     return readings;
 }
 
@@ -1022,10 +1048,20 @@ QStringList pinyinOf(const QString &text)
     }();
     if (!toPinyin)
         return QStringList();
+    // The readings of an e-mail address are weighed against the same few
+    // names many times over.
+    thread_local QHash<QString, QStringList> known;
+    if (const auto it = known.constFind(text); it != known.constEnd())
+        return *it;
+    if (known.size() > 1024)
+        known.clear();
     icu::UnicodeString unicode(reinterpret_cast<const UChar *>(text.utf16()), int(text.size()));
     toPinyin->transliterate(unicode);
-    return QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length())
-        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList syllables =
+        QString(reinterpret_cast<const QChar *>(unicode.getBuffer()), unicode.length())
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    known.insert(text, syllables);
+    return syllables;
 }
 
 // Whether an e-mail address is made of a name in Latin letters, as most are
@@ -1148,6 +1184,39 @@ bool spelledInPinyin(const QString &word)
     return !word.isEmpty() && reached[std::size_t(word.size())];
 }
 
+// The English words of Debian's word list (wamerican) in small letters, of
+// two letters or more. Empty where the list is not installed.
+const QSet<QString> &englishWords()
+{
+    static const QSet<QString> words = [] {
+        static const QRegularExpression small(QStringLiteral("^[a-z]{2,}$"));
+        QSet<QString> found;
+        QFile file(QStringLiteral("/usr/share/dict/american-english"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return found;
+        while (!file.atEnd()) {
+            const QString word = QString::fromUtf8(file.readLine()).trimmed();
+            if (small.match(word).hasMatch())
+                found.insert(word);
+        }
+        return found;
+    }();
+    return words;
+}
+
+// Whether a part of a host name is a brand in pinyin: pinyin, or pinyin of
+// four letters or more with an English word behind it (boqingit).
+bool brandInPinyin(const QString &part)
+{
+    if (spelledInPinyin(part))
+        return true;
+    for (qsizetype split = 4; split + 2 <= part.size(); ++split) {
+        if (englishWords().contains(part.mid(split)) && spelledInPinyin(part.left(split)))
+            return true;
+    }
+    return false;
+}
+
 // How many parts of a host name's first label (parted by dashes) are pinyin:
 // the brand of a Chinese company's domain mostly is.
 int pinyinParts(const QString &host)
@@ -1158,7 +1227,8 @@ int pinyinParts(const QString &host)
 
 // A host name whose first label has a part that is no pinyin but would be
 // with one g read for a q, or a v for a y, or the other way round (xingging
-// for xingqing): that part with the letter swapped, where one swap does it.
+// for xingqing, bogingit for boqingit): that part with the letter swapped,
+// where one swap does it.
 QString hostInPinyin(const QString &host)
 {
     const qsizetype labelEnd = host.indexOf(QLatin1Char('.'));
@@ -1166,7 +1236,7 @@ QString hostInPinyin(const QString &host)
         return host;
     QStringList parts = host.left(labelEnd).split(QLatin1Char('-'));
     for (QString &part : parts) {
-        if (part.size() < 4 || spelledInPinyin(part))
+        if (part.size() < 4 || brandInPinyin(part))
             continue;
         QStringList swapped;
         for (qsizetype i = 0; i < part.size(); ++i) {
@@ -1177,7 +1247,7 @@ QString hostInPinyin(const QString &host)
                 continue;
             QString other = part;
             other[i] = alike;
-            if (spelledInPinyin(other))
+            if (brandInPinyin(other))
                 swapped.append(other);
         }
         if (swapped.size() == 1)
@@ -1407,6 +1477,7 @@ public:
         takeWebWithoutEnd();
         takeHostsInPinyin();
         takeWords();
+        takeEmailByNameAndBrand();
         takeEmailByName();
         dropMisreadBuilding();
         findCity();
@@ -1665,8 +1736,11 @@ private:
         const QString &name = value(field::Name);
         QString &email = value(field::E_Mail);
         const QString read = email.isEmpty() ? m_misreadEmail : email;
-        if (name.isEmpty())
+        if (name.isEmpty()) {
+            if (email.isEmpty() && !read.isEmpty())
+                email = emailByNameReadings(read);
             return;
+        }
         const auto spells = [&name](const QString &address) {
             return hanCount(name) > 0 ? emailSpellsName(address, name)
                                       : emailSpellsLatinName(address, name);
@@ -1675,7 +1749,9 @@ private:
             put(field::E_Mail, emailWithMisreadAt(spells));
             return;
         }
-        if (spells(read)) {
+        // A 1 in the first part spells no letter of the name: an address
+        // that may hold one misread spells it only as read right.
+        if (spells(read) && !misreadUser(read)) {
             email = addressCase(read);
             return;
         }
@@ -1686,6 +1762,93 @@ private:
         }
         if (spelling.size() == 1)
             email = addressCase(spelling.front());
+    }
+
+    // An e-mail address whose first part may hold a misread letter or digit
+    // on a card whose name was not taken: the name is still on the card, read
+    // unsurely or in Latin letters beside the Chinese, so the one way of
+    // reading the address that spells one of the names the lines may hold is
+    // the address (wangl90@ where a line reads 王丽 unsurely, as wang190@
+    // spells no name).
+    QString emailByNameReadings(const QString &read) const
+    {
+        const QStringList names = nameReadings();
+        QStringList spelling;
+        for (const QString &reading : userReadings(read)) {
+            if (std::any_of(names.begin(), names.end(), [&reading](const QString &name) {
+                    return hanCount(name) > 0 ? emailSpellsName(reading, name)
+                                              : emailSpellsLatinName(reading, name);
+                }))
+                spelling.append(reading);
+        }
+        return spelling.size() == 1 ? addressCase(spelling.front()) : QString();
+    }
+
+    // The names the card's unlabelled lines may hold, however surely read:
+    // every part of two to four Chinese characters that begins with a
+    // surname, with each character its readings had in place of an unsure
+    // one, and every Latin name.
+    QStringList nameReadings() const
+    {
+        // Past this many readings of a part, its readings agree on too little.
+        constexpr qsizetype mostReadings = 64;
+        QStringList names;
+        for (const Segment &segment : m_segments) {
+            if (segment.kind != Kind::None)
+                continue;
+            const QString &unsure = m_unsureChars[std::size_t(segment.line)];
+            const QHash<QChar, QString> &choices = m_choices[std::size_t(segment.line)];
+            for (const QString &part : lineParts(segment.text)) {
+                if (looksLikeLatinName(part))
+                    names.append(part);
+                for (QString word : chineseParts(part)) {
+                    // A sign read beside the name (朱琳雪。) is no part of it.
+                    word.removeIf([](QChar ch) { return !isHan(ch); });
+                    QStringList readings{QString()};
+                    for (const QChar ch : word) {
+                        const QString options =
+                            unsure.contains(ch) ? choices.value(ch, QString(ch)) : QString(ch);
+                        QStringList longer;
+                        for (const QString &reading : std::as_const(readings)) {
+                            for (const QChar option : options)
+                                longer.append(reading + option);
+                        }
+                        readings = longer;
+                        if (readings.size() > mostReadings)
+                            break;
+                    }
+                    if (readings.size() > mostReadings)
+                        continue;
+                    for (const QString &reading : std::as_const(readings)) {
+                        if (looksLikeChineseName(reading))
+                            names.append(reading);
+                    }
+                }
+            }
+        }
+        return names;
+    }
+
+    // An e-mail address read too unsurely to be taken alone counts where its
+    // first part spells the card's name and its domain the company's brand:
+    // the two parts confirm each other, as the web address confirms a
+    // domain.
+    void takeEmailByNameAndBrand()
+    {
+        const QString &name = value(field::Name);
+        const QString email = m_unsure[std::size_t(field::E_Mail)];
+        if (!value(field::E_Mail).isEmpty() || email.isEmpty() || name.isEmpty() ||
+            misreadUser(email))
+            return;
+        const bool spells =
+            hanCount(name) > 0 ? emailSpellsName(email, name) : emailSpellsLatinName(email, name);
+        const QString domain = email.section(QLatin1Char('@'), 1);
+        if (spells && std::any_of(m_companyLines.begin(), m_companyLines.end(),
+                                  [&domain](const QString &company) {
+                                      return brandSpelling(company, domain).spelling ==
+                                             Spelling::Spelled;
+                                  }))
+            value(field::E_Mail) = email;
     }
 
     // An address behind an e-mail label whose at sign was read as a letter

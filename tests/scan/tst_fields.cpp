@@ -313,6 +313,48 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an e-mail address with a capital for a digit, read as it spells the name")
         << QStringList{"@40 韩梦春", "hanmS0@shenglan.net"}
         << QStringList{"姓名=韩梦春", "E_mail=hanm50@shenglan.net"};
+    QTest::newRow("a 1 read before a letter in an e-mail address, read as it spells the name")
+        << QStringList{"@40 李军国", "E-mail: junguo.1li@taibo-media.com"}
+        << QStringList{"姓名=李军国", "E_mail=junguo.li@taibo-media.com"};
+    QTest::newRow("an l read as 1 and a stroke read twice in an e-mail address")
+        << QStringList{"@40 李静", "Email: 1i1j42@zhitong-trade.com"}
+        << QStringList{"姓名=李静", "E_mail=lij42@zhitong-trade.com"};
+    QTest::newRow("a 1 before a letter in an e-mail address, no reading spelling the name")
+        << QStringList{"@40 李军国", "E-mail: junguo.1lu@taibo-media.com"}
+        << QStringList{"姓名=李军国"};
+    QTest::newRow("a stroke read twice in an e-mail address that spells the name two ways")
+        << QStringList{"CHUNJIA WANG", "Director", "Email: wangcl10@anchen-soft.com"}
+        << QStringList{"姓名=CHUNJIA WANG", "职务=Director"};
+    QTest::newRow("an e-mail label without its colon and an i for a j before the address")
+        << QStringList{"@40 王军平", "@40:60 Ewangi22@hengtai.net W: www.hengtai.net"}
+        << QStringList{"姓名=王军平", "E_mail=wangj22@hengtai.net", "网址=www.hengtai.net"};
+    QTest::newRow("a small s among the digits of an e-mail address that spells the name")
+        << QStringList{"Tony Li", "Regional Manager", "litsO@lele-nm.com www.lele-nm.com"}
+        << QStringList{"姓名=Tony Li", "职务=Regional M", "E_mail=lit50@lele-nm.com",
+                       "网址=www.lele-nm.com"};
+    QTest::newRow("an unsure e-mail address spelling the name and the company's brand")
+        << QStringList{"@40 西安通天环保科技有限责任公司", "@60 张刚嘉",
+                       "@30:74 邮箱: zhanggang jia@tongtianeco.com"}
+        << QStringList{"姓名=张刚嘉", "单位名称=西安通天环保科技有限责任公司",
+                       "E_mail=zhanggangjia@tongtianeco.com"};
+    QTest::newRow("an unsure e-mail address spelling the name but not the company's brand")
+        << QStringList{"@40 西安天通环保科技有限责任公司", "@60 张刚嘉",
+                       "@30:74 邮箱: zhanggang jia@tongtianeco.com"}
+        << QStringList{"姓名=张刚嘉"};
+    QTest::newRow("an e-mail address unsure in an l, read as an unsure line's name spells it")
+        << QStringList{"@60:60 刘磊晨 项目部 业务员", "E-mail: liul97@lanyuan-eco.com"}
+        << QStringList{"E_mail=liul97@lanyuan-eco.com"};
+    QTest::newRow("an e-mail address unsure in an l, a name with a sign beside it spelling it")
+        << QStringList{"@40 澄源新材料科技股份有限公司", "@60 朱琳雪。 项目部 业务员",
+                       "Email: zhul75@chengyuannm.com.cn"}
+        << QStringList{"单位名称=澄源新材料科技股份有限公司", "部门=项目部", "职务=业务员",
+                       "E_mail=zhul75@chengyuannm.com.cn"};
+    QTest::newRow("an e-mail address unsure in an l, no line's name spelling it")
+        << QStringList{"@60:60 刘舌晨 项目部 业务员", "E-mail: liul97@lanyuan-eco.com"}
+        << QStringList{};
+    QTest::newRow("an e-mail address unsure in an l, read as the Latin name beside spells it")
+        << QStringList{"@40 福州安源机电设备有限公司", "Li Wang", "Email: wangl90@anyuanme.net"}
+        << QStringList{"单位名称=福州安源机电设备有限公司", "E_mail=wangl90@anyuanme.net"};
     QTest::newRow("an e-mail address unsure in an l, read as it spells a Latin name")
         << QStringList{"@40 Liping Zhong", "E-mail zhongl83@yuanchang.com.cn"}
         << QStringList{"姓名=Liping Zhong", "E_mail=zhongl83@yuanchang.com.cn"};
@@ -363,6 +405,9 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"Email: zhangchunzi@xingging.com.cn", "W: www.vuyuan-nm.com", "@40 张春子"}
         << QStringList{"E_mail=zhangchunzi@xingqing.com.cn", "网址=www.yuyuan-nm.com",
                        "姓名=张春子"};
+    QTest::newRow("a g for a q that keeps a brand in pinyin with an English word from being one")
+        << QStringList{"E: juanhui.sun@bogingit.com", "W: www.bogingit.com"}
+        << QStringList{"E_mail=juanhui.sun@boqingit.com", "网址=www.boqingit.com"};
     QTest::newRow("a domain that is no pinyin either way stays")
         << QStringList{"Email: sales@energy-trade.com", "W: www.google.com"}
         << QStringList{"E_mail=sales@energy-trade.com", "网址=www.google.com"};
