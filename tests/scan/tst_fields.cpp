@@ -347,8 +347,8 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("an e-mail address unsure in an l, a name with a sign beside it spelling it")
         << QStringList{"@40 澄源新材料科技股份有限公司", "@60 朱琳雪。 项目部 业务员",
                        "Email: zhul75@chengyuannm.com.cn"}
-        << QStringList{"单位名称=澄源新材料科技股份有限公司", "部门=项目部", "职务=业务员",
-                       "E_mail=zhul75@chengyuannm.com.cn"};
+        << QStringList{"单位名称=澄源新材料科技股份有限公司", "姓名=朱琳雪", "部门=项目部",
+                       "职务=业务员", "E_mail=zhul75@chengyuannm.com.cn"};
     QTest::newRow("an e-mail address unsure in an l, no line's name spelling it")
         << QStringList{"@60:60 刘舌晨 项目部 业务员", "E-mail: liul97@lanyuan-eco.com"}
         << QStringList{};
@@ -464,8 +464,8 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@30 东莞电华精密仪器集团有限公司", "E: lin@shenghua.com"}
         << QStringList{"E_mail=lin@shenghua.com"};
     QTest::newRow("a domain that misspells the brand but for a look-alike letter")
-        << QStringList{"@30 郑州博青信息技术有限公司", "W: www.bogingit.com"}
-        << QStringList{"单位名称=郑州博青信息技术有限公司", "网址=www.bogingit.com"};
+        << QStringList{"@30 郑州博青信息技术有限公司", "W: www.boging88.com"}
+        << QStringList{"单位名称=郑州博青信息技术有限公司", "网址=www.boging88.com"};
     QTest::newRow("a building named after the brand, misread in the address")
         << QStringList{"@30 大连睿智建筑工程集团有限公司", "W: www.ruizhi.com",
                        "A: 大连市西岗区金融南路125号蹇智中心9楼"}
