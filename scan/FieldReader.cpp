@@ -2130,10 +2130,14 @@ private:
             return false;
         if (sure(segment))
             return true;
+        // The characters the readings disagreed on are settled where the
+        // domain spells them, the brand repair replaced them, or they spell
+        // the card's city that the name begins with.
         const QString &unsure = m_unsureChars[std::size_t(segment.line)];
+        const QString city = cityBeginning(withoutHanSpaces(company));
         return brand.spelling == Spelling::Spelled && !unsure.isEmpty() &&
-               std::all_of(unsure.begin(), unsure.end(), [&brand, &replaced](QChar ch) {
-                   return brand.spelled.contains(ch) || replaced.contains(ch);
+               std::all_of(unsure.begin(), unsure.end(), [&brand, &replaced, &city](QChar ch) {
+                   return brand.spelled.contains(ch) || replaced.contains(ch) || city.contains(ch);
                });
     }
 
@@ -2676,15 +2680,41 @@ private:
         }
     }
 
+    // The city a Chinese address begins with (福州 of 福州市仓山区…), if any.
+    static QString addressCity(const QString &address)
+    {
+        static const QRegularExpression city(QStringLiteral(
+            "^(?:[^市区县路街号]{2,7}?(?:省|自治区))?(?<city>[^省市区县路街号\\d]{2,4}?)市"));
+        return city.match(address).captured(QStringLiteral("city"));
+    }
+
+    // The city a Chinese company name begins with where the card names that
+    // city elsewhere: in an address, or by the fixed line's area code.
+    QString cityBeginning(const QString &company) const
+    {
+        QStringList cities;
+        if (m_officeNumber.country_code() != 0)
+            cities.append(cityOfNumber(m_officeNumber, true));
+        for (const Segment &segment : m_segments) {
+            const QString text = withoutHanSpaces(segment.text);
+            if (segment.kind == Kind::Address ||
+                (segment.kind == Kind::None && looksLikeAddress(text)))
+                cities.append(addressCity(text));
+        }
+        for (const QString &city : cities) {
+            if (city.size() >= 2 && company.startsWith(city))
+                return city;
+        }
+        return QString();
+    }
+
     void findCity()
     {
         const QString address = withoutHanSpaces(value(field::JAddress));
         if (m_chinese) {
-            static const QRegularExpression city(QStringLiteral(
-                "^(?:[^市区县路街号]{2,7}?(?:省|自治区))?(?<city>[^省市区县路街号\\d]{2,4}?)市"));
-            const QRegularExpressionMatch match = city.match(address);
-            if (match.hasMatch()) {
-                put(field::City, match.captured(QStringLiteral("city")));
+            const QString city = addressCity(address);
+            if (!city.isEmpty()) {
+                put(field::City, city);
                 return;
             }
         }

@@ -463,6 +463,15 @@ void TestFields::fieldsFromLines_data()
     QTest::newRow("a brand misread in its first character, the domain of the e-mail address")
         << QStringList{"@30 东莞电华精密仪器集团有限公司", "E: lin@shenghua.com"}
         << QStringList{"E_mail=lin@shenghua.com"};
+    QTest::newRow("a company name unsure only in the city the address names")
+        << QStringList{"@37:60:福 福州瑞天设计工作室", "W: www.ruitian.cn",
+                       "A: 福州市仓山区文化南路244号"}
+        << QStringList{"单位名称=福州瑞天设计工作室", "网址=www.ruitian.cn",
+                       "单位地址=福州市仓山区文化南路244号", "城市=福州"};
+    QTest::newRow("a company name unsure in a city the card does not name")
+        << QStringList{"@37:60:福 福州瑞天设计工作室", "W: www.ruitian.cn",
+                       "A: 厦门市思明区文化南路244号"}
+        << QStringList{"网址=www.ruitian.cn", "单位地址=厦门市思明区文化南路244号", "城市=厦门"};
     QTest::newRow("a domain that misspells the brand but for a look-alike letter")
         << QStringList{"@30 郑州博青信息技术有限公司", "W: www.boging88.com"}
         << QStringList{"单位名称=郑州博青信息技术有限公司", "网址=www.boging88.com"};
