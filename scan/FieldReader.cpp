@@ -1035,17 +1035,22 @@ bool looksLikeChineseName(const QString &text)
            !hasAny(text, deptEndings()) && addressScore(text) == 0;
 }
 
+// An ICU transliterator by its identifier, or none where ICU lacks it.
+std::unique_ptr<icu::Transliterator> transliterator(const char *id)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> made(
+        icu::Transliterator::createInstance(id, UTRANS_FORWARD, status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+}
+
 // The syllables of a Chinese text in pinyin without tones: 蔡思嘉 is
 // cai si jia.
 QStringList pinyinOf(const QString &text)
 {
     // A transliterator is not to be shared between threads.
-    thread_local const std::unique_ptr<icu::Transliterator> toPinyin = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> made(
-            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
+    thread_local const std::unique_ptr<icu::Transliterator> toPinyin =
+        transliterator("Han-Latin; Latin-ASCII");
     if (!toPinyin)
         return QStringList();
     // The readings of an e-mail address are weighed against the same few
@@ -1131,12 +1136,8 @@ const QHash<QChar, QString> &otherReadings()
 // its place, the syllable of a dozen other characters too (路, 陆, 鹭).
 bool readWithUmlaut(QChar ch)
 {
-    thread_local const std::unique_ptr<icu::Transliterator> toPinyin = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> made(
-            icu::Transliterator::createInstance("Han-Latin; NFD", UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
+    thread_local const std::unique_ptr<icu::Transliterator> toPinyin =
+        transliterator("Han-Latin; NFD");
     if (!toPinyin)
         return false;
     icu::UnicodeString unicode(char16_t(ch.unicode()));
