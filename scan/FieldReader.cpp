@@ -1910,8 +1910,10 @@ private:
                 break;
             case Kind::Company: {
                 QString replaced;
-                const QString company = repairedBrand(segment, text, replaced);
-                if (companySure(segment, company, replaced))
+                QString confirmed;
+                const QString company =
+                    brandFromBuilding(segment, repairedBrand(segment, text, replaced), confirmed);
+                if (companySure(segment, company, replaced, confirmed))
                     put(field::Dept, company);
                 break;
             }
@@ -2043,9 +2045,14 @@ private:
             }
             if (isCompany(text)) {
                 QString replaced;
-                const QString part = m_chinese ? repairedBrand(segment, companyPart(text), replaced)
-                                               : wholeLatinCompany(segment, companyPart(text));
-                if (height > companyHeight && companySure(segment, part, replaced)) {
+                QString confirmed;
+                const QString part =
+                    m_chinese
+                        ? brandFromBuilding(segment,
+                                            repairedBrand(segment, companyPart(text), replaced),
+                                            confirmed)
+                        : wholeLatinCompany(segment, companyPart(text));
+                if (height > companyHeight && companySure(segment, part, replaced, confirmed)) {
                     company = part;
                     companyHeight = height;
                 }
@@ -2119,7 +2126,59 @@ private:
     // disagreed only on characters of the brand that the company's domain
     // spells, or that a repair of the brand replaced; never when the domain
     // shows a character of the brand misread.
-    bool companySure(const Segment &segment, const QString &company, const QString &replaced)
+    // A building named after the company (辰创广场 for 东莞辰创电子…) is the
+    // brand read a second time, on another line at another size. Each
+    // character of the name the readings disagreed on that such a building
+    // writes beside the same neighbour is settled by it: the same character
+    // confirms it, another one the building's line read surely replaces it.
+    // The settled characters, as the name had them, go to confirmed. Where
+    // the domain spells the name as read, the building is not asked.
+    QString brandFromBuilding(const Segment &segment, const QString &company,
+                              QString &confirmed) const
+    {
+        static const QRegularExpression building(
+            QStringLiteral("^(?:大厦|大楼|广场|中心|科技园|园区)"));
+        const QString &unsure = m_unsureChars[std::size_t(segment.line)];
+        QString name = withoutHanSpaces(company);
+        // The domain spelling the name as read outweighs the building.
+        if (brandInDomain(name).spelling == Spelling::Spelled)
+            return company;
+        for (qsizetype i = 0; i < name.size() && i < 8; ++i) {
+            const QChar read = name.at(i);
+            if (!unsure.contains(read))
+                continue;
+            for (const Segment &other : m_segments) {
+                if (other.line == segment.line)
+                    continue;
+                const QString text = withoutHanSpaces(other.text);
+                const QString &otherUnsure = m_unsureChars[std::size_t(other.line)];
+                // The neighbour after the character, then the one before.
+                for (const qsizetype side : {qsizetype(1), qsizetype(-1)}) {
+                    const qsizetype n = i + side;
+                    if (n < 0 || n >= name.size() || !isHan(name.at(n)) ||
+                        unsure.contains(name.at(n)))
+                        continue;
+                    for (qsizetype at = text.indexOf(name.at(n)); at >= 0;
+                         at = text.indexOf(name.at(n), at + 1)) {
+                        const qsizetype place = at - side;
+                        const qsizetype end = std::max(at, place) + 1;
+                        if (place < 0 || place >= text.size() ||
+                            !building.match(text.mid(end)).hasMatch())
+                            continue;
+                        const QChar written = text.at(place);
+                        if (written == read || (isHan(written) && !otherUnsure.contains(written))) {
+                            name[i] = written;
+                            confirmed += read;
+                        }
+                    }
+                }
+            }
+        }
+        return confirmed.isEmpty() ? company : name;
+    }
+
+    bool companySure(const Segment &segment, const QString &company, const QString &replaced,
+                     const QString &confirmed)
     {
         if (!m_chinese)
             return sure(segment) || (fairlySure(segment) && latinBrandSpelled(company));
@@ -2136,10 +2195,11 @@ private:
         // the card's city that the name begins with.
         const QString &unsure = m_unsureChars[std::size_t(segment.line)];
         const QString city = cityBeginning(withoutHanSpaces(company));
-        return brand.spelling == Spelling::Spelled && !unsure.isEmpty() &&
-               std::all_of(unsure.begin(), unsure.end(), [&brand, &replaced, &city](QChar ch) {
-                   return brand.spelled.contains(ch) || replaced.contains(ch) || city.contains(ch);
-               });
+        return !unsure.isEmpty() && std::all_of(unsure.begin(), unsure.end(), [&](QChar ch) {
+            return confirmed.contains(ch) ||
+                   (brand.spelling == Spelling::Spelled &&
+                    (brand.spelled.contains(ch) || replaced.contains(ch) || city.contains(ch)));
+        });
     }
 
     // How the domain spells a company name. A domain that misspells the

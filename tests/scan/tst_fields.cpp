@@ -472,6 +472,21 @@ void TestFields::fieldsFromLines_data()
         << QStringList{"@37:60:福 福州瑞天设计工作室", "W: www.ruitian.cn",
                        "A: 厦门市思明区文化南路244号"}
         << QStringList{"网址=www.ruitian.cn", "单位地址=厦门市思明区文化南路244号", "城市=厦门"};
+    QTest::newRow("a company name unsure in its brand, the building named after it alike")
+        << QStringList{"@52:60:辰 东莞辰创电子科技有限公司", "A: 东莞市南城区辰创广场1613室"}
+        << QStringList{"单位名称=东莞辰创电子科技有限公司", "单位地址=东莞市南城区辰创广场1613室",
+                       "城市=东莞"};
+    QTest::newRow("a company name unsure in its brand, the building named after it otherwise")
+        << QStringList{"@34:60:素 素宇物流有限公司", "A: 厦门市湖里区泰宇大厦2413室"}
+        << QStringList{"单位名称=泰宇物流有限公司", "单位地址=厦门市湖里区泰宇大厦2413室",
+                       "城市=厦门"};
+    QTest::newRow("a company name unsure in its brand the domain spells, the building misread")
+        << QStringList{"@52:60:辰 辰汇汽车服务有限公司", "W: www.chenhuiauto.com",
+                       "A: 郑州市金水区展汇广场2楼"}
+        << QStringList{"单位名称=辰汇汽车服务有限公司", "网址=www.chenhuiauto.com"};
+    QTest::newRow("a company name unsure in its brand, a street beside the same character")
+        << QStringList{"@34:60:素 素宇物流有限公司", "A: 厦门市湖里区泰宇路770号"}
+        << QStringList{"单位地址=厦门市湖里区泰宇路770号", "城市=厦门"};
     QTest::newRow("a domain that misspells the brand but for a look-alike letter")
         << QStringList{"@30 郑州博青信息技术有限公司", "W: www.boging88.com"}
         << QStringList{"单位名称=郑州博青信息技术有限公司", "网址=www.boging88.com"};
