@@ -12,6 +12,7 @@
 #include "Query.h"
 #include "Statement.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 #include "TfrmQuery.h"
 
 #include <QApplication>
@@ -347,9 +348,9 @@ int actions(int count, const QString &benchFile, bool server)
         checkBoxes();
         if (run == 0) {
             startupPeakKiB = statusKiB("VmHWM");
-            textBytes = window->ADOQuery1->loadedTextBytes();
+            textBytes = window->cardQuery().loadedTextBytes();
         }
-        if (window->StatusBar1->panelText(6) != QString::number(window->ADOQuery1->RecordCount()))
+        if (window->StatusBar1->panelText(6) != QString::number(window->cardQuery().RecordCount()))
             throw std::runtime_error("the card count was not written");
         startup.floor.push_back(timed([&] {
             QWidget empty;
@@ -362,11 +363,11 @@ int actions(int count, const QString &benchFile, bool server)
     // The repaints that each action below leaves pending are done after its
     // time is taken, so that none is counted in the next.
     TfrmMain &frmMain = *window;
-    dataset::Query &cards = *frmMain.ADOQuery1;
+    const dataset::Query &cards = frmMain.cardQuery();
     const int liveCards = cards.RecordCount();
     // On a server the window follows the floor's writes too: each is awaited
     // before the next action, so that none is counted in it.
-    store::CardChangeFollower &follower = *frmMain.Cards->Changes;
+    store::CardChangeFollower &follower = *frmMain.cardList().Changes;
     const auto followFloor = [&](const std::function<bool()> &shown) {
         if (server)
             followed(follower, shown, Clock::now());
@@ -457,7 +458,7 @@ int actions(int count, const QString &benchFile, bool server)
     // A card marked deleted and the list loaded again.
     Measured deletion;
     for (int run = 0; run < runs; ++run) {
-        frmMain.ADOQuery1->MoveTo(run * 7);
+        TfrmMainInternals::query(frmMain).MoveTo(run * 7);
         app.expectBox({QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
                       QMessageBox::Yes);
@@ -491,7 +492,7 @@ int actions(int count, const QString &benchFile, bool server)
     std::vector<double> scroll;
     long long cellsRead = 0;
     for (int run = 0; run < runs; ++run) {
-        frmMain.ADOQuery1->First();
+        TfrmMainInternals::query(frmMain).First();
         QCoreApplication::processEvents();
         const long long before = frmMain.DBGrid1->gridModel()->cellsRead();
         scroll.push_back(timed([&] {

@@ -206,7 +206,7 @@ int importWindowBench(int count, const QString &cardFile)
         importFilesCommand(window, {csv});
         reloadMs.push_back(double(clock.nsecsElapsed()) / 1e6 - closedAt);
         checkBoxes();
-        if (window.ADOQuery1->RecordCount() != count)
+        if (window.cardQuery().RecordCount() != count)
             throw std::runtime_error("the window does not list the imported cards");
         windowRuns.push_back(measured);
     }
@@ -229,7 +229,7 @@ int exportWindowBench(int count, const QString &cardFile)
     window.show();
     window.repaint();
     window.repaint();
-    const int listed = window.ADOQuery1->RecordCount();
+    const int listed = window.cardQuery().RecordCount();
     StallWatch watch;
     const double idleMs = idleStall(watch);
     std::vector<ChildRun> toolRuns;

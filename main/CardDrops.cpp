@@ -3,9 +3,8 @@
 #include "Application.h"
 #include "CardMenu.h"
 #include "CardTransferCommands.h"
-#include "DBEdit.h"
+#include "CardWindow.h"
 #include "ScanCommands.h"
-#include "TfrmMain.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -67,13 +66,12 @@ const CardDropRoute *routeDrop(const std::vector<CardDropRoute> &routes, const Q
     return taker;
 }
 
-CardDrops::CardDrops(TfrmMain *window, std::vector<CardDropRoute> routes)
+CardDrops::CardDrops(CardWindow *window, std::vector<CardDropRoute> routes)
     : QObject(window), m_window(window), m_routes(std::move(routes))
 {
     window->setAcceptDrops(true);
-    window->installEventFilter(this);
-    for (widgets::DBEdit *edit : window->detailEdits())
-        edit->installEventFilter(this);
+    for (QWidget *target : window->dropTargets())
+        target->installEventFilter(this);
 }
 
 bool CardDrops::eventFilter(QObject *watched, QEvent *event)

@@ -7,7 +7,7 @@
 #include <vector>
 
 class QMimeData;
-class TfrmMain;
+class CardWindow;
 
 // One kind of file that the main window takes when files are dropped on it:
 // the file name suffixes, and the command that gets the files, with the rules
@@ -20,7 +20,7 @@ struct CardDropRoute
     QString caption;
     bool writes = false;
     bool whileEditing = false;
-    std::function<void(TfrmMain &, const QStringList &files)> handler;
+    std::function<void(CardWindow &, const QStringList &files)> handler;
 };
 
 // The kinds of file the main window takes.
@@ -39,12 +39,12 @@ class CardDrops : public QObject
 {
     Q_OBJECT
 public:
-    CardDrops(TfrmMain *window, std::vector<CardDropRoute> routes);
+    CardDrops(CardWindow *window, std::vector<CardDropRoute> routes);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TfrmMain *m_window;
+    CardWindow *m_window;
     std::vector<CardDropRoute> m_routes;
 };

@@ -5,15 +5,12 @@
 #include "CardFile.h"
 #include "CardFileMessages.h"
 #include "CardStore.h"
-#include "ConnectWindow.h"
+#include "CardWindow.h"
 #include "DataSetError.h"
-#include "DesktopKeyring.h"
 #include "Error.h"
-#include "TfrmMain.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 using widgets::Application;
 using widgets::FileDialogContent;
@@ -32,27 +29,27 @@ QString folderOf(const QString &cardFilePath)
 
 } // namespace
 
-void openCardFileCommand(TfrmMain &window)
+void openCardFileCommand(CardWindow &window)
 {
     const QString path =
         Application::instance()
             .FileDialog({FileDialogContent::Kind::Open, QStringLiteral("打开名片文件"),
-                         cardFileFilters, QString(), true, folderOf(window.CardFilePath())})
+                         cardFileFilters, QString(), true, folderOf(window.cardFilePath())})
             .value(0);
     if (path.isEmpty())
         return;
     offerAccessConversion(path);
-    window.OpenCardFile(path);
+    window.openCardFile(path);
 }
 
-void newCardFileCommand(TfrmMain &window)
+void newCardFileCommand(CardWindow &window)
 {
     const QString caption = QStringLiteral("新建名片文件");
     // The dialog asks nothing about an existing file: it is never replaced.
     const QString path =
         Application::instance()
             .FileDialog({FileDialogContent::Kind::Save, caption, cardFileFilters,
-                         QStringLiteral("mdb"), false, folderOf(window.CardFilePath())})
+                         QStringLiteral("mdb"), false, folderOf(window.cardFilePath())})
             .value(0);
     if (path.isEmpty())
         return;
@@ -72,14 +69,5 @@ void newCardFileCommand(TfrmMain &window)
         throw dataset::DataSetError(
             QStringLiteral("没有新建名片文件 '%1'：%2").arg(path, cardFileErrorText(error)));
     }
-    window.OpenCardFile(path);
-}
-
-void connectTeamCardsCommand(TfrmMain &window)
-{
-    DesktopKeyring keyring;
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("namecards"),
-                       QStringLiteral("namecards"));
-    ConnectWindow connectWindow(window, keyring, settings, &window);
-    connectWindow.exec();
+    window.openCardFile(path);
 }

@@ -6,11 +6,12 @@
 #include "CardSort.h"
 #include "CardStore.h"
 #include "CardTable.h"
+#include "DBGrid.h"
+#include "DBGridModel.h"
 #include "FindFields.h"
 #include "FindRunner.h"
 #include "Query.h"
 #include "QuickFindBox.h"
-#include "TfrmMain.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -35,8 +36,8 @@ int cardField(const dataset::Field *field)
 
 } // namespace
 
-CardListOrder::CardListOrder(TfrmMain *window)
-    : QObject(window), m_window(window), m_query(window->ADOQuery1), m_box(new QuickFindBox(window))
+CardListOrder::CardListOrder(QWidget *window, store::CardList &cards, widgets::DBGrid &grid)
+    : QObject(window), m_query(cards.ADOQuery1), m_grid(&grid), m_box(new QuickFindBox(window))
 {
     m_box->hide();
     // While a sort runs, the text waits: the find starts once the sort's
@@ -56,7 +57,7 @@ CardListOrder::CardListOrder(TfrmMain *window)
         });
     });
 
-    QHeaderView *titles = window->DBGrid1->horizontalHeader();
+    QHeaderView *titles = grid.horizontalHeader();
     titles->setSectionsClickable(true);
     titles->setSortIndicatorShown(false);
     // The header flips its indicator by itself on a click; it is set again
@@ -68,7 +69,7 @@ CardListOrder::CardListOrder(TfrmMain *window)
 
     // The card list goes before this object when the window closes: the
     // worker, which reads its rows, ends first.
-    connect(window->Cards, &QObject::destroyed, this, [this] { m_runner.reset(); });
+    connect(&cards, &QObject::destroyed, this, [this] { m_runner.reset(); });
     // A reload (a search, a deletion, all cards, another card file) drops
     // both the find and the order of the rows it replaces; the chosen sort is
     // applied again to the new rows.
@@ -212,8 +213,8 @@ void CardListOrder::OpenFind()
 // Over the top-right corner of the grid, left of its vertical scroll bar.
 void CardListOrder::placeBox()
 {
-    const QRect grid = m_window->DBGrid1->geometry();
-    const QScrollBar *bar = m_window->DBGrid1->verticalScrollBar();
+    const QRect grid = m_grid->geometry();
+    const QScrollBar *bar = m_grid->verticalScrollBar();
     const int barWidth = bar->isVisible() ? bar->width() : 0;
     m_box->move(grid.right() - barWidth - m_box->width() - 1, grid.top() + 1);
 }
@@ -239,8 +240,8 @@ void CardListOrder::CloseFind()
         if (row < m_query->RecordCount())
             m_query->MoveTo(row);
     }
-    m_window->ShowCardCount();
-    m_window->DBGrid1->setFocus();
+    emit listedChanged();
+    m_grid->setFocus();
 }
 
 void CardListOrder::showFound(const QString &text, Rows rows)
@@ -252,7 +253,7 @@ void CardListOrder::showFound(const QString &text, Rows rows)
     applyOrder(std::move(rows));
     m_shownText = text;
     m_box->showFound(m_query->RecordCount());
-    m_window->ShowCardCount();
+    emit listedChanged();
     emit foundShown(text);
     if (m_enterWaiting) {
         m_enterWaiting = false;
@@ -265,7 +266,7 @@ void CardListOrder::focusFirstFound()
     if (m_query->RecordCount() == 0)
         return;
     m_query->First();
-    m_window->DBGrid1->setFocus();
+    m_grid->setFocus();
 }
 
 // The rows are about to be loaded again or closed.
@@ -305,10 +306,9 @@ CardListOrder::Rows CardListOrder::sortedRows(int field, bool descending)
 
 void CardListOrder::SortByColumn(int gridColumn)
 {
-    if (!m_query->Active() || gridColumn < 0 ||
-        gridColumn >= m_window->DBGrid1->gridModel()->columnCount())
+    if (!m_query->Active() || gridColumn < 0 || gridColumn >= m_grid->gridModel()->columnCount())
         return;
-    const int field = cardField(m_window->DBGrid1->gridModel()->fieldAt(gridColumn));
+    const int field = cardField(m_grid->gridModel()->fieldAt(gridColumn));
     if (field < 0)
         return;
     if (m_query->editing()) {
@@ -359,9 +359,9 @@ void CardListOrder::SortByColumn(int gridColumn)
 
 void CardListOrder::showSortIndicator()
 {
-    QHeaderView *titles = m_window->DBGrid1->horizontalHeader();
+    QHeaderView *titles = m_grid->horizontalHeader();
     int section = -1;
-    const widgets::DBGridModel *model = m_window->DBGrid1->gridModel();
+    const widgets::DBGridModel *model = m_grid->gridModel();
     for (int c = 0; c < model->columnCount() && m_sortField >= 0; ++c)
         if (cardField(model->fieldAt(c)) == m_sortField)
             section = c;

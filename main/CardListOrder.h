@@ -6,7 +6,6 @@
 #include <vector>
 
 class QuickFindBox;
-class TfrmMain;
 
 namespace cardfind {
 class CardFind;
@@ -17,6 +16,14 @@ class FindRunner;
 namespace dataset {
 class Query;
 } // namespace dataset
+
+namespace store {
+class CardList;
+} // namespace store
+
+namespace widgets {
+class DBGrid;
+} // namespace widgets
 
 // The order and the selection of the main window's card list: the find box,
 // which narrows the listed cards as the user types, and the sort by a column
@@ -30,7 +37,8 @@ class CardListOrder : public QObject
 public:
     using Rows = std::shared_ptr<const std::vector<int>>;
 
-    explicit CardListOrder(TfrmMain *window);
+    // The find box shows in window, over the grid that lists the cards.
+    CardListOrder(QWidget *window, store::CardList &cards, widgets::DBGrid &grid);
     ~CardListOrder() override;
 
     QuickFindBox *findBox() const { return m_box; }
@@ -52,6 +60,8 @@ public:
 signals:
     // A find's result is listed (tests wait on it).
     void foundShown(const QString &text);
+    // Other cards are listed, without a load: the cards found, or all again.
+    void listedChanged();
 
 private:
     void ensureEngines();
@@ -67,8 +77,8 @@ private:
     Rows sortedRows(int field, bool descending);
     void showSortIndicator();
 
-    TfrmMain *m_window;
     dataset::Query *m_query;
+    widgets::DBGrid *m_grid;
     QuickFindBox *m_box;
     std::unique_ptr<cardfind::CardFind> m_find;
     std::unique_ptr<cardfind::CardSort> m_sort;

@@ -2,14 +2,15 @@
 
 #include "Application.h"
 #include "CardFileCommands.h"
-#include "CardListOrder.h"
+#include "CardQrCodeCommand.h"
 #include "CardStore.h"
 #include "CardTransferCommands.h"
+#include "CardWindow.h"
 #include "CardWindowCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
 #include "ScanCommands.h"
-#include "TfrmMain.h"
+#include "TeamStoreCommands.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -23,7 +24,7 @@ std::vector<CardMenuRow> cardMenuRows()
     // which the menu does not show at its top or bottom
     return {
         {QStringLiteral("快速查找…"), QKeySequence(Qt::CTRL | Qt::Key_F), false, false,
-         [](TfrmMain &window) { window.listOrder()->OpenFind(); }},
+         [](CardWindow &window) { window.openQuickFind(); }},
         {},
         {QStringLiteral("导入名片…"), QKeySequence(Qt::CTRL | Qt::Key_I), true, false,
          importCardsCommand},
@@ -50,15 +51,15 @@ QString commandCaption(const QString &menuText)
     return menuText.endsWith(QChar(u'…')) ? menuText.chopped(1) : menuText;
 }
 
-bool commandAllowed(TfrmMain &window, const QString &caption, bool writes, bool whileEditing)
+bool commandAllowed(CardWindow &window, const QString &caption, bool writes, bool whileEditing)
 {
     QString refusal;
-    if (!whileEditing && window.CardBeingEdited())
+    if (!whileEditing && window.cardBeingEdited())
         refusal = store::cardBeingEditedMessage;
-    else if (writes && window.ADOConnection1->Damaged())
-        refusal = window.ADOConnection1->damagedError().message();
-    else if (writes && window.ADOConnection1->FileReadOnly())
-        refusal = window.ADOConnection1->readOnlyError().message();
+    else if (writes && window.connection().Damaged())
+        refusal = window.connection().damagedError().message();
+    else if (writes && window.connection().FileReadOnly())
+        refusal = window.connection().readOnlyError().message();
     if (refusal.isEmpty())
         return true;
     Application::instance().MessageBox(
@@ -66,7 +67,7 @@ bool commandAllowed(TfrmMain &window, const QString &caption, bool writes, bool 
     return false;
 }
 
-CardMenu::CardMenu(TfrmMain *window, const std::vector<CardMenuRow> &rows)
+CardMenu::CardMenu(CardWindow *window, const std::vector<CardMenuRow> &rows)
     : QObject(window), m_window(window), m_menu(new QMenu(window))
 {
     m_menu->setAccessibleName(QStringLiteral("名片菜单"));

@@ -7,7 +7,7 @@
 #include <vector>
 
 class QMenu;
-class TfrmMain;
+class CardWindow;
 
 // One row of the card menu: a command, or a separator when it has no text.
 struct CardMenuRow
@@ -19,7 +19,7 @@ struct CardMenuRow
     bool writes = false;
     // May run while a card is being added or modified.
     bool whileEditing = false;
-    std::function<void(TfrmMain &)> handler;
+    std::function<void(CardWindow &)> handler;
 };
 
 // The rows of the main window's card menu, top to bottom.
@@ -32,7 +32,7 @@ QString commandCaption(const QString &menuText);
 // Whether the window may run a command now. When it may not, a box captioned
 // with the command says why (the card being edited must be saved or cancelled
 // first; the file is damaged or read-only) and this returns false.
-bool commandAllowed(TfrmMain &window, const QString &caption, bool writes, bool whileEditing);
+bool commandAllowed(CardWindow &window, const QString &caption, bool writes, bool whileEditing);
 
 // The card menu of a main window. A right click on the grid or on the
 // window's free area opens it, and so does the menu key or Shift+F10 there;
@@ -44,7 +44,7 @@ class CardMenu : public QObject
 {
     Q_OBJECT
 public:
-    CardMenu(TfrmMain *window, const std::vector<CardMenuRow> &rows);
+    CardMenu(CardWindow *window, const std::vector<CardMenuRow> &rows);
 
     QMenu *menu() const { return m_menu; }
 
@@ -52,6 +52,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TfrmMain *m_window;
+    CardWindow *m_window;
     QMenu *m_menu;
 };

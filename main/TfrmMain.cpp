@@ -56,7 +56,7 @@ widgets::MessageBoxContent damagedFileBox(const QString &cardFilePath)
 }
 
 TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
-    : QWidget(parent), m_cardFilePath(cardFilePath)
+    : CardWindow(parent), m_cardFilePath(cardFilePath)
 {
     Cards = new store::CardList(this);
     ADOConnection1 = Cards->ADOConnection1;
@@ -91,7 +91,8 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     wireKeyPress(DBEMoblio, &TfrmMain::DBEMoblioKeyPress);
     wireKeyPress(DBGrid1, &TfrmMain::DBGrid1KeyPress);
 
-    m_listOrder = new CardListOrder(this);
+    m_listOrder = new CardListOrder(this, *Cards, *DBGrid1);
+    connect(m_listOrder, &CardListOrder::listedChanged, this, &TfrmMain::ShowCardCount);
     m_cardMenu = new CardMenu(this, cardMenuRows());
     new CardDrops(this, cardDropRoutes());
     // Shift+F10 opens the context menu of the control with the focus, as the
@@ -113,6 +114,8 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     connect(ADOQuery1, &dataset::Query::stateChanged, this, [this] {
         if (ADOQuery1->state() == dataset::Query::State::Browse)
             ShowCardCount();
+        if (!ADOQuery1->editing())
+            emit listBrowsing();
     });
     // Colleagues' changes on a server add and drop cards in browse mode.
     connect(Cards->Changes, &store::CardChangeFollower::cardsFollowed, this, [this] {
@@ -195,7 +198,7 @@ void TfrmMain::FormCreate(QObject *)
     ShowOpeningProblems();
 }
 
-void TfrmMain::OpenCardFile(const QString &cardFilePath)
+void TfrmMain::openCardFile(const QString &cardFilePath)
 {
     const QString previous = m_cardFilePath;
     // A server's connection string may hold a password: the message names
@@ -292,9 +295,84 @@ bool TfrmMain::ValidateRequired()
     return true;
 }
 
-bool TfrmMain::CardBeingEdited() const
+bool TfrmMain::cardBeingEdited() const
 {
     return ADOQuery1->editing() && (ButSaveNew->isEnabled() || ButSaveEdit->isEnabled());
+}
+
+void TfrmMain::listCards(const QString &statement, const QStringList &parameters)
+{
+    Cards->setStatement(statement, parameters);
+    Cards->ReloadCards();
+    ShowCardCount();
+}
+
+// The list as the statement last listed now finds it, with the first card
+// current and the edits showing it, locked.
+void TfrmMain::reloadCards()
+{
+    Cards->ReloadCards();
+    LabHJ->setText(store::cardCountText(*ADOQuery1));
+    ShowCardCount();
+    BindDetailFields();
+    LockDetailFields();
+}
+
+QString TfrmMain::listStatement() const
+{
+    return Cards->CurrentSQL;
+}
+
+QStringList TfrmMain::listParameters() const
+{
+    return ADOQuery1->Parameters;
+}
+
+int TfrmMain::listedCount() const
+{
+    return ADOQuery1->RecordCount();
+}
+
+void TfrmMain::openQuickFind()
+{
+    m_listOrder->OpenFind();
+}
+
+bool TfrmMain::hasCurrentCard() const
+{
+    return ADOQuery1->Active() && !ADOQuery1->IsEmpty();
+}
+
+qint64 TfrmMain::currentCardId() const
+{
+    return ADOQuery1->columnText(QStringLiteral("ID")).toLongLong();
+}
+
+cardfile::Card TfrmMain::currentCard() const
+{
+    cardfile::Card card;
+    for (const QString &column : cardfile::cardColumnNames()) {
+        const dataset::Field *field = ADOQuery1->FieldByName(column);
+        card.push_back(field->IsNull() ? cardfile::CardValue() : field->AsString());
+    }
+    return card;
+}
+
+void TfrmMain::addCard(const cardfile::Card &values)
+{
+    ButNewClick(ButNew);
+    for (std::size_t i = 0; i < m_detailEdits.size() && i < values.size(); ++i) {
+        if (values[i] && !values[i]->isEmpty())
+            ADOQuery1->FieldByName(m_detailEdits[i]->DataField())->SetAsString(*values[i]);
+    }
+}
+
+QList<QWidget *> TfrmMain::dropTargets()
+{
+    QList<QWidget *> targets{this};
+    for (widgets::DBEdit *edit : m_detailEdits)
+        targets.append(edit);
+    return targets;
 }
 
 void TfrmMain::ButNewClick(QObject *)
@@ -423,7 +501,7 @@ void TfrmMain::ButExiClick(QObject *)
 // with the window open.
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!CardBeingEdited()) {
+    if (!cardBeingEdited()) {
         QWidget::closeEvent(event);
         return;
     }

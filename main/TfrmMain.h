@@ -1,9 +1,9 @@
 #pragma once
 
 #include "CardStore.h"
+#include "CardWindow.h"
 #include "ui_TfrmMain.h"
 
-#include <QWidget>
 #include <array>
 
 class CardListOrder;
@@ -23,39 +23,48 @@ widgets::MessageBoxContent damagedFileBox(const QString &cardFilePath);
 // controls' states and the query's state; it keeps no flag of its own.
 // The declared form is a public base: the handlers name its controls as the
 // layout does, and the tests and the benchmark drive those same controls.
-class TfrmMain : public QWidget, public Ui::TfrmMain
+// The commands of its card menu and the windows they open ask it only what
+// CardWindow offers; the card list, its query and connection stay its own.
+class TfrmMain : public CardWindow, public Ui::TfrmMain
 {
     Q_OBJECT
 public:
     // Opens the card file at cardFilePath; it must exist.
     explicit TfrmMain(const QString &cardFilePath, QWidget *parent = nullptr);
 
-    store::CardList *Cards;
-    dataset::Connection *ADOConnection1;
-    dataset::Query *ADOQuery1;
-    widgets::DataSource *DataSource1;
+    // What the commands ask of the window.
+    QString cardFilePath() const override { return m_cardFilePath; }
+    void openCardFile(const QString &cardFilePath) override;
+    const dataset::Connection &connection() const override { return *ADOConnection1; }
+    void listCards(const QString &statement,
+                   const QStringList &parameters = QStringList()) override;
+    void reloadCards() override;
+    QString listStatement() const override;
+    QStringList listParameters() const override;
+    int listedCount() const override;
+    void openQuickFind() override;
+    bool hasCurrentCard() const override;
+    qint64 currentCardId() const override;
+    cardfile::Card currentCard() const override;
+    bool cardBeingEdited() const override;
+    void addCard(const cardfile::Card &values) override;
+    QList<QWidget *> dropTargets() override;
 
+    // What the tests and the benchmark read: the listed cards, and the parts
+    // of the window behind the card menu.
+    const dataset::Query &cardQuery() const { return *ADOQuery1; }
+    const store::CardList &cardList() const { return *Cards; }
     // The fourteen detail edits in their fixed order.
     const std::array<widgets::DBEdit *, 14> &detailEdits() const { return m_detailEdits; }
     CardMenu *cardMenu() const { return m_cardMenu; }
     // The find box and the sort by a column title.
     CardListOrder *listOrder() const { return m_listOrder; }
 
-    // The card file the window lists.
-    QString CardFilePath() const { return m_cardFilePath; }
-    // Lists the live cards of another card file instead. A file that cannot be
-    // opened or listed leaves the window on the file it had, with its cards
-    // listed, and the error says so.
-    void OpenCardFile(const QString &cardFilePath);
-
     void ShowCardCount();
     void BindDetailFields();
     void LockDetailFields();
     void UnlockDetailFields();
     bool ValidateRequired();
-    // True while a card is being added or modified and its change is not yet
-    // saved: the window is in an editing mode and the list holds the change.
-    bool CardBeingEdited() const;
 
     void FormCreate(QObject *Sender);
     void ButNewClick(QObject *Sender);
@@ -86,6 +95,13 @@ private:
     void wire(QPushButton *button, void (TfrmMain::*handler)(QObject *));
     template <typename Control>
     void wireKeyPress(Control *control, void (TfrmMain::*handler)(QObject *, QChar &));
+
+    friend struct TfrmMainInternals;
+
+    store::CardList *Cards;
+    dataset::Connection *ADOConnection1;
+    dataset::Query *ADOQuery1;
+    widgets::DataSource *DataSource1;
 
     QString m_cardFilePath;
     std::array<widgets::DBEdit *, 14> m_detailEdits;

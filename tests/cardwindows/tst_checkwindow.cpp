@@ -162,9 +162,9 @@ void TestCheckWindow::recoverDamagedFile()
     QCOMPARE(testsupport::fileDigest(m_file->path()), before);
     QCOMPARE(testsupport::rows(target, QStringLiteral("select Name from Dept order by ID")),
              (QList<QStringList>{{"张三"}, {"李四"}, {"王五"}}));
-    QCOMPARE(m_window->CardFilePath(), open ? target : m_file->path());
-    QCOMPARE(m_window->ADOConnection1->Damaged(), !open);
-    QCOMPARE(listedNames(*m_window->ADOQuery1), (QStringList{"张三", "李四", "王五"}));
+    QCOMPARE(m_window->cardFilePath(), open ? target : m_file->path());
+    QCOMPARE(m_window->connection().Damaged(), !open);
+    QCOMPARE(listedNames(m_window->cardQuery()), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(m_window->StatusBar1->panelText(6), QStringLiteral("3"));
     if (open)
         QTRY_VERIFY(!m_window->findChild<CheckWindow *>());
@@ -190,7 +190,7 @@ void TestCheckWindow::recoverNeverReplacesAFile()
     window->recoverButton->click();
 
     QCOMPARE(testsupport::fileBytes(target), QByteArray("mine"));
-    QCOMPARE(m_window->CardFilePath(), m_file->path());
+    QCOMPARE(m_window->cardFilePath(), m_file->path());
 }
 
 QTEST_MAIN(TestCheckWindow)

@@ -123,7 +123,7 @@ DeletedCardsWindow *TestDeletedWindow::openWindow()
 void TestDeletedWindow::checkMainList(const QStringList &names)
 {
     TfrmMain &w = *m_fixture->window;
-    QCOMPARE(listedNames(*w.ADOQuery1), names);
+    QCOMPARE(listedNames(w.cardQuery()), names);
     QCOMPARE(w.StatusBar1->panelText(6), QString::number(names.size()));
 }
 
@@ -199,7 +199,7 @@ void TestDeletedWindow::purge()
     const QByteArray before = stored(m_fixture->store());
     TfrmMain &main = *m_fixture->window;
     const QString teamStore =
-        main.ADOConnection1->isServer() ? main.ADOConnection1->databasePath() : QString();
+        main.connection().isServer() ? main.connection().databasePath() : QString();
     QVERIFY(m_fixture->store().isServer() != teamStore.isEmpty());
     QVERIFY(!teamStore.contains(QLatin1String("host=")));
     Application::instance().expectBox(purgeConfirmation(int(selected.size()), teamStore),
@@ -247,7 +247,7 @@ void TestDeletedWindow::changedElsewhere()
     const QString who = store.isServer() ? QStringLiteral("可能同事改了团队名片库")
                                          : QStringLiteral("可能另一个程序改了名片文件");
     const QString teamStore =
-        store.isServer() ? m_fixture->window->ADOConnection1->databasePath() : QString();
+        store.isServer() ? m_fixture->window->connection().databasePath() : QString();
 
     store.exec(QStringLiteral("update Dept set Del = '否' where ID = 4"));
     selectRows(window->cardTable, {0});

@@ -68,7 +68,7 @@ void TestRefusals::refusals()
     QCOMPARE(w.findChildren<QDialog *>().size(), refusal.isEmpty() ? 1 : 0);
     if (refusal.isEmpty())
         QVERIFY(w.findChild<CheckWindow *>());
-    QCOMPARE(w.CardBeingEdited(), editing);
+    QCOMPARE(w.cardBeingEdited(), editing);
     QCOMPARE(testsupport::fileDigest(cards.path()), before);
 }
 

@@ -101,7 +101,7 @@ void TestServerWindows::deletedCards()
 
     QCOMPARE(flags(), (QStringList{"否", "否", "否", "否"}));
     QCOMPARE(window->model()->rowCount(), 0);
-    QCOMPARE(listedNames(*m_window->ADOQuery1), (QStringList{"张三", "张三", "李四", "王五"}));
+    QCOMPARE(listedNames(m_window->cardQuery()), (QStringList{"张三", "张三", "李四", "王五"}));
 }
 
 void TestServerWindows::duplicatesAndMerge()
@@ -125,7 +125,7 @@ void TestServerWindows::duplicatesAndMerge()
                             {"2", "张三", "甲公司", "010-1234", "北京", "否"}}));
     // The server lists a changed row after the others: the list's statement
     // names no order.
-    QStringList listed = listedNames(*m_window->ADOQuery1);
+    QStringList listed = listedNames(m_window->cardQuery());
     listed.sort();
     QCOMPARE(listed, (QStringList{"张三", "李四"}));
 }
@@ -173,8 +173,9 @@ void TestServerWindows::check()
     auto *window = m_window->findChild<CheckWindow *>();
     QVERIFY(window);
 
-    QCOMPARE(window->summaryLabel->text(), QStringLiteral("团队名片库 '%1' 有 1 个问题。")
-                                               .arg(m_window->ADOConnection1->databasePath()));
+    QCOMPARE(
+        window->summaryLabel->text(),
+        QStringLiteral("团队名片库 '%1' 有 1 个问题。").arg(m_window->connection().databasePath()));
     QVERIFY(!window->summaryLabel->text().contains(QLatin1String("host=")));
     QVERIFY(window->recoverButton->isHidden());
     QCOMPARE(window->problemList->model()->index(0, 0).data().toString(),
@@ -214,9 +215,8 @@ void TestServerWindows::import()
 // The cards a search lists, with its parameter, are the ones exported.
 void TestServerWindows::exportListed()
 {
-    m_window->Cards->setStatement(QStringLiteral("select * from Dept where del='否' and City=$1"),
-                                  {QStringLiteral("北京")});
-    m_window->Cards->ReloadCards();
+    m_window->listCards(QStringLiteral("select * from Dept where del='否' and City=$1"),
+                        {QStringLiteral("北京")});
     const QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("out.csv"));
     Application::instance().expectFileDialog({FileDialogContent::Kind::Save,

@@ -103,8 +103,8 @@ void TestAccessConversion::yesConvertsAndOpens()
     m_window = std::make_unique<TfrmMain>(m_path);
     QVERIFY(guisupport::showActive(m_window.get()));
 
-    QCOMPARE(m_window->CardFilePath(), m_path);
-    QCOMPARE(m_window->ADOQuery1->RecordCount(), 91);
+    QCOMPARE(m_window->cardFilePath(), m_path);
+    QCOMPARE(m_window->cardQuery().RecordCount(), 91);
     QCOMPARE(m_window->StatusBar1->panelText(6), QStringLiteral("91"));
     QCOMPARE(m_window->DBEName->text(), QStringLiteral("Maria Anders"));
     QCOMPARE(m_window->DBEDept->text(), QStringLiteral("Alfreds Futterkiste"));
@@ -129,7 +129,7 @@ void TestAccessConversion::noGivesTheOldMessage()
         QMessageBox::Ok);
     m_window = std::make_unique<TfrmMain>(m_path);
 
-    QVERIFY(!m_window->ADOQuery1->Active());
+    QVERIFY(!m_window->cardQuery().Active());
     QCOMPARE(fileDigest(m_path), fileDigest(nwind));
     QVERIFY(!QFile::exists(m_backup));
 }
@@ -188,8 +188,8 @@ void TestAccessConversion::openCardFileOffersConversion()
     QVERIFY(open);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(open).center());
 
-    QCOMPARE(m_window->CardFilePath(), picked);
-    QCOMPARE(m_window->ADOQuery1->RecordCount(), 91);
+    QCOMPARE(m_window->cardFilePath(), picked);
+    QCOMPARE(m_window->cardQuery().RecordCount(), 91);
     QCOMPARE(fileDigest(picked + QStringLiteral(".access-backup")), fileDigest(nwind));
     QCOMPARE(cardsIn(first.path()), 3);
 }

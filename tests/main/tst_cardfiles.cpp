@@ -106,8 +106,8 @@ void TestCardFiles::dropFixture()
 void TestCardFiles::checkFirstFileShown()
 {
     TfrmMain &w = *m_fixture->window;
-    QCOMPARE(w.CardFilePath(), m_fixture->path());
-    QCOMPARE(listedNames(*w.ADOQuery1), firstNames);
+    QCOMPARE(w.cardFilePath(), m_fixture->path());
+    QCOMPARE(listedNames(w.cardQuery()), firstNames);
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
     QCOMPARE(w.StatusPanel0->toolTip(), QStringLiteral("名片文件：%1").arg(m_fixture->path()));
 }
@@ -131,8 +131,8 @@ void TestCardFiles::openAnotherFile()
 
     guisupport::runCardMenuItem(w, QStringLiteral("打开名片文件…"));
 
-    QCOMPARE(w.CardFilePath(), other.path());
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"赵六", "孙七"}));
+    QCOMPARE(w.cardFilePath(), other.path());
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"赵六", "孙七"}));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
     QCOMPARE(w.StatusPanel0->toolTip(), QStringLiteral("名片文件：%1").arg(other.path()));
     QCOMPARE(w.StatusPanel0->text(), QStringLiteral("澄岚名片管理系统"));
@@ -200,9 +200,9 @@ void TestCardFiles::openDamagedFile()
 
     guisupport::runCardMenuItem(w, QStringLiteral("打开名片文件…"));
 
-    QCOMPARE(w.CardFilePath(), other.path());
-    QVERIFY(w.ADOConnection1->Damaged());
-    QCOMPARE(listedNames(*w.ADOQuery1), firstNames);
+    QCOMPARE(w.cardFilePath(), other.path());
+    QVERIFY(w.connection().Damaged());
+    QCOMPARE(listedNames(w.cardQuery()), firstNames);
 }
 
 void TestCardFiles::cancelledDialogsChangeNothing_data()
@@ -236,9 +236,9 @@ void TestCardFiles::newFile()
 
     guisupport::runCardMenuItem(w, QStringLiteral("新建名片文件…"));
 
-    QCOMPARE(w.CardFilePath(), path);
+    QCOMPARE(w.cardFilePath(), path);
     QCOMPARE(namesIn(path), QStringList());
-    QCOMPARE(listedNames(*w.ADOQuery1), QStringList());
+    QCOMPARE(listedNames(w.cardQuery()), QStringList());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
     QCOMPARE(w.StatusPanel0->toolTip(), QStringLiteral("名片文件：%1").arg(path));
     w.ButNew->click();

@@ -243,9 +243,9 @@ void TestCardMenu::fileCommandsRefusedWhileEditing()
 
     QVERIFY(choose(openMenu(), item));
 
-    QVERIFY(w.CardBeingEdited());
+    QVERIFY(w.cardBeingEdited());
     QCOMPARE(w.DBEName->text(), QStringLiteral("赵六"));
-    QCOMPARE(w.CardFilePath(), m_fixture->path());
+    QCOMPARE(w.cardFilePath(), m_fixture->path());
 }
 
 // The rules every row goes by, on a menu of rows that write, read, or may run
@@ -312,7 +312,7 @@ void TestCardMenu::refusals()
     faultvfs::clear();
     QVERIFY(guisupport::showActive(&w));
     QStringList ran;
-    const auto record = [&ran](TfrmMain &) { ran.append(QStringLiteral("ran")); };
+    const auto record = [&ran](CardWindow &) { ran.append(QStringLiteral("ran")); };
     auto *menu = new CardMenu(&w, {{QStringLiteral("写入…"), {}, true, false, record},
                                    {QStringLiteral("读取…"), {}, false, false, record},
                                    {QStringLiteral("随时…"), {}, false, true, record}});
@@ -353,7 +353,7 @@ void TestCardMenu::shortcutWorksWithTheMenuClosed()
     TfrmMain &w = *m_fixture->window;
     int ran = 0;
     new CardMenu(&w, {{QStringLiteral("试验…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F9),
-                       false, false, [&ran](TfrmMain &) { ++ran; }}});
+                       false, false, [&ran](CardWindow &) { ++ran; }}});
     if (adding)
         w.ButNew->click();
     QWidget *target = w.findChild<QWidget *>(focus);

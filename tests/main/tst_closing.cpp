@@ -95,7 +95,7 @@ void TestClosing::browseModeClosesAtOnce()
     w.ButMed->click();
     STOP_ON_FAILURE(commitText(w.DBEName, QStringLiteral("周九")));
     w.ButSaveEdit->click();
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
 
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
@@ -149,7 +149,7 @@ void TestClosing::closingWhileEditing()
         QTest::keyClick(w.DBEName, Qt::Key_Backspace);
     }
     const QString name = w.DBEName->text();
-    const dataset::Query::State state = w.ADOQuery1->state();
+    const dataset::Query::State state = w.cardQuery().state();
 
     Application::instance().expectBox(question(), QMessageBox::StandardButton(answer));
     const bool saving = answer == QMessageBox::Yes;
@@ -172,7 +172,7 @@ void TestClosing::closingWhileEditing()
     QCOMPARE(rows(f.path(), allColumns), expected);
     if (closes)
         return;
-    QCOMPARE(w.ADOQuery1->state(), state);
+    QCOMPARE(w.cardQuery().state(), state);
     QCOMPARE(w.DBEName->text(), name);
     QVERIFY(w.DBEName->isEnabled());
 }

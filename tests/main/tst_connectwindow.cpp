@@ -356,8 +356,8 @@ void TestConnectWindow::connects()
         QCOMPARE(window->result(), int(QDialog::Accepted));
         QVERIFY(window->isHidden());
     }
-    QCOMPARE(listedNames(*main.ADOQuery1), serverCards);
-    QVERIFY(main.ADOConnection1->isServer());
+    QCOMPARE(listedNames(main.cardQuery()), serverCards);
+    QVERIFY(main.connection().isServer());
     const QString tip = main.StatusPanel0->toolTip();
     QVERIFY2(tip.contains(m_database->name()) && !tip.contains(awkwardPassword), qPrintable(tip));
     // The file dialogs start in the home folder, not in a "folder" made of
@@ -420,8 +420,8 @@ void TestConnectWindow::failureKeepsValues()
     QCOMPARE(window->ComboSslMode->currentText(), QStringLiteral("allow"));
     QVERIFY(window->ChkRemember->isChecked());
     QVERIFY(!message.contains(wrong));
-    QCOMPARE(main.CardFilePath(), m_fixture->path());
-    QCOMPARE(listedNames(*main.ADOQuery1),
+    QCOMPARE(main.cardFilePath(), m_fixture->path());
+    QCOMPARE(listedNames(main.cardQuery()),
              (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
     QVERIFY(m_keyring.passwords.isEmpty());
     QVERIFY(!settingsText().contains(m_database->name()));
@@ -429,7 +429,7 @@ void TestConnectWindow::failureKeepsValues()
     // Corrected, the same window connects.
     window->EditPassword->setText(awkwardPassword);
     window->ButConnect->click();
-    QCOMPARE(listedNames(*main.ADOQuery1), serverCards);
+    QCOMPARE(listedNames(main.cardQuery()), serverCards);
 }
 
 // With the password field empty the string has none, so libpq's own sources
@@ -466,7 +466,7 @@ void TestConnectWindow::libpqPasswordSources()
 
     window->ButConnect->click();
 
-    QCOMPARE(listedNames(*m_fixture->window->ADOQuery1), serverCards);
+    QCOMPARE(listedNames(m_fixture->window->cardQuery()), serverCards);
     QVERIFY(m_keyring.passwords.isEmpty());
     QVERIFY(settingsText().contains(m_database->name()));
 }
@@ -490,7 +490,7 @@ void TestConnectWindow::keyringUnavailable()
     window->ButConnect->click();
 
     QVERIFY(window->isHidden());
-    QCOMPARE(listedNames(*m_fixture->window->ADOQuery1), serverCards);
+    QCOMPARE(listedNames(m_fixture->window->cardQuery()), serverCards);
     QVERIFY(!settingsText().contains(QStringLiteral("it's")));
 
     auto again = openConnectWindow();

@@ -10,6 +10,7 @@
 #include "Query.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 #include "TfrmQuery.h"
 
 #include <QApplication>
@@ -78,8 +79,7 @@ public:
 
 void narrow(TfrmMain &w, const QString &statement)
 {
-    w.Cards->CurrentSQL = statement;
-    w.Cards->ReloadCards();
+    w.listCards(statement);
     w.ShowCardCount();
 }
 
@@ -128,15 +128,15 @@ void TestDelete::answeringNoChangesNothing()
     QVERIFY(f.show());
     w.DBNavigator1->button(DBNavigator::Next)->click();
     const QList<QStringList> stored = f.cards();
-    const QStringList names = listedNames(*w.ADOQuery1);
+    const QStringList names = listedNames(w.cardQuery());
 
     expectBox(confirmation, QMessageBox::No);
     w.ButDel->click();
 
     QCOMPARE(f.cards(), stored);
-    QCOMPARE(listedNames(*w.ADOQuery1), names);
-    QCOMPARE(w.ADOQuery1->currentRow(), 1);
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(listedNames(w.cardQuery()), names);
+    QCOMPARE(w.cardQuery().currentRow(), 1);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(w.LabHJ->text(), QString());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
 }
@@ -146,13 +146,13 @@ void TestDelete::deletingTheOnlyListedCardLeavesAnEmptyList()
     Fixture f({fourCards().front(), fourCards().back()});
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
-    QCOMPARE(listedNames(*w.ADOQuery1), QStringList{"张三"});
+    QCOMPARE(listedNames(w.cardQuery()), QStringList{"张三"});
 
     expectBox(confirmation, QMessageBox::Yes);
     expectBox(notice, QMessageBox::Ok);
     w.ButDel->click();
 
-    QCOMPARE(w.ADOQuery1->RecordCount(), 0);
+    QCOMPARE(w.cardQuery().RecordCount(), 0);
     QCOMPARE(w.LabHJ->text(), QStringLiteral("0"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
     QCOMPARE(f.cards(), (QList<QStringList>{{"1", "张三", "是"}, {"2", "赵六", "是"}}));
@@ -164,15 +164,15 @@ void TestDelete::deletingWhileNarrowedBringsBackEveryLiveCard()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     narrow(w, narrowedToBeijing);
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "王五"}));
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"张三", "王五"}));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
 
     expectBox(confirmation, QMessageBox::Yes);
     expectBox(notice, QMessageBox::Ok);
     w.ButDel->click();
 
-    QCOMPARE(w.Cards->CurrentSQL, store::baseStatement);
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"李四", "王五"}));
+    QCOMPARE(w.listStatement(), store::baseStatement);
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"李四", "王五"}));
     QCOMPARE(w.LabHJ->text(), QStringLiteral("2"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
     QCOMPARE(f.cards().at(0), (QStringList{"1", "张三", "是"}));
@@ -191,7 +191,7 @@ void TestDelete::afterADeletionTheFirstLiveCardIsShownLocked()
     w.ButDel->click();
 
     QCOMPARE(f.cards().at(2), (QStringList{"3", "王五", "是"}));
-    QCOMPARE(w.ADOQuery1->currentRow(), 0);
+    QCOMPARE(w.cardQuery().currentRow(), 0);
     QCOMPARE(w.DBEName->text(), QStringLiteral("张三"));
     QCOMPARE(w.DBEJPhone->text(), QStringLiteral("010-62751234"));
     for (const widgets::DBEdit *edit : w.detailEdits())
@@ -232,7 +232,7 @@ void TestDelete::deletedCardIsNeverListedAgain()
     expectBox(confirmation, QMessageBox::Yes);
     expectBox(notice, QMessageBox::Ok);
     w.ButDel->click();
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "王五"}));
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"张三", "王五"}));
 
     w.ButQ->click();
     auto *search = w.findChild<TfrmQuery *>();
@@ -241,10 +241,10 @@ void TestDelete::deletedCardIsNeverListedAgain()
     search->Edit1->setText(content);
     search->Button1->click();
 
-    QCOMPARE(w.Cards->CurrentSQL, statement);
-    QCOMPARE(w.ADOQuery1->Parameters, QStringList{'%' + content + '%'});
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
-    QCOMPARE(listedNames(*w.ADOQuery1), QStringList());
+    QCOMPARE(w.listStatement(), statement);
+    QCOMPARE(w.listParameters(), QStringList{'%' + content + '%'});
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
+    QCOMPARE(listedNames(w.cardQuery()), QStringList());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
 }
 
@@ -267,7 +267,7 @@ void TestDelete::emptyListHasNothingToDelete()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     narrow(w, statement);
-    QCOMPARE(w.ADOQuery1->RecordCount(), 0);
+    QCOMPARE(w.cardQuery().RecordCount(), 0);
     const QList<QStringList> stored = f.cards();
 
     expectBox({QStringLiteral("删除名片"), QStringLiteral("没有可删除的名片。"),
@@ -277,9 +277,9 @@ void TestDelete::emptyListHasNothingToDelete()
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QCOMPARE(f.cards(), stored);
-    QCOMPARE(w.Cards->CurrentSQL, statement);
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
-    QCOMPARE(w.ADOQuery1->RecordCount(), 0);
+    QCOMPARE(w.listStatement(), statement);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
+    QCOMPARE(w.cardQuery().RecordCount(), 0);
     QCOMPARE(w.LabHJ->text(), QString());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
 }
@@ -313,8 +313,8 @@ void TestDelete::closedListRefusesTheMark()
                                             "COLLATE \"C\"")
                            : QStringLiteral("ALTER TABLE Dept ADD COLUMN Des NVARCHAR(200)"));
     else
-        w.ADOQuery1->Close();
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Inactive);
+        TfrmMainInternals::query(w).Close();
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Inactive);
     const QList<QStringList> stored = f.cards();
     const QString panel = w.StatusBar1->panelText(6);
 
@@ -324,7 +324,7 @@ void TestDelete::closedListRefusesTheMark()
               QMessageBox::Ok);
     w.ButDel->click();
 
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Inactive);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Inactive);
     QCOMPARE(f.cards(), stored);
     QCOMPARE(w.LabHJ->text(), QString());
     QCOMPARE(w.StatusBar1->panelText(6), panel);
@@ -352,11 +352,11 @@ void TestDelete::refusedMarkEndsTheDeletion()
 
     QCOMPARE(f.cards(), stored);
     // The mark is dropped: the set is back in browse, as the window shows.
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
-    QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
-    QCOMPARE(w.Cards->CurrentSQL, narrowedToBeijing);
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "王五"}));
-    QCOMPARE(w.ADOQuery1->currentRow(), 1);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
+    QCOMPARE(w.cardQuery().FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
+    QCOMPARE(w.listStatement(), narrowedToBeijing);
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"张三", "王五"}));
+    QCOMPARE(w.cardQuery().currentRow(), 1);
     QCOMPARE(w.LabHJ->text(), QString());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
 }
@@ -370,14 +370,14 @@ void TestDelete::failedReloadKeepsTheMark()
     expectBox(notice, QMessageBox::Ok);
     w.ButDel->click();
     QCOMPARE(w.LabHJ->text(), QStringLiteral("2"));
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"李四", "王五"}));
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"李四", "王五"}));
 
     // As soon as the mark is written, the table goes away under another name,
     // so the reload that follows cannot find it.
     QString renameError;
     QMetaObject::Connection renamer;
-    renamer = connect(w.ADOQuery1, &dataset::Query::stateChanged, this, [&] {
-        if (w.ADOQuery1->state() != dataset::Query::State::Browse)
+    renamer = connect(&w.cardQuery(), &dataset::Query::stateChanged, this, [&] {
+        if (w.cardQuery().state() != dataset::Query::State::Browse)
             return;
         disconnect(renamer);
         try {
@@ -399,8 +399,8 @@ void TestDelete::failedReloadKeepsTheMark()
         (QList<QStringList>{
             {"1", "张三", "是"}, {"2", "李四", "是"}, {"3", "王五", "否"}, {"4", "赵六", "是"}}));
     // With no table to read, the list stays as it was before the deletion.
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"李四", "王五"}));
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"李四", "王五"}));
     QCOMPARE(w.LabHJ->text(), QStringLiteral("2"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("2"));
 }
@@ -416,7 +416,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
     QVERIFY(QTest::qWaitForWindowExposed(search));
     search->ComboBox1->setEditText(QStringLiteral("姓名"));
     search->Edit1->setText(QStringLiteral("张"));
-    const QString listed = w.Cards->CurrentSQL;
+    const QString listed = w.listStatement();
 
     struct Seen
     {
@@ -449,7 +449,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
         seen.icon = box->icon();
         seen.noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
         clickThroughWindow(search, search->Button1);
-        seen.statementAfterClick = w.Cards->CurrentSQL;
+        seen.statementAfterClick = w.listStatement();
         box->button(QMessageBox::No)->click();
     });
     Application::instance().requireAnswers(false);
@@ -470,7 +470,7 @@ void TestDelete::confirmationBlocksTheQueryWindow()
 
     // With the box gone, the same click runs the search.
     clickThroughWindow(search, search->Button1);
-    QTRY_COMPARE(w.Cards->CurrentSQL,
+    QTRY_COMPARE(w.listStatement(),
                  searchStatement(storetest::currentStore(), QStringLiteral("Name")));
 }
 

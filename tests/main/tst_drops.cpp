@@ -53,7 +53,7 @@ private:
 std::vector<CardDropRoute> testRoutes(QStringList &log)
 {
     const auto record = [&log](const QString &what) {
-        return [&log, what](TfrmMain &, const QStringList &files) {
+        return [&log, what](CardWindow &, const QStringList &files) {
             log.append(what + QLatin1Char(':') + QString::number(files.size()));
         };
     };

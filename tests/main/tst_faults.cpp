@@ -11,6 +11,7 @@
 #include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 #include "TfrmQuery.h"
 
 #include <QCursor>
@@ -77,7 +78,7 @@ void failWrites(int code)
 // The browse-mode buttons and locked edits, or the editing ones.
 void checkMode(const TfrmMain &w, bool editing)
 {
-    QCOMPARE(w.ADOQuery1->editing(), editing);
+    QCOMPARE(w.cardQuery().editing(), editing);
     QCOMPARE(w.ButSaveEdit->isEnabled(), editing);
     QCOMPARE(w.ButMed->isEnabled(), !editing);
     QCOMPARE(w.ButDel->isEnabled(), !editing);
@@ -194,8 +195,8 @@ void TestFaults::failedDeleteLeavesTheCardLive()
 
     QCOMPARE(rows(f.path(), everyCard), stored);
     STOP_ON_FAILURE(checkMode(w, false));
-    QCOMPARE(w.ADOQuery1->FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
+    QCOMPARE(w.cardQuery().FieldByName(QStringLiteral("Del"))->AsString(), QStringLiteral("否"));
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(w.StatusBar1->panelText(6), panel);
 
     faultvfs::clear();
@@ -219,7 +220,7 @@ void TestFaults::failedSearchKeepsTheList()
     guisupport::MainWindowFixture f(testsupport::threeLiveCards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
-    w.ADOQuery1->Next();
+    TfrmMainInternals::query(w).Next();
     w.ButQ->click();
     TfrmQuery *query = w.findChildren<TfrmQuery *>().value(0);
     QVERIFY(query);
@@ -231,7 +232,7 @@ void TestFaults::failedSearchKeepsTheList()
     query->Button1->click();
 
     QVERIFY(faultvfs::injected() > 0);
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"张三", "李四", "王五"}));
     QCOMPARE(w.DBEName->text(), QStringLiteral("李四"));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
     STOP_ON_FAILURE(checkMode(w, false));
@@ -252,7 +253,7 @@ void TestFaults::failedStartLeavesTheListClosed()
     const TfrmMain w(file.path());
 
     QVERIFY(faultvfs::injected() > 0);
-    QVERIFY(!w.ADOQuery1->Active());
+    QVERIFY(!w.cardQuery().Active());
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("0"));
 }
 
@@ -307,8 +308,8 @@ void TestFaults::damagedFileOpensReadOnly()
               QMessageBox::Ok);
     TfrmMain w(file.path());
     QVERIFY(guisupport::showActive(&w));
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"张三", "李四", "王五"}));
-    QVERIFY(w.ADOConnection1->Damaged());
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"张三", "李四", "王五"}));
+    QVERIFY(w.connection().Damaged());
 
     const QString refused =
         QStringLiteral("数据库文件已损坏，只能以只读方式打开，不能写入任何修改。") + advice +

@@ -7,6 +7,7 @@
 #include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -116,7 +117,7 @@ void TestInput::enteredIntoANewCard()
         if (required != target && required->text().isEmpty())
             required->setText(QStringLiteral("1"));
     w.ButSaveNew->click();
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(stored(f, target->DataField()), expected);
 }
 
@@ -149,7 +150,7 @@ void TestInput::committedTextChangesNoGridCell()
 
     QCOMPARE(w.DBGrid1->currentIndex().row(), 0);
     QCOMPARE(w.DBGrid1->model()->data(cell).toString(), QStringLiteral("张三"));
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(stored(f, QStringLiteral("Name")), longName);
 }
 
@@ -160,7 +161,7 @@ void TestInput::escapeRestoresTheTextHeldAtFocusEntry()
     guisupport::MainWindowFixture f(cards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
-    w.ADOQuery1->First();
+    TfrmMainInternals::query(w).First();
     w.ButMed->click();
     w.DBECity->setFocus();
     QTest::keyClick(w.DBECity, Qt::Key_End);
@@ -178,7 +179,7 @@ void TestInput::escapeRestoresTheTextHeldAtFocusEntry()
     QCOMPARE(w.DBECity->selectedText(), QStringLiteral("北京市"));
 
     w.ButSaveEdit->click();
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(testsupport::rows(f.path(), QStringLiteral("select City from Dept order by ID"))
                  .value(0)
                  .value(0),
@@ -193,7 +194,7 @@ void TestInput::longerStoredValueStaysWhole()
     guisupport::MainWindowFixture f(cards());
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
-    w.ADOQuery1->Last();
+    TfrmMainInternals::query(w).Last();
     QCOMPARE(w.DBEName->text(), longName);
     w.ButMed->click();
     QCOMPARE(QApplication::focusWidget(), w.DBEName);
@@ -207,7 +208,7 @@ void TestInput::longerStoredValueStaysWhole()
     QCOMPARE(w.DBEName->text(), longName);
 
     w.ButSaveEdit->click();
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(stored(f, QStringLiteral("Name")), longName);
 }
 

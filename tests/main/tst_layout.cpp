@@ -683,7 +683,7 @@ void TestLayout::navigatorEnds()
     TfrmMain &window = *m_window;
     for (int button : clicks)
         QTest::mouseClick(window.DBNavigator1->button(DBNavigator::Button(button)), Qt::LeftButton);
-    QCOMPARE(window.ADOQuery1->currentRow(), row);
+    QCOMPARE(window.cardQuery().currentRow(), row);
     QList<bool> actual;
     for (int i = 0; i < 4; ++i)
         actual << window.DBNavigator1->button(DBNavigator::Button(i))->isEnabled();
@@ -737,7 +737,7 @@ void TestLayout::narrowEditByteLimit()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     window.ButMed->click();
-    QCOMPARE(window.ADOQuery1->state(), dataset::Query::State::Edit);
+    QCOMPARE(window.cardQuery().state(), dataset::Query::State::Edit);
     auto *target = qobject_cast<widgets::DBEdit *>(component(window, edit));
     QVERIFY(target);
     target->setFocus();
@@ -758,7 +758,7 @@ void TestLayout::narrowEditByteLimit()
     QCOMPARE(target->text(), after);
 
     window.ButSaveEdit->click();
-    QCOMPARE(window.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(window.cardQuery().state(), dataset::Query::State::Browse);
     const QString column = target->DataField();
     QCOMPARE(testsupport::rows(m_file->path(), QStringLiteral("select %1 from Dept").arg(column)),
              (QList<QStringList>{{after}}));

@@ -3,6 +3,7 @@
 #include "Query.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -76,7 +77,7 @@ void TestManyCards::gridReadsOnlyShownRows()
         afterOpen <= screenful,
         qPrintable(QStringLiteral("%1 cells read to show %2 rows").arg(afterOpen).arg(rowsShown)));
 
-    window.ADOQuery1->Last();
+    TfrmMainInternals::query(window).Last();
     QTRY_COMPARE(model->queryRow(grid->currentIndex().row()), cardCount - 1);
     QTRY_VERIFY(model->cellsRead() > afterOpen);
     QCoreApplication::processEvents();

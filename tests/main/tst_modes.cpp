@@ -171,7 +171,7 @@ void moveAway(TfrmMain &w, const QString &move)
         QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
                           w.DBGrid1->visualRect(w.DBGrid1->currentIndex()).center());
         QCOMPARE(QApplication::focusWidget(), w.DBGrid1);
-        QVERIFY(w.ADOQuery1->editing());
+        QVERIFY(w.cardQuery().editing());
         QTest::keyClick(w.DBGrid1, Qt::Key_Up);
     }
 }
@@ -344,7 +344,7 @@ void TestModes::modesAfterEachHandler()
     }
 
     QCOMPARE(modeOf(w), mode);
-    QCOMPARE(stateName(w.ADOQuery1->state()), state);
+    QCOMPARE(stateName(w.cardQuery().state()), state);
     QWidget *focused = QApplication::focusWidget();
     if (!focus.isEmpty()) {
         QVERIFY(focused);
@@ -424,7 +424,7 @@ void TestModes::requiredCheck()
         return;
     }
     QCOMPARE(QApplication::focusWidget(), w.DBEName);
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Insert"));
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Insert"));
     QCOMPARE(modeOf(w), addMode);
     QCOMPARE(w.DBEDept->text(), dept);
     QCOMPARE(f.cards(), before);
@@ -440,7 +440,7 @@ void TestModes::keysTypedRightAfterAnAcceleratorReachTheNameEdit()
     STOP_ON_FAILURE(typeText(QStringLiteral("Zhou")));
     QCOMPARE(w.DBEName->text(), QStringLiteral("Zhou"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
     QCOMPARE(modeOf(w), QStringLiteral("edits D, New E, Med E, SaveNew D, SaveEdit H, Can D, "
                                        "Del E, Q E, Exi E"));
 }
@@ -451,17 +451,17 @@ void TestModes::newThenCancelLeavesTheListAsBefore()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     w.DBNavigator1->button(DBNavigator::Next)->click();
-    const QStringList names = listedNames(*w.ADOQuery1);
+    const QStringList names = listedNames(w.cardQuery());
     const QList<QStringList> stored = f.cards();
 
     w.ButNew->click();
-    QCOMPARE(w.ADOQuery1->RecordCount(), names.size() + 1);
+    QCOMPARE(w.cardQuery().RecordCount(), names.size() + 1);
     typeInto(w.DBEName, QStringLiteral("Zhou"));
     w.ButCan->click();
 
-    QCOMPARE(w.ADOQuery1->RecordCount(), names.size());
-    QCOMPARE(listedNames(*w.ADOQuery1), names);
-    QCOMPARE(w.ADOQuery1->currentRow(), 1);
+    QCOMPARE(w.cardQuery().RecordCount(), names.size());
+    QCOMPARE(listedNames(w.cardQuery()), names);
+    QCOMPARE(w.cardQuery().currentRow(), 1);
     QCOMPARE(w.DBEName->text(), QStringLiteral("李四"));
     QCOMPARE(f.cards(), stored);
 }
@@ -486,9 +486,9 @@ void TestModes::savedNewCardHoldsExactlyTheTypedValues()
     QCOMPARE(f.cards().size(), 4);
     QCOMPARE(f.cards().last(), typed + QStringList{"否"});
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("4"));
-    QCOMPARE(w.ADOQuery1->RecordCount(), 4);
-    QCOMPARE(w.ADOQuery1->currentRow(), 3);
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
+    QCOMPARE(w.cardQuery().RecordCount(), 4);
+    QCOMPARE(w.cardQuery().currentRow(), 3);
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
 }
 
 void TestModes::phoneEditsTakeDigitsAndHyphensOnly_data()
@@ -554,7 +554,7 @@ void TestModes::escape()
         QCOMPARE(target->text(), typed);
         QCOMPARE(target->selectedText(), QString());
     }
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Edit"));
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Edit"));
     QCOMPARE(modeOf(w), modifyMode);
 }
 
@@ -571,8 +571,8 @@ void TestModes::typedModifyPostedByAMoveKeepsModifyMode()
     w.DBNavigator1->button(DBNavigator::Next)->click();
     QCOMPARE(f.cards().at(0).at(0), QStringLiteral("Zhou"));
     QCOMPARE(f.cards().at(0).at(14), QStringLiteral("否"));
-    QCOMPARE(w.ADOQuery1->currentRow(), 1);
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
+    QCOMPARE(w.cardQuery().currentRow(), 1);
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
     QCOMPARE(modeOf(w), modifyMode);
     QCOMPARE(w.DBEName->text(), QStringLiteral("李四"));
 
@@ -593,20 +593,20 @@ void TestModes::untypedModifyCancelledByAMoveThenTypingEditsTheNextCard()
     const QList<QStringList> stored = f.cards();
     w.ButMed->click();
     w.DBNavigator1->button(DBNavigator::Next)->click();
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
-    QCOMPARE(w.ADOQuery1->currentRow(), 1);
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
+    QCOMPARE(w.cardQuery().currentRow(), 1);
     QCOMPARE(modeOf(w), modifyMode);
     QCOMPARE(f.cards(), stored);
 
     typeInto(w.DBEJPhone, QStringLiteral("7"));
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Edit"));
-    QCOMPARE(w.ADOQuery1->currentRow(), 1);
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Edit"));
+    QCOMPARE(w.cardQuery().currentRow(), 1);
     w.ButSaveEdit->click();
 
     QList<QStringList> expected = stored;
     expected[1][4] += QLatin1Char('7');
     QCOMPARE(f.cards(), expected);
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
     QCOMPARE(
         modeOf(w),
         QStringLiteral("edits D, New E, Med E, SaveNew H, SaveEdit D, Can E, Del E, Q E, Exi E"));
@@ -653,18 +653,18 @@ void TestModes::newCardLeftByAMove()
 
     QCOMPARE(modeOf(w), addMode);
     if (typed == QLatin1String("phone")) {
-        QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Insert"));
-        QCOMPARE(w.ADOQuery1->currentRow(), 3);
+        QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Insert"));
+        QCOMPARE(w.cardQuery().currentRow(), 3);
         QCOMPARE(w.DBGrid1->currentIndex().row(), 3);
         QCOMPARE(w.DBEJPhone->text(), QStringLiteral("010-1"));
         QCOMPARE(f.cards(), stored);
         QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
         return;
     }
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
     if (typed.isEmpty()) {
         QCOMPARE(f.cards(), stored);
-        QCOMPARE(w.ADOQuery1->RecordCount(), 3);
+        QCOMPARE(w.cardQuery().RecordCount(), 3);
         QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("3"));
         return;
     }
@@ -676,7 +676,7 @@ void TestModes::newCardLeftByAMove()
     saved[6] = complete[3];
     saved[14] = QStringLiteral("否");
     QCOMPARE(f.cards().last(), saved);
-    QCOMPARE(w.ADOQuery1->RecordCount(), 4);
+    QCOMPARE(w.cardQuery().RecordCount(), 4);
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("4"));
 }
 
@@ -707,8 +707,8 @@ void TestModes::modifiedCardWithoutANameStays()
 
     STOP_ON_FAILURE(moveAway(w, move));
 
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Edit"));
-    QCOMPARE(w.ADOQuery1->currentRow(), 1);
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Edit"));
+    QCOMPARE(w.cardQuery().currentRow(), 1);
     QCOMPARE(w.DBGrid1->currentIndex().row(), 1);
     QCOMPARE(w.DBEName->text(), QString());
     QCOMPARE(w.DBEDept->text(), QStringLiteral("南方电子厂"));
@@ -722,12 +722,12 @@ void TestModes::modifyOnAnEmptyListStaysInBrowseMode()
     TfrmMain &w = *f.window;
     QVERIFY(f.show());
     const QList<QStringList> stored = f.cards();
-    QCOMPARE(w.ADOQuery1->RecordCount(), 0);
+    QCOMPARE(w.cardQuery().RecordCount(), 0);
 
     w.ButMed->click();
     QCOMPARE(modeOf(w), browseMode);
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
-    QCOMPARE(w.ADOQuery1->RecordCount(), 0);
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
+    QCOMPARE(w.cardQuery().RecordCount(), 0);
     QCOMPARE(f.cards(), stored);
 }
 
@@ -751,7 +751,7 @@ void TestModes::typingIntoTheGridChangesNoCell()
     QVERIFY(!w.DBGrid1->indexWidget(cell));
 
     QCOMPARE(w.DBGrid1->model()->data(cell).toString(), QStringLiteral("李四"));
-    QCOMPARE(stateName(w.ADOQuery1->state()), QStringLiteral("Browse"));
+    QCOMPARE(stateName(w.cardQuery().state()), QStringLiteral("Browse"));
     QCOMPARE(f.cards(), stored);
 }
 

@@ -11,6 +11,7 @@
 #include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -64,7 +65,7 @@ const MessageBoxContent refusal{QStringLiteral("快速查找"), store::cardBeing
 
 QString currentName(const TfrmMain &w)
 {
-    return w.ADOQuery1->FieldByName(QStringLiteral("Name"))->AsString();
+    return w.cardQuery().FieldByName(QStringLiteral("Name"))->AsString();
 }
 
 int column(const TfrmMain &w, const QString &caption)
@@ -167,7 +168,7 @@ void TestQuickFind::narrowsAsYouType()
         typed = step;
     }
     QCOMPARE(f.box()->EditFind->text(), steps.last());
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), found);
+    QTRY_COMPARE(listedNames(w.cardQuery()), found);
     QCOMPARE(w.StatusBar1->panelText(6), QString::number(found.size()));
     QCOMPARE(f.box()->LabFound->text(), QString::number(found.size()));
 }
@@ -185,7 +186,7 @@ void TestQuickFind::newestTextWins()
     QTRY_VERIFY(!shown.isEmpty() && shown.last().value(0).toString() == QLatin1String("bob"));
     for (const QList<QVariant> &result : shown)
         QVERIFY(result.value(0).toString() != QLatin1String("b"));
-    QCOMPARE(listedNames(*w.ADOQuery1), QStringList{"Bob"});
+    QCOMPARE(listedNames(w.cardQuery()), QStringList{"Bob"});
 }
 
 void TestQuickFind::enterFocusesTheFirstCardFound()
@@ -193,13 +194,13 @@ void TestQuickFind::enterFocusesTheFirstCardFound()
     Fixture f;
     TfrmMain &w = f.w();
     QVERIFY(f.show());
-    w.ADOQuery1->Last();
+    TfrmMainInternals::query(w).Last();
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     STOP_ON_FAILURE(commitText(QStringLiteral("北京")));
     QTest::keyClick(f.box()->EditFind, Qt::Key_Return);
     QTRY_COMPARE(QApplication::focusWidget(), w.DBGrid1);
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"王建国", "安娜"}));
-    QCOMPARE(w.ADOQuery1->currentRow(), 0);
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"王建国", "安娜"}));
+    QCOMPARE(w.cardQuery().currentRow(), 0);
     QCOMPARE(currentName(w), QStringLiteral("王建国"));
     QVERIFY(f.box()->isVisible());
 }
@@ -229,7 +230,7 @@ void TestQuickFind::closingRestoresTheList()
     Fixture f;
     TfrmMain &w = f.w();
     QVERIFY(f.show());
-    w.ADOQuery1->MoveTo(loaded.indexOf(QStringLiteral("Bob")));
+    TfrmMainInternals::query(w).MoveTo(loaded.indexOf(QStringLiteral("Bob")));
     w.listOrder()->OpenFind();
     STOP_ON_FAILURE(typeText(text));
     QCOMPARE(f.box()->EditFind->text(), text);
@@ -239,7 +240,7 @@ void TestQuickFind::closingRestoresTheList()
     else
         f.box()->ButClose->click();
     QVERIFY(!f.box()->isVisible());
-    QCOMPARE(listedNames(*w.ADOQuery1), loaded);
+    QCOMPARE(listedNames(w.cardQuery()), loaded);
     QCOMPARE(w.StatusBar1->panelText(6), QString::number(loaded.size()));
     QCOMPARE(currentName(w), current);
 }
@@ -253,12 +254,12 @@ void TestQuickFind::refusedWhileACardIsEdited()
     QVERIFY(f.show());
     w.listOrder()->OpenFind();
     STOP_ON_FAILURE(typeText(QStringLiteral("mingyue")));
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), QStringList{"澹台明月"});
+    QTRY_COMPARE(listedNames(w.cardQuery()), QStringList{"澹台明月"});
     w.ButMed->click();
     QVERIFY(!f.box()->isVisible());
-    QCOMPARE(listedNames(*w.ADOQuery1), loaded);
+    QCOMPARE(listedNames(w.cardQuery()), loaded);
     QCOMPARE(currentName(w), QStringLiteral("澹台明月"));
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Edit);
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Edit);
 
     Application::instance().expectBox(refusal, QMessageBox::Ok);
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
@@ -268,7 +269,7 @@ void TestQuickFind::refusedWhileACardIsEdited()
                                        QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok},
                                       QMessageBox::Ok);
     clickTitle(w, QStringLiteral("姓名"));
-    QCOMPARE(listedNames(*w.ADOQuery1), loaded);
+    QCOMPARE(listedNames(w.cardQuery()), loaded);
     QVERIFY(!w.DBGrid1->horizontalHeader()->isSortIndicatorShown());
     w.ButCan->click();
 }
@@ -282,7 +283,7 @@ void TestQuickFind::reloadAndDeletionCloseTheBox()
     QVERIFY(f.show());
     w.listOrder()->OpenFind();
     STOP_ON_FAILURE(typeText(QStringLiteral("tantai")));
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), QStringList{"澹台明月"});
+    QTRY_COMPARE(listedNames(w.cardQuery()), QStringList{"澹台明月"});
     Application::instance().expectBox({QStringLiteral("删除名片"), QStringLiteral("确认要删除吗?"),
                                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                                        QMessageBox::No},
@@ -294,17 +295,15 @@ void TestQuickFind::reloadAndDeletionCloseTheBox()
     QVERIFY(!f.box()->isVisible());
     QStringList left = loaded;
     left.removeAll(QStringLiteral("澹台明月"));
-    QCOMPARE(listedNames(*w.ADOQuery1), left);
+    QCOMPARE(listedNames(w.cardQuery()), left);
     QCOMPARE(w.StatusBar1->panelText(6), QString::number(left.size()));
 
     w.listOrder()->OpenFind();
     STOP_ON_FAILURE(typeText(QStringLiteral("wjg")));
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), QStringList{"王建国"});
-    w.Cards->CurrentSQL =
-        store::baseStatement + QStringLiteral(" and City like '%北京%' order by City");
-    w.Cards->ReloadCards();
+    QTRY_COMPARE(listedNames(w.cardQuery()), QStringList{"王建国"});
+    w.listCards(store::baseStatement + QStringLiteral(" and City like '%北京%' order by City"));
     QVERIFY(!f.box()->isVisible());
-    QCOMPARE(listedNames(*w.ADOQuery1), QStringList{"王建国"});
+    QCOMPARE(listedNames(w.cardQuery()), QStringList{"王建国"});
 }
 
 // Ascending, descending, then the order the list was loaded in, with the
@@ -319,7 +318,7 @@ void TestQuickFind::titleClicksCycleTheSort()
     const QString name = QStringLiteral("姓名");
 
     clickTitle(w, name);
-    QCOMPARE(listedNames(*w.ADOQuery1), byName);
+    QCOMPARE(listedNames(w.cardQuery()), byName);
     QVERIFY(titles->isSortIndicatorShown());
     QCOMPARE(titles->sortIndicatorSection(), column(w, name));
     QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -327,11 +326,11 @@ void TestQuickFind::titleClicksCycleTheSort()
     clickTitle(w, name);
     QStringList descending = byName;
     std::reverse(descending.begin(), descending.end());
-    QCOMPARE(listedNames(*w.ADOQuery1), descending);
+    QCOMPARE(listedNames(w.cardQuery()), descending);
     QCOMPARE(titles->sortIndicatorOrder(), Qt::DescendingOrder);
 
     clickTitle(w, name);
-    QCOMPARE(listedNames(*w.ADOQuery1), loaded);
+    QCOMPARE(listedNames(w.cardQuery()), loaded);
     QVERIFY(!titles->isSortIndicatorShown());
 
     // 城市: 北京 bei, 成都 cheng, 合肥 he, 呼和浩特 hu, 南宁 nan, 臺北 tai, then
@@ -339,11 +338,11 @@ void TestQuickFind::titleClicksCycleTheSort()
     clickTitle(w, QStringLiteral("城市"));
     const QStringList byCity{"王建国", "澹台明月", "阚卫东", "单于南", "覃海燕",
                              "鄧小紅", "安娜",     "Bob",    "朴正浩"};
-    QCOMPARE(listedNames(*w.ADOQuery1), byCity);
+    QCOMPARE(listedNames(w.cardQuery()), byCity);
     clickTitle(w, QStringLiteral("城市"));
     const QStringList byCityDown{"Bob",    "安娜",     "鄧小紅", "覃海燕", "单于南",
                                  "阚卫东", "澹台明月", "王建国", "朴正浩"};
-    QCOMPARE(listedNames(*w.ADOQuery1), byCityDown);
+    QCOMPARE(listedNames(w.cardQuery()), byCityDown);
     QCOMPARE(w.StatusBar1->panelText(6), QString::number(loaded.size()));
 }
 
@@ -352,12 +351,12 @@ void TestQuickFind::sortKeepsTheCurrentCard()
     Fixture f;
     TfrmMain &w = f.w();
     QVERIFY(f.show());
-    w.ADOQuery1->MoveTo(loaded.indexOf(QStringLiteral("覃海燕")));
+    TfrmMainInternals::query(w).MoveTo(loaded.indexOf(QStringLiteral("覃海燕")));
     for (int click = 0; click < 3; ++click) {
         clickTitle(w, QStringLiteral("姓名"));
         QCOMPARE(currentName(w), QStringLiteral("覃海燕"));
         QCOMPARE(w.DBGrid1->currentIndex().row(),
-                 w.DBGrid1->gridModel()->windowRow(w.ADOQuery1->currentRow()));
+                 w.DBGrid1->gridModel()->windowRow(w.cardQuery().currentRow()));
         QCOMPARE(w.DBEName->text(), QStringLiteral("覃海燕"));
     }
 }
@@ -369,18 +368,16 @@ void TestQuickFind::reloadKeepsTheSort()
     Fixture f;
     TfrmMain &w = f.w();
     QVERIFY(f.show());
-    w.Cards->CurrentSQL =
-        store::baseStatement + QStringLiteral(" and Dept like '%公司%' order by Dept desc");
-    w.Cards->ReloadCards();
+    w.listCards(store::baseStatement +
+                QStringLiteral(" and Dept like '%公司%' order by Dept desc"));
     const QStringList byStatement{"鄧小紅", "单于南", "覃海燕", "王建国"};
-    QCOMPARE(listedNames(*w.ADOQuery1), byStatement);
+    QCOMPARE(listedNames(w.cardQuery()), byStatement);
 
     clickTitle(w, QStringLiteral("姓名"));
-    QCOMPARE(listedNames(*w.ADOQuery1), (QStringList{"单于南", "鄧小紅", "覃海燕", "王建国"}));
-    w.Cards->CurrentSQL = store::baseStatement;
-    w.Cards->ReloadCards();
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), byName);
-    QCOMPARE(w.ADOQuery1->currentRow(), 0);
+    QCOMPARE(listedNames(w.cardQuery()), (QStringList{"单于南", "鄧小紅", "覃海燕", "王建国"}));
+    w.listCards(store::baseStatement);
+    QTRY_COMPARE(listedNames(w.cardQuery()), byName);
+    QCOMPARE(w.cardQuery().currentRow(), 0);
     QCOMPARE(w.StatusBar1->panelText(6), QString::number(byName.size()));
 }
 
@@ -394,12 +391,12 @@ void TestQuickFind::findWorksOnTheSortedList()
     w.listOrder()->OpenFind();
     STOP_ON_FAILURE(commitText(QStringLiteral("公司")));
     const QStringList down{"王建国", "覃海燕", "鄧小紅", "单于南"};
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), down);
+    QTRY_COMPARE(listedNames(w.cardQuery()), down);
     // A title clicked while the box shows sorts the cards found.
     clickTitle(w, QStringLiteral("姓名"));
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), (QStringList{"王建国", "单于南", "覃海燕", "鄧小紅"}));
+    QTRY_COMPARE(listedNames(w.cardQuery()), (QStringList{"王建国", "单于南", "覃海燕", "鄧小紅"}));
     QTest::keyClick(f.box()->EditFind, Qt::Key_Escape);
-    QCOMPARE(listedNames(*w.ADOQuery1), loaded);
+    QCOMPARE(listedNames(w.cardQuery()), loaded);
 }
 
 // Text that comes while a title click's sort runs (an input method's commit
@@ -423,7 +420,7 @@ void TestQuickFind::typedWhileSortingIsFoundInTheNewOrder()
     w.listOrder()->SortByColumn(column(w, QStringLiteral("姓名")));
     QVERIFY(typed);
     QVERIFY(!shownWhileSorting);
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), (QStringList{"单于南", "鄧小紅", "覃海燕", "王建国"}));
+    QTRY_COMPARE(listedNames(w.cardQuery()), (QStringList{"单于南", "鄧小紅", "覃海燕", "王建国"}));
     QCOMPARE(f.box()->LabFound->text(), QStringLiteral("4"));
 }
 
@@ -444,13 +441,13 @@ void TestQuickFind::addedCardStaysListed()
         STOP_ON_FAILURE(commitText(QString::fromUtf8(text)));
     }
     w.ButSaveNew->click();
-    QCOMPARE(w.ADOQuery1->state(), dataset::Query::State::Browse);
-    QCOMPARE(listedNames(*w.ADOQuery1), byName + QStringList{"艾青"});
+    QCOMPARE(w.cardQuery().state(), dataset::Query::State::Browse);
+    QCOMPARE(listedNames(w.cardQuery()), byName + QStringList{"艾青"});
     w.listOrder()->OpenFind();
     STOP_ON_FAILURE(typeText(QStringLiteral("aiq")));
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), QStringList{"艾青"});
+    QTRY_COMPARE(listedNames(w.cardQuery()), QStringList{"艾青"});
     QTest::keyClick(f.box()->EditFind, Qt::Key_Escape);
-    QCOMPARE(listedNames(*w.ADOQuery1), byName + QStringList{"艾青"});
+    QCOMPARE(listedNames(w.cardQuery()), byName + QStringList{"艾青"});
     QCOMPARE(currentName(w), QStringLiteral("艾青"));
 }
 
@@ -465,11 +462,11 @@ void TestQuickFind::cardAddedWhileFindingKeepsTheList()
     w.listOrder()->OpenFind();
     f.box()->EditFind->setText(QStringLiteral("公司"));
     QTRY_COMPARE(f.box()->LabFound->text(), QStringLiteral("4"));
-    w.ADOQuery1->Append();
-    w.ADOQuery1->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("艾青"));
-    w.ADOQuery1->Post();
+    TfrmMainInternals::query(w).Append();
+    w.cardQuery().FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("艾青"));
+    TfrmMainInternals::query(w).Post();
     QTest::keyClick(f.box()->EditFind, Qt::Key_Escape);
-    QCOMPARE(listedNames(*w.ADOQuery1), byName + QStringList{"艾青"});
+    QCOMPARE(listedNames(w.cardQuery()), byName + QStringList{"艾青"});
 }
 
 QTEST_MAIN(TestQuickFind)

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "TfrmCardImage.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 #include "TfrmQrCode.h"
 
 #include <QAction>
@@ -195,7 +196,7 @@ void TestScan::checksScannedCardsOneAfterAnother()
     QCOMPARE(image->LabPosition->text(), QStringLiteral("第 1 张，共 2 张"));
     QVERIFY(!image->picture().isNull());
     QVERIFY(!image->MemLines->toPlainText().isEmpty());
-    QVERIFY(w.CardBeingEdited());
+    QVERIFY(w.cardBeingEdited());
     QVERIFY(w.ButSaveNew->isEnabled());
     QCOMPARE(shown(w), fields(cardA));
     // Nothing is saved before 保存.
@@ -210,13 +211,13 @@ void TestScan::checksScannedCardsOneAfterAnother()
     QVERIFY(kept);
     QVERIFY(kept->jpeg.size() <= cardfile::maxCardImageBytes);
     QCOMPARE(QImage::fromData(kept->jpeg, "JPEG").size(), QSize(1050, 600));
-    QVERIFY(w.CardBeingEdited());
+    QVERIFY(w.cardBeingEdited());
     QCOMPARE(shown(w), fields(cardB));
 
     // 取消 skips the second card, and the scan ends with it.
     QTest::mouseClick(w.ButCan, Qt::LeftButton);
     QTRY_VERIFY(!imageWindow());
-    QVERIFY(!w.CardBeingEdited());
+    QVERIFY(!w.cardBeingEdited());
     QCOMPARE(cardNames(m_fixture->path()), QStringLiteral("张三,李四,王五,欧阳明远"));
     QCOMPARE(rows(m_fixture->path(), QStringLiteral("SELECT ID FROM CardImage")),
              QList<QStringList>{{QStringLiteral("4")}});
@@ -237,15 +238,16 @@ void TestScan::dropsImagesOnTheWindow()
     QCOMPARE(imageWindow()->LabPosition->text(), QStringLiteral("第 1 张，共 1 张"));
     QCOMPARE(shown(w), fields(cardB));
     // The usual checks: a required field left empty keeps the card.
-    w.ADOQuery1->FieldByName(QStringLiteral("JAddress"))->SetAsString(QString());
+    w.cardQuery().FieldByName(QStringLiteral("JAddress"))->SetAsString(QString());
     Application::instance().expectBox({Application::instance().Title(),
                                        QStringLiteral("姓名、单位、办公电话、单位地址不能为空！"),
                                        QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::Ok},
                                       QMessageBox::Ok);
     QTest::mouseClick(w.ButSaveNew, Qt::LeftButton);
-    QVERIFY(w.CardBeingEdited());
+    QVERIFY(w.cardBeingEdited());
     QVERIFY(imageWindow());
-    w.ADOQuery1->FieldByName(QStringLiteral("JAddress"))
+    w.cardQuery()
+        .FieldByName(QStringLiteral("JAddress"))
         ->SetAsString(QStringLiteral("北京市海淀区"));
     QTest::mouseClick(w.ButSaveNew, Qt::LeftButton);
     QTRY_VERIFY(!imageWindow());
@@ -282,7 +284,7 @@ void TestScan::cancelWritesNothing()
 
     QTRY_COMPARE(caption, QStringLiteral("扫描名片"));
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(!w.CardBeingEdited());
+    QVERIFY(!w.cardBeingEdited());
     QVERIFY(!imageWindow());
     QCOMPARE(testsupport::fileDigest(m_fixture->path()), before);
 }
@@ -337,7 +339,7 @@ void TestScan::badPicturesSaveNothing()
     guisupport::runCardMenuItem(w, QStringLiteral("扫描名片…"));
 
     QTRY_VERIFY(Application::instance().shownBoxes().size() == 1);
-    QVERIFY(!w.CardBeingEdited());
+    QVERIFY(!w.cardBeingEdited());
     QVERIFY(!imageWindow());
     QCOMPARE(testsupport::fileDigest(m_fixture->path()), before);
 }
@@ -362,7 +364,7 @@ void TestScan::showsTheKeptPicture()
     guisupport::runCardMenuItem(w, QStringLiteral("查看名片图像"));
     QVERIFY(!imageWindow());
 
-    w.ADOQuery1->Next();
+    TfrmMainInternals::query(w).Next();
     guisupport::runCardMenuItem(w, QStringLiteral("查看名片图像"));
     QTRY_VERIFY(imageWindow());
     QCOMPARE(imageWindow()->picture().size(), QSize(600, 350));
@@ -378,7 +380,7 @@ void TestScan::showsTheCardAsQrCode()
         QString(QStringLiteral("丝绸面料、服装、家用纺织品的设计、生产与进出口贸易；"))
             .repeated(10);
     w.ButMedClick(w.ButMed);
-    w.ADOQuery1->FieldByName(QStringLiteral("Des"))->SetAsString(longScope);
+    w.cardQuery().FieldByName(QStringLiteral("Des"))->SetAsString(longScope);
     w.ButSaveEditClick(w.ButSaveEdit);
 
     guisupport::runCardMenuItem(w, QStringLiteral("二维码名片…"));

@@ -34,7 +34,7 @@ QSet<QString> listedNames(const TfrmMain &window)
 {
     QSet<QString> names;
     widgets::DBGridModel *model = window.DBGrid1->gridModel();
-    for (int top = 0; top < window.ADOQuery1->rowCount(); top += model->shownRows()) {
+    for (int top = 0; top < window.cardQuery().rowCount(); top += model->shownRows()) {
         model->setTop(top);
         for (int row = 0; row < model->rowCount(); ++row)
             names.insert(model->index(row, 0).data().toString());
@@ -189,7 +189,7 @@ void TestStartup::listsLiveCards()
 
     QCOMPARE(window.StatusBar1->panelText(6), QString::number(listed.size()));
     QCOMPARE(listedNames(window), listed);
-    QCOMPARE(window.Cards->CurrentSQL, store::baseStatement);
+    QCOMPARE(window.listStatement(), store::baseStatement);
 }
 
 void TestStartup::opensInBrowseMode()
@@ -197,7 +197,7 @@ void TestStartup::opensInBrowseMode()
     const TempCardFile file({card({{"Name", "张三"}, {"Del", "否"}})});
     const TfrmMain window(cardFileOf(file.folder()));
 
-    QCOMPARE(window.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(window.cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(window.DBEName->text(), QStringLiteral("张三"));
     for (const widgets::DBEdit *edit : window.detailEdits())
         QVERIFY2(!edit->isEnabled(), qPrintable(edit->objectName()));
@@ -243,7 +243,7 @@ void TestStartup::missingFile()
 
     QVERIFY(!QFile::exists(cardFile));
     QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("0"));
-    QVERIFY(!window.ADOQuery1->Active());
+    QVERIFY(!window.cardQuery().Active());
     QCOMPARE(window.DBGrid1->model()->rowCount(), 0);
     for (const widgets::DBEdit *edit : window.detailEdits()) {
         QVERIFY2(edit->isEnabled(), qPrintable(edit->objectName()));
@@ -276,7 +276,7 @@ void TestStartup::missingColumn()
     expectError(error);
 
     const TfrmMain window(cardFileOf(file.folder()));
-    QVERIFY(!window.ADOQuery1->Active());
+    QVERIFY(!window.cardQuery().Active());
     QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("0"));
     QVERIFY(window.DBEName->isEnabled());
 }

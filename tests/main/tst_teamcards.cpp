@@ -20,6 +20,7 @@
 #include "StatusBar.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
+#include "TfrmMainInternals.h"
 #include "TfrmQuery.h"
 
 #include <QApplication>
@@ -63,12 +64,12 @@ QString countPanel(const TfrmMain &window)
 
 void setField(TfrmMain &window, const char *field, const QString &value)
 {
-    window.ADOQuery1->FieldByName(QString::fromLatin1(field))->SetAsString(value);
+    window.cardQuery().FieldByName(QString::fromLatin1(field))->SetAsString(value);
 }
 
 QString field(const TfrmMain &window, const char *name)
 {
-    return window.ADOQuery1->FieldByName(QString::fromLatin1(name))->AsString();
+    return window.cardQuery().FieldByName(QString::fromLatin1(name))->AsString();
 }
 
 std::unique_ptr<TfrmMain> openWindow(const QString &cardFile)
@@ -132,7 +133,7 @@ void TestTeamCards::editing()
     QFETCH(QString, store);
     CardStoreFixture cards(store, startCards);
     const auto window = openWindow(cards.cardFile());
-    QCOMPARE(listedNames(*window->ADOQuery1),
+    QCOMPARE(listedNames(window->cardQuery()),
              (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")}));
     QCOMPARE(countPanel(*window), QStringLiteral("3"));
 
@@ -141,7 +142,7 @@ void TestTeamCards::editing()
     setField(*window, "Part", QStringLiteral("国际市场营销部"));
     setField(*window, "Name", QStringLiteral("赵六"));
     window->ButSaveEdit->click();
-    QCOMPARE(window->ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(window->cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(cards.rows(QStringLiteral("select Name, Part from Dept order by ID")).first(),
              (QStringList{QStringLiteral("赵六"), QStringLiteral("国际市场营")}));
 
@@ -204,7 +205,7 @@ void TestTeamCards::search()
     query->ComboBox1->setCurrentText(QStringLiteral("姓名"));
     query->Edit1->setText(content);
     query->Button1->click();
-    QCOMPARE(listedNames(*window->ADOQuery1), found);
+    QCOMPARE(listedNames(window->cardQuery()), found);
     QCOMPARE(countPanel(*window), QString::number(found.size()));
     QCOMPARE(cards.rows(QStringLiteral("select count(*) from Dept")).first().first(),
              QStringLiteral("5"));
@@ -218,8 +219,8 @@ void TestTeamCards::colleaguesChanges()
     CardStoreFixture cards(storetest::postgresql, startCards);
     const auto mine = openWindow(cards.cardFile());
     const auto colleague = openWindow(cards.cardFile());
-    mine->ADOQuery1->MoveTo(1);
-    QSignalSpy resets(mine->ADOQuery1, &dataset::Query::resetDone);
+    TfrmMainInternals::query(*mine).MoveTo(1);
+    QSignalSpy resets(&mine->cardQuery(), &dataset::Query::resetDone);
 
     colleague->ButNew->click();
     setField(*colleague, "Name", QStringLiteral("孙七"));
@@ -228,7 +229,7 @@ void TestTeamCards::colleaguesChanges()
     setField(*colleague, "JAddress", QStringLiteral("杭州市西湖区"));
     colleague->ButSaveNew->click();
     QTRY_COMPARE_WITH_TIMEOUT(countPanel(*mine), QStringLiteral("4"), 1000);
-    QCOMPARE(listedNames(*mine->ADOQuery1).last(), QStringLiteral("孙七"));
+    QCOMPARE(listedNames(mine->cardQuery()).last(), QStringLiteral("孙七"));
     QCOMPARE(field(*mine, "Name"), QStringLiteral("李四"));
 
     cards.database().exec(QStringLiteral("update Dept set City = '天津' where Name = '李四'"));
@@ -238,7 +239,7 @@ void TestTeamCards::colleaguesChanges()
     // takes its place as the current one.
     cards.database().exec(QStringLiteral("update Dept set Del = '是' where Name = '李四'"));
     QTRY_COMPARE_WITH_TIMEOUT(countPanel(*mine), QStringLiteral("3"), 1000);
-    QCOMPARE(listedNames(*mine->ADOQuery1),
+    QCOMPARE(listedNames(mine->cardQuery()),
              (QStringList{QStringLiteral("张三"), QStringLiteral("王五"), QStringLiteral("孙七")}));
     QCOMPARE(field(*mine, "Name"), QStringLiteral("王五"));
     QCOMPARE(resets.count(), 0);
@@ -264,7 +265,7 @@ void TestTeamCards::colleagueChangesMyNewCard()
 
     cards.database().exec(QStringLiteral("update Dept set City = '杭州' where Name = '孙七'"));
     QTRY_COMPARE_WITH_TIMEOUT(field(*mine, "City"), QStringLiteral("杭州"), 1000);
-    QCOMPARE(listedNames(*mine->ADOQuery1),
+    QCOMPARE(listedNames(mine->cardQuery()),
              (QStringList{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
                           QStringLiteral("孙七")}));
     QCOMPARE(countPanel(*mine), QStringLiteral("4"));
@@ -280,15 +281,15 @@ void TestTeamCards::noticeWaitsWhileEditing()
     setField(*mine, "Fax", QStringLiteral("010-1"));
     cards.database().exec(QStringLiteral("update Dept set City = '南京' where Name = '王五'"));
     cards.database().exec(QStringLiteral("insert into Dept (Name, Del) values ('孙七', '否')"));
-    QTRY_COMPARE_WITH_TIMEOUT(mine->Cards->Changes->waitingChanges(), 2, 1000);
-    QCOMPARE(listedNames(*mine->ADOQuery1).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(mine->cardList().Changes->waitingChanges(), 2, 1000);
+    QCOMPARE(listedNames(mine->cardQuery()).size(), 3);
     QCOMPARE(field(*mine, "Fax"), QStringLiteral("010-1"));
 
     mine->ButCan->click();
     QTRY_COMPARE_WITH_TIMEOUT(countPanel(*mine), QStringLiteral("4"), 1000);
-    const auto *city = mine->ADOQuery1->FieldByName(QStringLiteral("City"));
-    QCOMPARE(mine->ADOQuery1->cellText(2, city), QStringLiteral("南京"));
-    QCOMPARE(mine->ADOQuery1->currentRow(), 0);
+    const auto *city = mine->cardQuery().FieldByName(QStringLiteral("City"));
+    QCOMPARE(mine->cardQuery().cellText(2, city), QStringLiteral("南京"));
+    QCOMPARE(mine->cardQuery().currentRow(), 0);
 }
 
 void TestTeamCards::conflict_data()
@@ -329,7 +330,7 @@ void TestTeamCards::conflict()
     mine->ButSaveEdit->click();
     QCOMPARE(cards.rows(QStringLiteral("select * from Dept order by ID")), theirs);
     QVERIFY(theirs != before);
-    QCOMPARE(mine->ADOQuery1->state(), dataset::Query::State::Edit);
+    QCOMPARE(mine->cardQuery().state(), dataset::Query::State::Edit);
     QCOMPARE(field(*mine, "JPhone"), QStringLiteral("010-11112222"));
     QCOMPARE(field(*mine, "Name"), QStringLiteral("张三丰"));
     QVERIFY(mine->ButSaveEdit->isEnabled());
@@ -365,7 +366,7 @@ void TestTeamCards::conflictShowsBothVersions()
                                        QMessageBox::Ok, QMessageBox::Ok},
                                       QMessageBox::Ok);
     mine->ButSaveEdit->click();
-    QCOMPARE(mine->ADOQuery1->state(), dataset::Query::State::Edit);
+    QCOMPARE(mine->cardQuery().state(), dataset::Query::State::Edit);
 }
 
 // A role that may only read opens the list read-only, says so once, and every
@@ -387,7 +388,7 @@ void TestTeamCards::readOnlyRole()
                                       QMessageBox::Ok);
     const auto mine = openWindow(cards.cardFile(reader.name()));
     QCOMPARE(countPanel(*mine), QStringLiteral("3"));
-    QVERIFY(mine->ADOConnection1->FileReadOnly());
+    QVERIFY(mine->connection().FileReadOnly());
 
     mine->ButMed->click();
     setField(*mine, "Name", QStringLiteral("赵六"));
@@ -460,7 +461,7 @@ void TestTeamCards::browseReconnects()
     server.start();
     database.exec(QStringLiteral("insert into Dept (Name, Del) values ('李四', '否')"));
     searchAll(*mine);
-    QCOMPARE(listedNames(*mine->ADOQuery1),
+    QCOMPARE(listedNames(mine->cardQuery()),
              (QStringList{QStringLiteral("张三"), QStringLiteral("李四")}));
     QCOMPARE(countPanel(*mine), QStringLiteral("2"));
 }
@@ -490,7 +491,7 @@ void TestTeamCards::cancelWaitingSearch()
     Application::instance().expectBox(
         guisupport::errorBox(
             QStringLiteral("操作已取消，没有完成。服务器：'%1'，数据库：'%2'")
-                .arg(mine->ADOConnection1->server()->serverName(), cards.database().name())),
+                .arg(mine->connection().server()->serverName(), cards.database().name())),
         QMessageBox::Ok);
     clock.start();
     searchAll(*mine);
@@ -500,7 +501,7 @@ void TestTeamCards::cancelWaitingSearch()
     QVERIFY2(shownAfter.first() >= widgets::ServerWait::serverWaitWindowDelayMs &&
                  shownAfter.first() < 4000,
              qPrintable(QString::number(shownAfter.first())));
-    QCOMPARE(listedNames(*mine->ADOQuery1).size(), 3);
+    QCOMPARE(listedNames(mine->cardQuery()).size(), 3);
     QCOMPARE(countPanel(*mine), QStringLiteral("3"));
 }
 

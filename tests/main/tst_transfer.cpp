@@ -171,7 +171,7 @@ void TestTransfer::mappingChangeFollowsIntoTheCards()
                           QStringLiteral("select Name, Dept, Des, Del from Dept where ID > 3")),
         (QList<QStringList>{{"赵六", testsupport::null, "老朋友", "否"},
                             {"孙七", testsupport::null, "同学", "否"}}));
-    QCOMPARE(listedNames(*w.ADOQuery1), threeNames + QStringList({"赵六", "孙七"}));
+    QCOMPARE(listedNames(w.cardQuery()), threeNames + QStringList({"赵六", "孙七"}));
     QCOMPARE(w.StatusBar1->panelText(6), QStringLiteral("5"));
 }
 
@@ -317,7 +317,7 @@ void TestTransfer::cancelHalfWayWritesNothing()
     QVERIFY2(cancelledAt >= 50 && cancelledAt < 100, qPrintable(QString::number(cancelledAt)));
     QVERIFY(stillOpen);
     QCOMPARE(testsupport::fileDigest(m_fixture->path()), before);
-    QCOMPARE(listedNames(*w.ADOQuery1), threeNames);
+    QCOMPARE(listedNames(w.cardQuery()), threeNames);
 }
 
 // Files dropped on the main window open the import window with them all.
@@ -343,7 +343,7 @@ void TestTransfer::droppedFilesOpenTheImportWindow()
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.DBGrid1->viewport(), &drop);
 
-    QTRY_COMPARE(listedNames(*w.ADOQuery1), threeNames + QStringList({"赵六", "孙七"}));
+    QTRY_COMPARE(listedNames(w.cardQuery()), threeNames + QStringList({"赵六", "孙七"}));
     QCOMPARE(format, QStringLiteral(
                          "格式：甲.csv：CSV，UTF-8（自动识别）；乙.vcf：vCard，UTF-8（自动识别）"));
 }
@@ -365,8 +365,7 @@ void TestTransfer::exportNarrowedList()
     QFETCH(int, type);
     QFETCH(QByteArray, zhang);
     TfrmMain &w = *m_fixture->window;
-    w.Cards->CurrentSQL = QStringLiteral("select * from Dept where del='否' and City='北京'");
-    w.Cards->ReloadCards();
+    w.listCards(QStringLiteral("select * from Dept where del='否' and City='北京'"));
     const QString target = m_folder->filePath(QStringLiteral("out"));
     const QString written = target + (type == 2 ? ".vcf" : ".csv");
     Application::instance().expectFileDialog(exportDialog, {target},
@@ -464,7 +463,7 @@ void TestTransfer::refusals()
                     Qt::ControlModifier);
 
     QCOMPARE(exportShown, refusal.isEmpty());
-    QCOMPARE(w.CardBeingEdited(), !readOnly);
+    QCOMPARE(w.cardBeingEdited(), !readOnly);
 }
 
 QTEST_MAIN(TestTransfer)

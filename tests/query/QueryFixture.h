@@ -47,7 +47,7 @@ public:
     TfrmQuery *openQuery();
 
     // The names in the card list, in list order; empty when it is closed.
-    QStringList listedNames() const { return guisupport::listedNames(*window->ADOQuery1); }
+    QStringList listedNames() const { return guisupport::listedNames(window->cardQuery()); }
     QString countPanel() const { return window->StatusBar1->panelText(6); }
 
 private:

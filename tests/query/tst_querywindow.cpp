@@ -149,7 +149,7 @@ void TestQueryWindow::newWindowStartsOnAllCards()
 
     QTest::keyClick(query->Button1, Qt::Key_Return);
 
-    QCOMPARE(m_fixture->window->Cards->CurrentSQL, store::baseStatement);
+    QCOMPARE(m_fixture->window->listStatement(), store::baseStatement);
     QCOMPARE(m_fixture->listedNames(), queryfixture::liveNames());
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("7"));
     QVERIFY(!query->isVisible());
@@ -170,7 +170,7 @@ void TestQueryWindow::keyboardSearch()
     QTest::keyClick(query->Edit1, Qt::Key_Return);
     QTest::keyClick(query->Edit1, Qt::Key_Escape);
     QVERIFY(query->isVisible());
-    QCOMPARE(m_fixture->window->Cards->CurrentSQL, store::baseStatement);
+    QCOMPARE(m_fixture->window->listStatement(), store::baseStatement);
 
     // An access key presses its button the way a click does, a moment later.
     QTest::keyClick(query->windowHandle(), Qt::Key_Q, Qt::AltModifier);
@@ -263,7 +263,7 @@ void TestQueryWindow::captionThatNamesNoFieldIsRefused()
     queryfixture::search(query, QStringLiteral("城市"), QStringLiteral("北京"));
     const QStringList listed = m_fixture->listedNames();
     QCOMPARE(listed.size(), 2);
-    const QString statement = m_fixture->window->Cards->CurrentSQL;
+    const QString statement = m_fixture->window->listStatement();
     query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
 
@@ -276,8 +276,8 @@ void TestQueryWindow::captionThatNamesNoFieldIsRefused()
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
     QVERIFY(query->isVisible());
-    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
-    QCOMPARE(m_fixture->window->ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(m_fixture->window->listStatement(), statement);
+    QCOMPARE(m_fixture->window->cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
 }
@@ -415,7 +415,7 @@ void TestQueryWindow::closingHides()
     TfrmQuery *narrow = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(narrow));
     queryfixture::search(narrow, QStringLiteral("城市"), QStringLiteral("北京"));
-    const QString statement = m_fixture->window->Cards->CurrentSQL;
+    const QString statement = m_fixture->window->listStatement();
     const QStringList listed = m_fixture->listedNames();
 
     QPointer<TfrmQuery> query = m_fixture->openQuery();
@@ -427,7 +427,7 @@ void TestQueryWindow::closingHides()
 
     QVERIFY(query);
     QTRY_VERIFY(!query->isVisible());
-    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->listStatement(), statement);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
 
@@ -530,13 +530,13 @@ void TestQueryWindow::searchRefusedWhileEditing()
     TfrmQuery *query = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(query));
     const QList<QStringList> before = m_fixture->dump();
-    const QString statement = m_fixture->window->Cards->CurrentSQL;
+    const QString statement = m_fixture->window->listStatement();
 
     main.activateWindow();
     QTRY_VERIFY(main.isActiveWindow());
     main.findChild<QPushButton *>(button)->click();
-    const dataset::Query::State state = main.ADOQuery1->state();
-    QVERIFY(main.ADOQuery1->editing());
+    const dataset::Query::State state = main.cardQuery().state();
+    QVERIFY(main.cardQuery().editing());
     const QStringList typed{"周九", "云山公司", "0871-1234", "昆明市"};
     const std::array<widgets::DBEdit *, 4> required{main.DBEName, main.DBEDept, main.DBEJPhone,
                                                     main.DBEJAddress};
@@ -556,8 +556,8 @@ void TestQueryWindow::searchRefusedWhileEditing()
     queryfixture::search(query, caption, QStringLiteral("北京"));
 
     QVERIFY(query->isVisible());
-    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
-    QCOMPARE(main.ADOQuery1->state(), state);
+    QCOMPARE(m_fixture->window->listStatement(), statement);
+    QCOMPARE(main.cardQuery().state(), state);
     QCOMPARE(m_fixture->listedNames(), listed);
     for (std::size_t i = 0; i < required.size(); ++i)
         QCOMPARE(required[i]->text(), typed[qsizetype(i)]);
@@ -565,7 +565,7 @@ void TestQueryWindow::searchRefusedWhileEditing()
     QCOMPARE(m_fixture->dump(), before);
 
     (button == QLatin1String("ButNew") ? main.ButSaveNew : main.ButSaveEdit)->click();
-    QCOMPARE(main.ADOQuery1->state(), dataset::Query::State::Browse);
+    QCOMPARE(main.cardQuery().state(), dataset::Query::State::Browse);
     QCOMPARE(m_fixture->rows(QStringLiteral("select Name, Dept, JPhone, JAddress, Del from Dept "
                                             "where Name = '周九'")),
              (QList<QStringList>{typed + QStringList{"否"}}));

@@ -193,7 +193,7 @@ void TestSearch::contentWithNulIsRefused()
     TfrmQuery *narrow = m_fixture->openQuery();
     QVERIFY(queryfixture::waitReady(narrow));
     queryfixture::search(narrow, QStringLiteral("城市"), QStringLiteral("北京"));
-    const QString statement = m_fixture->window->Cards->CurrentSQL;
+    const QString statement = m_fixture->window->listStatement();
     const QStringList listed = m_fixture->listedNames();
     QCOMPARE(listed.size(), 2);
 
@@ -205,7 +205,7 @@ void TestSearch::contentWithNulIsRefused()
                          QStringLiteral("张") + QChar(0) + QStringLiteral("三"));
 
     QCOMPARE(Application::instance().shownBoxes().size(), 1);
-    QCOMPARE(m_fixture->window->Cards->CurrentSQL, statement);
+    QCOMPARE(m_fixture->window->listStatement(), statement);
     QCOMPARE(m_fixture->listedNames(), listed);
     QCOMPARE(m_fixture->countPanel(), QStringLiteral("2"));
     QVERIFY(query->isVisible());

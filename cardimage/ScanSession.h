@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <vector>
 
-class TfrmMain;
+class CardWindow;
 
 // The check of scanned cards, one after another, in the main window: each
 // card enters add mode with its recognised values, its picture and the text
@@ -18,7 +18,7 @@ class ScanSession : public QObject
 {
     Q_OBJECT
 public:
-    ScanSession(TfrmMain &window, std::vector<scan::ScannedCard> cards);
+    ScanSession(CardWindow &window, std::vector<scan::ScannedCard> cards);
     ~ScanSession() override;
 
     // Enters add mode with the first card.
@@ -28,11 +28,11 @@ public:
 
 private:
     void showCard();
-    void listStateChanged();
+    void listBrowsing();
     void cardDone(bool saved, qint64 id);
     void end();
 
-    TfrmMain &m_window;
+    CardWindow &m_window;
     std::vector<scan::ScannedCard> m_cards;
     std::size_t m_index = 0;
     QPointer<TfrmCardImage> m_imageWindow;

@@ -3,19 +3,16 @@
 #include "Application.h"
 #include "CardFileMessages.h"
 #include "CardImage.h"
-#include "DBEdit.h"
+#include "CardWindow.h"
 #include "Error.h"
-#include "Field.h"
-#include "Query.h"
 #include "TfrmCardImage.h"
-#include "TfrmMain.h"
 
 #include <QDateTime>
 #include <QTimer>
 
 using widgets::Application;
 
-ScanSession::ScanSession(TfrmMain &window, std::vector<scan::ScannedCard> cards)
+ScanSession::ScanSession(CardWindow &window, std::vector<scan::ScannedCard> cards)
     : QObject(&window), m_window(window), m_cards(std::move(cards))
 {
     m_imageWindow = new TfrmCardImage(&window);
@@ -23,7 +20,7 @@ ScanSession::ScanSession(TfrmMain &window, std::vector<scan::ScannedCard> cards)
         m_waiting = false;
         deleteLater();
     });
-    connect(window.ADOQuery1, &dataset::Query::stateChanged, this, &ScanSession::listStateChanged);
+    connect(&window, &CardWindow::listBrowsing, this, &ScanSession::listBrowsing);
 }
 
 ScanSession::~ScanSession()
@@ -49,14 +46,12 @@ void ScanSession::showCard()
     m_imageWindow->ShowLines(card.lines);
     m_imageWindow->setToolTip(card.path);
 
-    m_rowsBefore = m_window.ADOQuery1->RecordCount();
+    m_rowsBefore = m_window.listedCount();
+    cardfile::Card values(cardfile::column::Count);
+    for (std::size_t i = 0; i < card.values.size(); ++i)
+        values[i] = card.values[i];
     try {
-        m_window.ButNewClick(m_window.ButNew);
-        const auto &edits = m_window.detailEdits();
-        for (std::size_t i = 0; i < edits.size(); ++i) {
-            if (!card.values[i].isEmpty())
-                m_window.ADOQuery1->FieldByName(edits[i]->DataField())->SetAsString(card.values[i]);
-        }
+        m_window.addCard(values);
     } catch (...) {
         end();
         throw;
@@ -67,14 +62,13 @@ void ScanSession::showCard()
 // The card being checked leaves add mode: saved (by 保存, or by a move that
 // posts it) or dropped. The next card comes once the handler that ended this
 // one has finished.
-void ScanSession::listStateChanged()
+void ScanSession::listBrowsing()
 {
-    dataset::Query *cards = m_window.ADOQuery1;
-    if (!m_waiting || cards->editing())
+    if (!m_waiting)
         return;
     m_waiting = false;
-    const bool saved = cards->RecordCount() > m_rowsBefore;
-    const qint64 id = saved ? cards->columnText(QStringLiteral("ID")).toLongLong() : 0;
+    const bool saved = m_window.listedCount() > m_rowsBefore;
+    const qint64 id = saved ? m_window.currentCardId() : 0;
     QTimer::singleShot(0, this, [this, saved, id] {
         Application::instance().Guard([this, saved, id] { cardDone(saved, id); });
     });
@@ -84,7 +78,7 @@ void ScanSession::cardDone(bool saved, qint64 id)
 {
     if (saved) {
         try {
-            cardfile::storeCardImage(m_window.CardFilePath(),
+            cardfile::storeCardImage(m_window.cardFilePath(),
                                      {id, m_cards[m_index].jpeg, QDateTime::currentDateTimeUtc()});
         } catch (const cardfile::Error &error) {
             Application::instance().MessageBox(

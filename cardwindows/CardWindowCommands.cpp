@@ -4,6 +4,7 @@
 #include "BackgroundWork.h"
 #include "CardFileMessages.h"
 #include "CardRecovery.h"
+#include "CardWindow.h"
 #include "CheckWindow.h"
 #include "Connection.h"
 #include "DataSetError.h"
@@ -11,7 +12,6 @@
 #include "DuplicatesModel.h"
 #include "DuplicatesWindow.h"
 #include "Error.h"
-#include "TfrmMain.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,21 +21,11 @@ using widgets::FileDialogContent;
 
 namespace {
 
-// Lists the cards again after another window changed the card file, with the
-// statement the list was last loaded with.
-void reloadCardList(TfrmMain &window)
-{
-    window.Cards->ReloadCards();
-    window.LabHJ->setText(store::cardCountText(*window.ADOQuery1));
-    window.ShowCardCount();
-    window.BindDetailFields();
-    window.LockDetailFields();
-}
-
-template <typename Window> void reloadOnChange(TfrmMain &window, Window *dialog)
+// The main list follows each change that the window makes to the card file.
+template <typename Window> void reloadOnChange(CardWindow &window, Window *dialog)
 {
     QObject::connect(dialog, &Window::cardsChanged, &window, [&window] {
-        Application::instance().Guard([&window] { reloadCardList(window); });
+        Application::instance().Guard([&window] { window.reloadCards(); });
     });
 }
 
@@ -47,7 +37,7 @@ template <typename Operation> auto wordingFailures(const QString &failed, Operat
 
 // 恢复到新文件…: asks for a new file, copies the readable cards of the checked
 // file into it off the UI thread, and offers to open it in the main window.
-void recoverToNewFile(TfrmMain &window, CheckWindow &check)
+void recoverToNewFile(CardWindow &window, CheckWindow &check)
 {
     const QString caption = QStringLiteral("恢复到新文件");
     const QString source = check.cardFilePath();
@@ -89,29 +79,29 @@ void recoverToNewFile(TfrmMain &window, CheckWindow &check)
     if (answer != QMessageBox::Yes)
         return;
     check.close();
-    window.OpenCardFile(target);
+    window.openCardFile(target);
 }
 
 // The team store the window is connected to, as "host:port/database"; empty
 // for a card file.
-QString teamStoreOf(const TfrmMain &window)
+QString teamStoreOf(const CardWindow &window)
 {
-    return window.ADOConnection1->isServer() ? window.ADOConnection1->databasePath() : QString();
+    return window.connection().isServer() ? window.connection().databasePath() : QString();
 }
 
 } // namespace
 
-void deletedCardsCommand(TfrmMain &window)
+void deletedCardsCommand(CardWindow &window)
 {
-    auto *dialog = new DeletedCardsWindow(window.CardFilePath(), teamStoreOf(window),
+    auto *dialog = new DeletedCardsWindow(window.cardFilePath(), teamStoreOf(window),
                                           cardFileErrorText, &window);
     reloadOnChange(window, dialog);
     dialog->show();
 }
 
-void duplicatesCommand(TfrmMain &window)
+void duplicatesCommand(CardWindow &window)
 {
-    const QString path = window.CardFilePath();
+    const QString path = window.cardFilePath();
     DuplicateFindings findings = wordingFailures(QStringLiteral("没有查找重复名片"), [&path] {
         return widgets::runInBackground(QStringLiteral("查找重复名片"),
                                         QStringLiteral("正在查找重复名片…"),
@@ -131,13 +121,13 @@ void duplicatesCommand(TfrmMain &window)
     dialog->show();
 }
 
-void checkCardFileCommand(TfrmMain &window)
+void checkCardFileCommand(CardWindow &window)
 {
-    const QString path = window.CardFilePath();
+    const QString path = window.cardFilePath();
     // A server's connection string may hold a password: the server and the
     // database name it.
     const QString named =
-        window.ADOConnection1->isServer() ? window.ADOConnection1->databasePath() : path;
+        window.connection().isServer() ? window.connection().databasePath() : path;
     const cardfile::CheckResult result =
         wordingFailures(QStringLiteral("没有检查名片文件 '%1'").arg(named), [&] {
             return widgets::runInBackground(

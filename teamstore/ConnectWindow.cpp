@@ -1,14 +1,14 @@
 #include "ConnectWindow.h"
 
 #include "Application.h"
+#include "CardWindow.h"
 #include "PasswordKeyring.h"
-#include "TfrmMain.h"
 
 #include <QSettings>
 
 using widgets::Application;
 
-ConnectWindow::ConnectWindow(TfrmMain &main, PasswordKeyring &keyring, QSettings &settings,
+ConnectWindow::ConnectWindow(CardWindow &main, PasswordKeyring &keyring, QSettings &settings,
                              QWidget *parent)
     : QDialog(parent), m_main(main), m_keyring(keyring), m_settings(settings)
 {
@@ -68,7 +68,7 @@ void ConnectWindow::showKeyringProblem(const QString &text)
 void ConnectWindow::ButConnectClick()
 {
     const ServerLogin chosen = login();
-    m_main.OpenCardFile(chosen.connectionString());
+    m_main.openCardFile(chosen.connectionString());
     rememberOrForget(chosen);
     accept();
 }

@@ -3,10 +3,9 @@
 #include "Application.h"
 #include "CardFileMessages.h"
 #include "CardStore.h"
+#include "CardWindow.h"
 #include "ExportWindow.h"
 #include "ImportWindow.h"
-#include "Query.h"
-#include "TfrmMain.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +13,7 @@
 using widgets::Application;
 using widgets::FileDialogContent;
 
-void importCardsCommand(TfrmMain &window)
+void importCardsCommand(CardWindow &window)
 {
     const QStringList files = Application::instance().FileDialog(
         {FileDialogContent::Kind::OpenMany,
@@ -22,31 +21,28 @@ void importCardsCommand(TfrmMain &window)
          {QStringLiteral("名片文件 (*.csv *.vcf *.txt)"), QStringLiteral("所有文件 (*)")},
          QString(),
          true,
-         dialogFolder(window.CardFilePath())});
+         dialogFolder(window.cardFilePath())});
     if (!files.isEmpty())
         importFilesCommand(window, files);
 }
 
-void importFilesCommand(TfrmMain &window, const QStringList &files)
+void importFilesCommand(CardWindow &window, const QStringList &files)
 {
-    ImportWindow import(window.CardFilePath(), files, &window);
+    ImportWindow import(window.cardFilePath(), files, &window);
     import.Preview();
     if (import.exec() != QDialog::Accepted || !import.imported())
         return;
-    window.Cards->CurrentSQL = store::baseStatement;
-    window.Cards->ReloadCards();
-    window.ShowCardCount();
+    window.listCards(store::baseStatement);
     Application::instance().MessageBox({import.windowTitle(), importedText(*import.imported()),
                                         QMessageBox::Information, QMessageBox::Ok,
                                         QMessageBox::Ok});
 }
 
-void exportCardsCommand(TfrmMain &window)
+void exportCardsCommand(CardWindow &window)
 {
-    const int listed = window.ADOQuery1->RecordCount();
-    ExportWindow exportWindow(window.CardFilePath(), window.Cards->CurrentSQL, listed,
-                              window.Cards->CurrentSQL != store::baseStatement, &window);
-    exportWindow.setListParameters(window.ADOQuery1->Parameters);
+    ExportWindow exportWindow(window.cardFilePath(), window.listStatement(), window.listedCount(),
+                              window.listStatement() != store::baseStatement, &window);
+    exportWindow.setListParameters(window.listParameters());
     if (exportWindow.exec() != QDialog::Accepted)
         return;
     Application::instance().MessageBox({exportWindow.windowTitle(),

@@ -7,7 +7,7 @@
 
 class PasswordKeyring;
 class QSettings;
-class TfrmMain;
+class CardWindow;
 
 // The window "连接团队名片库": where the team's card database is, who
 // connects, the password and TLS (libpq's sslmode), and whether to remember
@@ -20,7 +20,7 @@ class ConnectWindow : public QDialog, public Ui::ConnectWindow
 {
     Q_OBJECT
 public:
-    ConnectWindow(TfrmMain &main, PasswordKeyring &keyring, QSettings &settings,
+    ConnectWindow(CardWindow &main, PasswordKeyring &keyring, QSettings &settings,
                   QWidget *parent = nullptr);
 
     // The connection the fields describe.
@@ -33,7 +33,7 @@ private:
     // Keeps the connection just made, or forgets the one remembered before.
     void rememberOrForget(const ServerLogin &login);
 
-    TfrmMain &m_main;
+    CardWindow &m_main;
     PasswordKeyring &m_keyring;
     QSettings &m_settings;
 };

@@ -5,16 +5,11 @@
 #include "CardFileMessages.h"
 #include "CardImage.h"
 #include "CardPicture.h"
-#include "CardQrCode.h"
-#include "DBEdit.h"
+#include "CardWindow.h"
 #include "DataSetError.h"
 #include "Error.h"
-#include "Field.h"
-#include "Query.h"
 #include "ScanSession.h"
 #include "TfrmCardImage.h"
-#include "TfrmMain.h"
-#include "TfrmQrCode.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -32,15 +27,6 @@ void say(const QString &caption, const QString &text,
     Application::instance().MessageBox({caption, text, icon, QMessageBox::Ok, QMessageBox::Ok});
 }
 
-// Whether the window lists a card to show; when it lists none, says so.
-bool hasCurrentCard(TfrmMain &window, const QString &caption)
-{
-    if (window.ADOQuery1->Active() && !window.ADOQuery1->IsEmpty())
-        return true;
-    say(caption, QStringLiteral("没有名片。"));
-    return false;
-}
-
 } // namespace
 
 QStringList cardPictureSuffixes()
@@ -54,7 +40,7 @@ QStringList cardPictureSuffixes()
     return suffixes;
 }
 
-void scanCardsCommand(TfrmMain &window)
+void scanCardsCommand(CardWindow &window)
 {
     QStringList patterns;
     for (const QString &suffix : cardPictureSuffixes())
@@ -66,12 +52,12 @@ void scanCardsCommand(TfrmMain &window)
           QStringLiteral("所有文件 (*)")},
          QString(),
          true,
-         QFileInfo(window.CardFilePath()).absolutePath()});
+         QFileInfo(window.cardFilePath()).absolutePath()});
     if (!files.isEmpty())
         scanCardFiles(window, files);
 }
 
-void scanCardFiles(TfrmMain &window, const QStringList &files)
+void scanCardFiles(CardWindow &window, const QStringList &files)
 {
     std::vector<scan::ScannedCard> read = widgets::runInBackground(
         scanCaption, QStringLiteral("正在识别名片图像……"),
@@ -111,15 +97,17 @@ void scanCardFiles(TfrmMain &window, const QStringList &files)
     session->start();
 }
 
-void viewCardImageCommand(TfrmMain &window)
+void viewCardImageCommand(CardWindow &window)
 {
     const QString caption = QStringLiteral("查看名片图像");
-    if (!hasCurrentCard(window, caption))
+    if (!window.hasCurrentCard()) {
+        say(caption, QStringLiteral("没有名片。"));
         return;
-    const qint64 id = window.ADOQuery1->columnText(QStringLiteral("ID")).toLongLong();
+    }
+    const qint64 id = window.currentCardId();
     std::optional<cardfile::CardImage> image;
     try {
-        image = cardfile::loadCardImage(window.CardFilePath(), id);
+        image = cardfile::loadCardImage(window.cardFilePath(), id);
     } catch (const cardfile::Error &error) {
         throw dataset::DataSetError(QStringLiteral("无法读取名片图像：") +
                                     cardFileErrorText(error));
@@ -132,28 +120,10 @@ void viewCardImageCommand(TfrmMain &window)
     shown->ShowPicture(QImage::fromData(image->jpeg, "JPEG"));
     shown->ShowCaption(
         QStringLiteral("%1，图像保存于 %2")
-            .arg(window.DBEName->text(),
+            .arg(window.currentCard()[cardfile::column::Name].value_or(QString()),
                  QLocale(QLocale::Chinese, QLocale::China)
                      .toString(image->stored.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm"))));
     shown->ShowLines({}, false);
     shown->PlaceBeside(&window);
-    shown->show();
-}
-
-void cardQrCodeCommand(TfrmMain &window)
-{
-    const QString caption = QStringLiteral("二维码名片");
-    if (!hasCurrentCard(window, caption))
-        return;
-    scan::CardValues values;
-    const auto &edits = window.detailEdits();
-    for (std::size_t i = 0; i < edits.size(); ++i)
-        values[i] = window.ADOQuery1->FieldByName(edits[i]->DataField())->AsString();
-    const scan::CardQrCode code = scan::makeCardQrCode(values);
-    if (code.image.isNull()) {
-        say(caption, code.error, QMessageBox::Warning);
-        return;
-    }
-    auto *shown = new TfrmQrCode(code, &window);
     shown->show();
 }
