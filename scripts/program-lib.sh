@@ -3,7 +3,7 @@
 #
 # A program test drives a real executable: it copies the executable into a
 # temporary folder with Date/crm.mdb beside it, starts it under X (the script
-# itself runs under `xvfb-run -a`, see tests/program/CMakeLists.txt), drives it with xdotool
+# itself runs under scripts/with-xvfb.sh, see tests/program/CMakeLists.txt), drives it with xdotool
 # and checks the card file with sqlite3, window titles and the exit status.
 # Nothing waits on a fixed time: every wait polls a condition until a bound
 # ($PT_TIMEOUT seconds unless given).
@@ -27,6 +27,13 @@
 #                             $PT_BIN/namecards-db (empty, or with --demo the
 #                             demo cards).
 #   pt_card_file              Print the path of the card file.
+#   pt_access_sample NAME     Print the path of the Access sample NAME (a Jet
+#                             file another program wrote, which a clone does
+#                             not have): in the folder NAMECARDS_ACCESS_DATA
+#                             names, else ../shared/data/access beside the
+#                             checkout. Missing, the test is skipped with one
+#                             line saying so (exit status 77), or fails where
+#                             NAMECARDS_REQUIRE_ACCESS_DATA is set.
 #   pt_start CMD [ARG...]     Start CMD in the background (working folder
 #                             $PT_DIR, output to $PT_DIR/program.log); sets PT_PID.
 #   pt_wait_window TITLE [SECONDS]
@@ -141,6 +148,18 @@ pt_install() {
 
 pt_card_file() {
     echo "$PT_DIR/Date/crm.mdb"
+}
+
+pt_access_sample() {
+    local folder=${NAMECARDS_ACCESS_DATA:-$_PT_SOURCE/../shared/data/access}
+    if [[ -f $folder/$1 ]]; then
+        echo "$folder/$1"
+        return 0
+    fi
+    local missing="Access sample missing: $1 is not in '$folder'; set NAMECARDS_ACCESS_DATA to the folder that holds it, or put it in ../shared/data/access beside the checkout"
+    [[ -z ${NAMECARDS_REQUIRE_ACCESS_DATA:-} ]] || pt_fail "$missing"
+    echo "SKIP: $PT_NAME: $missing" >&2
+    exit 77
 }
 
 pt_start() {

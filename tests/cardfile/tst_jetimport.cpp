@@ -3,6 +3,7 @@
 // file, on real Jet files that another program wrote, compared with what MDB
 // Tools' mdb-export prints of them.
 
+#include "AccessSamples.h"
 #include "CardTable.h"
 #include "Convert.h"
 #include "Error.h"
@@ -22,7 +23,7 @@ namespace {
 
 QString accessFile(const QString &name)
 {
-    return QStringLiteral(ACCESS_DATA "/") + name;
+    return testsupport::accessSample(name);
 }
 
 // A table as mdb-export prints it: its column names and its rows, a NULL as
@@ -121,6 +122,7 @@ class TestJetImport : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void customersImportIntoTheirColumns();
     void tooLongValuesRefuseTheImport();
     void deletedMarks_data();
@@ -138,6 +140,12 @@ private slots:
 
 // The Jet 3 sample's customers, added after the cards the file held, found
 // an Access file by its first bytes whatever its name.
+void TestJetImport::initTestCase()
+{
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("DateTestDatabase.mdb"));
+}
+
 void TestJetImport::customersImportIntoTheirColumns()
 {
     TempCardFile file(testsupport::threeLiveCards());

@@ -5,6 +5,7 @@
 #include "JetColumns.h"
 #include "JetReader.h"
 
+#include "AccessSamples.h"
 #include "CardTable.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ namespace {
 
 QString accessFile(const QString &name)
 {
-    return QStringLiteral(ACCESS_DATA "/") + name;
+    return testsupport::accessSample(name);
 }
 
 QByteArray path(const QString &name)
@@ -232,9 +233,8 @@ private slots:
 
 void TestJetReader::initTestCase()
 {
-    QVERIFY2(QFile::exists(accessFile(QStringLiteral("nwind.mdb"))),
-             "The Access test files are missing: configure with "
-             "-DNAMECARDS_ACCESS_DATA=<folder of nwind.mdb>");
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("DateTestDatabase.mdb"));
 }
 
 void TestJetReader::listsTables_data()

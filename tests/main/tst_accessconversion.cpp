@@ -1,9 +1,11 @@
 // An old program's Access card file, at start-up or picked with 打开名片文件…:
 // converted on 是 and listed, kept as it was on 否 or a failure.
 
+#include "AccessSamples.h"
 #include "Application.h"
 #include "CardStore.h"
 #include "GuiSupport.h"
+#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -23,7 +25,7 @@ using widgets::Application;
 
 namespace {
 
-const QString nwind = QStringLiteral(ACCESS_DATA "/nwind.mdb");
+const QString nwind = testsupport::accessSample(QStringLiteral("nwind.mdb"));
 
 widgets::MessageBoxContent question(const QString &text)
 {
@@ -62,12 +64,18 @@ private slots:
     void initTestCase();
     void yesConvertsAndOpens();
     void noGivesTheOldMessage();
+    void damagedFileIsLeftAsItWas();
     void readOnlyFolderLeavesTheOldFile();
     void openCardFileOffersConversion();
 
 private:
+    // Puts a copy of nwind.mdb in the program's place, or a file that is an
+    // Access file by its first page only.
+    void placeSample();
+    void placeFirstPageOnly();
+
     std::unique_ptr<QTemporaryDir> m_folder;
-    // The program's card file, a copy of nwind.mdb.
+    // The program's card file.
     QString m_path;
     QString m_backup;
     std::unique_ptr<TfrmMain> m_window;
@@ -86,7 +94,21 @@ void TestAccessConversion::initFixture()
     m_path = store::cardFilePath(m_folder->filePath(QStringLiteral("namecards")));
     m_backup = m_path + QStringLiteral(".access-backup");
     QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
-    QVERIFY(QFile::copy(nwind, m_path));
+}
+
+void TestAccessConversion::placeSample()
+{
+    QVERIFY2(QFile::copy(nwind, m_path), qPrintable(m_path));
+}
+
+// The first page of a Jet 4 file: what tells an Access file from others, and
+// nothing the reader can list cards from.
+void TestAccessConversion::placeFirstPageOnly()
+{
+    QByteArray page(4096, '\0');
+    page.replace(0, 20, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20));
+    page[0x14] = 1;
+    testsupport::writeFile(m_path, page);
 }
 
 void TestAccessConversion::dropFixture()
@@ -97,6 +119,8 @@ void TestAccessConversion::dropFixture()
 
 void TestAccessConversion::yesConvertsAndOpens()
 {
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
+    STOP_ON_FAILURE(placeSample());
     Application::instance().expectBox(question(startQuestion), QMessageBox::Yes);
     Application::instance().expectBox(cutsBox(QStringLiteral("crm.mdb.access-backup")),
                                       QMessageBox::Ok);
@@ -121,6 +145,8 @@ void TestAccessConversion::yesConvertsAndOpens()
 
 void TestAccessConversion::noGivesTheOldMessage()
 {
+    placeFirstPageOnly();
+    const QByteArray before = fileDigest(m_path);
     Application::instance().expectBox(question(startQuestion), QMessageBox::No);
     Application::instance().expectBox(
         guisupport::errorBox(
@@ -130,12 +156,36 @@ void TestAccessConversion::noGivesTheOldMessage()
     m_window = std::make_unique<TfrmMain>(m_path);
 
     QVERIFY(!m_window->cardQuery().Active());
-    QCOMPARE(fileDigest(m_path), fileDigest(nwind));
+    QCOMPARE(fileDigest(m_path), before);
     QVERIFY(!QFile::exists(m_backup));
+}
+
+// A file that is an Access file by its first page but cannot be read: the
+// conversion fails, saying why, and leaves the file and its folder as they
+// were.
+void TestAccessConversion::damagedFileIsLeftAsItWas()
+{
+    placeFirstPageOnly();
+    const QByteArray before = fileDigest(m_path);
+    Application::instance().expectBox(question(startQuestion), QMessageBox::Yes);
+    Application::instance().expectBox(
+        guisupport::errorBox(
+            QStringLiteral("没有转换名片文件 '%1'，原文件保持原样：'%1' 已损坏，不能完整读出："
+                           "the definition of table 'MSysObjects' cannot be read.")
+                .arg(m_path)),
+        QMessageBox::Ok);
+    m_window = std::make_unique<TfrmMain>(m_path);
+
+    QVERIFY(!m_window->cardQuery().Active());
+    QCOMPARE(fileDigest(m_path), before);
+    QCOMPARE(testsupport::entries(QFileInfo(m_path).absolutePath()),
+             QStringList{QStringLiteral("crm.mdb")});
 }
 
 void TestAccessConversion::readOnlyFolderLeavesTheOldFile()
 {
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
+    STOP_ON_FAILURE(placeSample());
     const QString folder = QFileInfo(m_path).absolutePath();
     // Modes do not stop root; the immutable flag refuses with EPERM.
     const QString reason = QString::fromLocal8Bit(std::strerror(::geteuid() == 0 ? EPERM : EACCES));
@@ -160,6 +210,7 @@ void TestAccessConversion::openCardFileOffersConversion()
     testsupport::TempCardFile first(testsupport::threeLiveCards());
     m_window = std::make_unique<TfrmMain>(first.path());
     QVERIFY(guisupport::showActive(m_window.get()));
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
     const QString picked = m_folder->filePath(QStringLiteral("客户.mdb"));
     QVERIFY(QFile::copy(nwind, picked));
 

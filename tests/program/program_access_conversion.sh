@@ -8,7 +8,7 @@
 # shellcheck source=scripts/program-lib.sh
 source "$(dirname "$0")/../../scripts/program-lib.sh"
 pt_init "$1"
-nwind=$2
+nwind=$(pt_access_sample nwind.mdb)
 
 main_title="澄岚名片管理系统"
 box_title="Namecards"

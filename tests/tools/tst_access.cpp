@@ -2,6 +2,7 @@
 // Jet 3 sample nwind.mdb: exit statuses, the report's counts and what is
 // written.
 
+#include "AccessSamples.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -13,9 +14,15 @@ class TestAccessCommands : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void command_data();
     void command();
 };
+
+void TestAccessCommands::initTestCase()
+{
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
+}
 
 void TestAccessCommands::command_data()
 {
@@ -80,7 +87,7 @@ void TestAccessCommands::command()
     const QString mdb = folder + QStringLiteral("/old.mdb");
     const QString csv = folder + QStringLiteral("/cards.csv");
     const QString target = folder + QStringLiteral("/new.mdb");
-    QVERIFY(QFile::copy(QStringLiteral(ACCESS_DATA "/nwind.mdb"), mdb));
+    QVERIFY(QFile::copy(testsupport::accessSample(QStringLiteral("nwind.mdb")), mdb));
     testsupport::writeFile(csv, "Name,JPhone\n张三,010-1\n");
     for (QString &argument : arguments) {
         if (argument == QLatin1String("FILE"))
@@ -108,7 +115,7 @@ void TestAccessCommands::command()
     if (newCards >= 0)
         QCOMPARE(count(target), newCards);
     QCOMPARE(testsupport::fileDigest(mdb),
-             testsupport::fileDigest(QStringLiteral(ACCESS_DATA "/nwind.mdb")));
+             testsupport::fileDigest(testsupport::accessSample(QStringLiteral("nwind.mdb"))));
 }
 
 QTEST_GUILESS_MAIN(TestAccessCommands)
