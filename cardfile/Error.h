@@ -58,11 +58,11 @@ struct Error : std::exception
         VCardNotEnded,
     };
 
-    Error(Kind kind, const QString &path, const QString &reason = QString())
-        : kind(kind), path(path), reason(reason)
-    {
-    }
-    const char *what() const noexcept override { return "card file operation failed"; }
+    Error(Kind kind, const QString &path, const QString &reason = QString());
+    // The kind, the path and the reason in plain English, for logs and for
+    // a test that did not expect the failure; the front ends word an error
+    // from its fields.
+    const char *what() const noexcept override { return m_what.constData(); }
 
     Kind kind;
     QString path;
@@ -71,6 +71,9 @@ struct Error : std::exception
     long long count = 0;
     long long values = 0;
     std::optional<TooLong> tooLong;
+
+private:
+    QByteArray m_what;
 };
 
 // A file name as the system has it (bytes, not necessarily UTF-8) in a form
