@@ -1,12 +1,19 @@
 #include "Application.h"
 #include "FileDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -48,7 +55,10 @@ struct SeenDialog
 };
 
 // Waits from the event loop for the next modal dialog, reads it, then runs
-// `answer` on it (typing into the control with the focus).
+// `answer` on it (typing into the control with the focus). The dialog lists
+// its folder on a thread of its own, and the completion of a typed name pops
+// up once the files are listed: the answer waits until they are, so that the
+// keys meet the same dialog however busy the machine is.
 class DialogAnswerer : public QObject
 {
 public:
@@ -56,6 +66,7 @@ public:
     {
         connect(&m_poll, &QTimer::timeout, this, &DialogAnswerer::look);
         m_poll.start(10);
+        m_waited.start();
     }
     const SeenDialog &seen() const { return m_seen; }
 
@@ -64,6 +75,10 @@ private:
     {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isActiveWindow() || !QApplication::focusWidget())
+            return;
+        // A folder never listed in time is answered all the same, so that
+        // the test fails on what the dialog did rather than hang.
+        if (!folderListed(*dialog) && !m_waited.hasExpired(10000))
             return;
         m_poll.stop();
         m_seen.isFileDialog = true;
@@ -85,8 +100,26 @@ private:
         m_answer();
     }
 
+    // The dialog lists every file of its folder that its name filter shows.
+    static bool folderListed(const QFileDialog &dialog)
+    {
+        const auto *model = dialog.findChild<QFileSystemModel *>();
+        if (!model)
+            return true;
+        const QModelIndex folder = model->index(dialog.directory().absolutePath());
+        const QRegularExpressionMatch patterns =
+            QRegularExpression(QStringLiteral("\\(([^)]*)\\)")).match(dialog.selectedNameFilter());
+        const QStringList shown = dialog.directory().entryList(
+            patterns.hasMatch() ? patterns.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                                : QStringList(),
+            QDir::Files);
+        return folder.isValid() && !model->canFetchMore(folder) &&
+               model->rowCount(folder) >= int(shown.size());
+    }
+
     std::function<void()> m_answer;
     QTimer m_poll;
+    QElapsedTimer m_waited;
     SeenDialog m_seen;
 };
 
@@ -252,6 +285,10 @@ void TestFileDialog::realDialog()
             return;
         }
         type(typed);
+        // A completion that popped up takes the first Enter for itself.
+        if (auto *edit = qobject_cast<QLineEdit *>(focus);
+            edit && edit->completer() && edit->completer()->popup()->isVisible())
+            QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
         QTest::keyClick(focus, Qt::Key_Return);
     });
     const QStringList result = Application::instance().FileDialog(content);
