@@ -8,7 +8,7 @@
 # and a fresh file of demo cards. It
 # builds nothing: BUILD_FOLDER/bin must hold namecards and namecards-db. The
 # program runs from a temporary folder over a copy of the card file, on a
-# virtual screen of its own (xvfb-run), and is ended once the picture is taken;
+# virtual screen of its own (scripts/with-xvfb.sh), and is ended once the picture is taken;
 # the program-test helpers of scripts/program-lib.sh do the driving.
 set -euo pipefail
 docs=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +28,7 @@ if [[ ${1:-} != --on-screen ]]; then
     [[ -z $menu ]] || default_output=$docs/card-menu.png
     output=$(realpath -m "${2:-$default_output}")
     card_file=${3:+$(realpath "$3")}
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --on-screen "$build" "$output" "$card_file" "$menu"
+    exec "$root/scripts/with-xvfb.sh" --screen 1024x768x24 bash "$0" --on-screen "$build" "$output" "$card_file" "$menu"
 fi
 
 # shellcheck source=scripts/program-lib.sh
