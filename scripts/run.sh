@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes the demo card file build/bin/Date/crm.mdb
-# when there is none, and starts the program. Without a display it runs the
-# program under Xvfb instead, saves a screenshot of its main window and ends it.
-# NAMECARDS_BUILD_DIR chooses another build folder than build/.
+# Installs what is missing for building and running, builds the program and
+# its card-file tool (nothing else), makes the demo card file
+# build/bin/Date/crm.mdb when there is none, and starts the program. Without
+# a display it runs the program under Xvfb instead, saves a screenshot of its
+# main window and ends it. The build folder and its configuration are those of
+# scripts/test.sh; NAMECARDS_BUILD_DIR chooses another folder than build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${NAMECARDS_BUILD_DIR:-build}
 
-scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+scripts/install-deps.sh --run
+scripts/configure.sh "$build"
+cmake --build "$build" -j "$(nproc)" --target namecards namecards-db
 
 bin=$(cd "$build/bin" && pwd)
 card_file="$bin/Date/crm.mdb"
