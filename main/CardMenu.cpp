@@ -11,6 +11,7 @@
 #include "DataSetError.h"
 #include "ScanCommands.h"
 #include "TeamStoreCommands.h"
+#include "UserGuideWindow.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -43,6 +44,8 @@ std::vector<CardMenuRow> cardMenuRows()
         {QStringLiteral("打开名片文件…"), {}, false, false, openCardFileCommand},
         {QStringLiteral("新建名片文件…"), {}, false, false, newCardFileCommand},
         {QStringLiteral("连接团队名片库…"), {}, false, false, connectTeamCardsCommand},
+        {},
+        {QStringLiteral("使用说明"), QKeySequence(Qt::Key_F1), false, true, userGuideCommand},
     };
 }
 

@@ -125,7 +125,8 @@ void TestCardMenu::rows()
                                 QStringLiteral("查找重复名片…"), QStringLiteral("-"),
                                 QStringLiteral("检查名片文件…"), QStringLiteral("-"),
                                 QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…"),
-                                QStringLiteral("连接团队名片库…")}));
+                                QStringLiteral("连接团队名片库…"), QStringLiteral("-"),
+                                QStringLiteral("使用说明")}));
     // Every row is also an action of the window, for its shortcut.
     for (QAction *action : menu->actions())
         QVERIFY(action->isSeparator() || w.actions().contains(action));
