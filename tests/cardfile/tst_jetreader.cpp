@@ -2,7 +2,8 @@
 // compared with what MDB Tools' mdb-export prints of it, and on files it must
 // refuse.
 
-#include "JetColumns.h"
+#include "AccessSamples.h"
+#include "CardHeaders.h"
 #include "JetReader.h"
 
 #include "CardTable.h"
@@ -26,7 +27,7 @@ namespace {
 
 QString accessFile(const QString &name)
 {
-    return QStringLiteral(ACCESS_DATA "/") + name;
+    return accesssamples::path(name);
 }
 
 QByteArray path(const QString &name)
@@ -232,9 +233,8 @@ private slots:
 
 void TestJetReader::initTestCase()
 {
-    QVERIFY2(QFile::exists(accessFile(QStringLiteral("nwind.mdb"))),
-             "The Access test files are missing: configure with "
-             "-DNAMECARDS_ACCESS_DATA=<folder of nwind.mdb>");
+    SKIP_WITHOUT_ACCESS_SAMPLE("nwind.mdb");
+    SKIP_WITHOUT_ACCESS_SAMPLE("DateTestDatabase.mdb");
 }
 
 void TestJetReader::listsTables_data()
@@ -288,7 +288,7 @@ void TestJetReader::customersMapToCardColumns()
     QMap<QByteArray, QString> mapping;
     QMap<QString, qsizetype> columnOf;
     for (qsizetype c = 0; c < read.columns.size(); ++c) {
-        const int card = cardfile::cardColumnForJetColumn(read.columns[c].name);
+        const int card = cardfile::columnForAccessColumn(read.columns[c].name);
         if (card >= 0) {
             const QString cardName = store::cardColumns().at(std::size_t(card)).fieldName;
             mapping.insert(read.columns[c].name.toUtf8(), cardName);

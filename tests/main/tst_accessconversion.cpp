@@ -1,6 +1,7 @@
 // An old program's Access card file, at start-up or picked with 打开名片文件…:
 // converted on 是 and listed, kept as it was on 否 or a failure.
 
+#include "AccessSamples.h"
 #include "Application.h"
 #include "CardStore.h"
 #include "GuiSupport.h"
@@ -23,7 +24,10 @@ using widgets::Application;
 
 namespace {
 
-const QString nwind = QStringLiteral(ACCESS_DATA "/nwind.mdb");
+QString nwind()
+{
+    return accesssamples::path(QStringLiteral("nwind.mdb"));
+}
 
 widgets::MessageBoxContent question(const QString &text)
 {
@@ -75,6 +79,7 @@ private:
 
 void TestAccessConversion::initTestCase()
 {
+    SKIP_WITHOUT_ACCESS_SAMPLE("nwind.mdb");
     // No program here writes an Access file with the old program's table
     // Dept: the sample's customers stand in for it.
     qputenv("NAMECARDS_TEST_ACCESS_TABLE", "Customers");
@@ -86,7 +91,7 @@ void TestAccessConversion::initFixture()
     m_path = store::cardFilePath(m_folder->filePath(QStringLiteral("namecards")));
     m_backup = m_path + QStringLiteral(".access-backup");
     QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
-    QVERIFY(QFile::copy(nwind, m_path));
+    QVERIFY(QFile::copy(nwind(), m_path));
 }
 
 void TestAccessConversion::dropFixture()
@@ -109,7 +114,7 @@ void TestAccessConversion::yesConvertsAndOpens()
     QCOMPARE(m_window->DBEName->text(), QStringLiteral("Maria Anders"));
     QCOMPARE(m_window->DBEDept->text(), QStringLiteral("Alfreds Futterkiste"));
     QCOMPARE(cardsIn(m_path), 91);
-    QCOMPARE(fileDigest(m_backup), fileDigest(nwind));
+    QCOMPARE(fileDigest(m_backup), fileDigest(nwind()));
     // The new file takes changes.
     m_window->ButMed->click();
     m_window->DBEName->selectAll();
@@ -130,7 +135,7 @@ void TestAccessConversion::noGivesTheOldMessage()
     m_window = std::make_unique<TfrmMain>(m_path);
 
     QVERIFY(!m_window->ADOQuery1->Active());
-    QCOMPARE(fileDigest(m_path), fileDigest(nwind));
+    QCOMPARE(fileDigest(m_path), fileDigest(nwind()));
     QVERIFY(!QFile::exists(m_backup));
 }
 
@@ -150,7 +155,7 @@ void TestAccessConversion::readOnlyFolderLeavesTheOldFile()
         testsupport::ReadOnlyFolder readOnly(folder);
         m_window = std::make_unique<TfrmMain>(m_path);
     }
-    QCOMPARE(fileDigest(m_path), fileDigest(nwind));
+    QCOMPARE(fileDigest(m_path), fileDigest(nwind()));
     QCOMPARE(testsupport::entries(folder), QStringList{QStringLiteral("crm.mdb")});
 }
 
@@ -161,7 +166,7 @@ void TestAccessConversion::openCardFileOffersConversion()
     m_window = std::make_unique<TfrmMain>(first.path());
     QVERIFY(guisupport::showActive(m_window.get()));
     const QString picked = m_folder->filePath(QStringLiteral("客户.mdb"));
-    QVERIFY(QFile::copy(nwind, picked));
+    QVERIFY(QFile::copy(nwind(), picked));
 
     Application::instance().expectFileDialog(
         {widgets::FileDialogContent::Kind::Open,
@@ -190,7 +195,7 @@ void TestAccessConversion::openCardFileOffersConversion()
 
     QCOMPARE(m_window->CardFilePath(), picked);
     QCOMPARE(m_window->ADOQuery1->RecordCount(), 91);
-    QCOMPARE(fileDigest(picked + QStringLiteral(".access-backup")), fileDigest(nwind));
+    QCOMPARE(fileDigest(picked + QStringLiteral(".access-backup")), fileDigest(nwind()));
     QCOMPARE(cardsIn(first.path()), 3);
 }
 
