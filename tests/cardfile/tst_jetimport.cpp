@@ -139,6 +139,7 @@ private slots:
     void failingSourceWritesNothing_data();
     void failingSourceWritesNothing();
     void convertMakesNewFile();
+    void convertKeepsEveryMark();
     void convertNeverReplaces();
     void cancelledConvertLeavesNothing();
     void replaceKeepsOldFileAsBackup();
@@ -487,6 +488,37 @@ void TestJetImport::convertMakesNewFile()
     QCOMPARE(result.sources.front().accepted, 91);
     verifyCustomers(target, 0);
     QCOMPARE(testsupport::entries(folder.path()), QStringList{QStringLiteral("new.mdb")});
+}
+
+// The start-up conversion of the old program's file, made on a Chinese
+// system, takes every card with its mark as it stands: 是, 否, NULL or any
+// other; the program then lists only the cards marked 否.
+void TestJetImport::convertKeepsEveryMark()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("crm.mdb"));
+    const accesssamples::Marks marks = accesssamples::writeMarkedCopy(path);
+    QVERIFY(marks.deleted > 0 && marks.live > 0 && marks.none > 0);
+    cardfile::ConvertOptions options;
+    options.table = QStringLiteral("Customers");
+    options.cut = true;
+    const ImportResult result = cardfile::replaceAccessFile(
+        QFile::encodeName(path), QFile::encodeName(path + QStringLiteral(".access-backup")),
+        options);
+    QVERIFY(result.imported);
+    QCOMPARE(result.sources.front().declaredCodePage, 936);
+    const auto count = [&path](const QString &where) {
+        return testsupport::rows(path, QStringLiteral("SELECT count(*) FROM Dept WHERE ") + where)
+            .at(0)
+            .at(0)
+            .toInt();
+    };
+    QCOMPARE(cardCount(path), marks.total);
+    QCOMPARE(count(QStringLiteral("Del = '是'")), marks.deleted);
+    QCOMPARE(count(QStringLiteral("Del = '否'")), marks.live);
+    QCOMPARE(count(QStringLiteral("Del IS NULL")), marks.none);
+    QCOMPARE(testsupport::rows(path, QStringLiteral("SELECT Name FROM Dept WHERE ID = 1")),
+             (QList<QStringList>{{"Maria Anders"}}));
 }
 
 void TestJetImport::convertNeverReplaces()

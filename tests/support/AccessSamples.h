@@ -1,6 +1,7 @@
 #pragma once
 
-// The Access files of the shared test data, which other programs wrote.
+// The Access files of the shared test data, which other programs wrote, and
+// a copy of one patched into the old program's own kind of file.
 
 #include <QFileInfo>
 #include <QString>
@@ -13,6 +14,23 @@ namespace accesssamples {
 // CMake variable NAMECARDS_ACCESS_DATA, or ../shared/data/access beside the
 // checkout).
 QString path(const QString &name);
+
+// How many cards of the marked copy hold each mark.
+struct Marks
+{
+    int deleted = 0; // 是
+    int live = 0;    // 否
+    int none = 0;    // NULL
+    int total = 0;
+};
+
+// Writes to target a copy of nwind.mdb as the old program's file, made on a
+// Chinese system, would be: it declares code page 936 (GBK), and the column
+// Region of table Customers, renamed Del___ (a name that maps to Del), holds
+// 是 where Region was SP, 否 where it was WA or OR, NULL where it was NULL and
+// the other codes as they were. Returns the marks it made; a sample that
+// does not patch as expected ends the test program.
+Marks writeMarkedCopy(const QString &target);
 
 } // namespace accesssamples
 
