@@ -1,6 +1,7 @@
 #include "CardHeaders.h"
 #include "CardSource.h"
 #include "Error.h"
+#include "SpreadsheetText.h"
 
 #include <QRegularExpression>
 #include <map>
@@ -292,12 +293,15 @@ private:
         m_sink.add(m_records, std::move(card));
     }
 
+    // A field of the record being read: of a data record, without the
+    // apostrophe our export puts before a value a spreadsheet would run.
     std::optional<QString> value(std::size_t index) const
     {
         if (index >= m_fieldCount || m_fields[index].null)
             return std::nullopt;
         const std::string &bytes = m_fields[index].bytes;
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        return m_haveHeader ? textFromSpreadsheet(text) : text;
     }
 
     QString text(int index) const
