@@ -7,7 +7,6 @@
 #include "GuiSupport.h"
 #include "ImportWindow.h"
 #include "ProgressWindow.h"
-#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
