@@ -304,6 +304,9 @@ void ImportWindow::ShowMapping(const ImportResult &result)
         box->addItem(QStringLiteral("不导入"), -1);
         for (int c = 0; c < cardfile::column::Del; ++c)
             box->addItem(fieldCaption(c), c);
+        // An Access table's deletion mark, which its cards keep.
+        if (column.target == SourceColumn::Target::Column && column.column == cardfile::column::Del)
+            box->addItem(QStringLiteral("删除标记"), cardfile::column::Del);
         const int current = column.target == SourceColumn::Target::Column ? column.column
                             : special.isEmpty()                           ? -1
                                                                           : asTheHeaderSays;
