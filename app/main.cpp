@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "CardMenuHint.h"
 #include "CardStore.h"
 #include "FileName.h"
 #include "TfrmMain.h"
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
 
         TfrmMain frmMain(cardFile);
         frmMain.show();
+        CardMenuHint::offer(frmMain);
         return application.exec();
     } catch (const std::exception &error) {
         widgets::Application::instance().MessageBox(

@@ -52,7 +52,8 @@ struct Error : std::exception
         CsvTextAfterQuote,
         // CSV field count begins on line number with a quote that none closes.
         CsvQuoteNotClosed,
-        // The CSV header names no column that gives the name.
+        // The CSV header names no column that gives the name; or the Access
+        // table named in reason has none.
         NoNameColumn,
         // vCard number has no END:VCARD.
         VCardNotEnded,

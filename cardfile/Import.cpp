@@ -4,7 +4,6 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Error.h"
-#include "JetColumns.h"
 #include "JetReader.h"
 #include "OpenCardFile.h"
 #include "PgConnection.h"
@@ -214,6 +213,16 @@ void openSource(TextInput &input, SourceResult &result, const ImportOptions &opt
         options.sourceOpened(result);
 }
 
+// The user's mapping as it applies to a source of the format: by place only
+// for the format whose columns were mapped by place.
+ColumnMapping mappingFor(SourceFormat format, const ImportOptions &options)
+{
+    ColumnMapping mapping = options.mapping;
+    if (format != options.indexedFormat)
+        mapping.byIndex.clear();
+    return mapping;
+}
+
 // Reads the cards of an open source; done counts the bytes of the sources
 // before it.
 void readSource(TextInput &input, SourceResult &result, const ImportOptions &options,
@@ -229,7 +238,7 @@ void readSource(TextInput &input, SourceResult &result, const ImportOptions &opt
                        input.encoding(), cards);
         else
             readCsvCards([&](QByteArray &chunk) { return counted(input.read(chunk)); },
-                         options.mapping, cards);
+                         mappingFor(SourceFormat::Csv, options), cards);
     } catch (const EnoughCards &) {
         result.complete = false;
     }
@@ -241,57 +250,112 @@ void readSource(TextInput &input, SourceResult &result, const ImportOptions &opt
 }
 
 // Reads the cards of a table of an Access file; done counts the bytes of the
-// sources before it, size is the file's, which its rows share.
+// sources before it, size is the file's, which its rows share. Its columns
+// are announced with the first row (or at the end of an empty table), and a
+// table without a name column is then refused, as a CSV header is.
 void readAccessSource(const QString &source, SourceResult &result, const ImportOptions &options,
                       SourceCards &cards, ProgressMeter &meter, qint64 done, qint64 size)
 {
-    JetReader reader(QFile::encodeName(source));
+    JetReader reader(QFile::encodeName(source),
+                     options.encoding ? encodingName(*options.encoding).toLatin1() : QByteArray());
+    result.tables = reader.tables();
     result.table = options.table.isEmpty() ? accessCardTable : options.table;
+    result.declaredCodePage = reader.declaredCodePage();
+    result.textCharset = QString::fromLatin1(reader.textCharset());
     const QList<JetColumn> columns = reader.columns(result.table);
     if (options.sourceOpened)
         options.sourceOpened(result);
+    const ColumnMapping mapping = mappingFor(SourceFormat::Access, options);
     // The card column of each column of the table, -1 for none; of two
-    // columns that map to one card column the first wins.
-    std::vector<int> target;
+    // columns that map to one card column, or to one part of the name, the
+    // first wins.
+    std::vector<SourceColumn> mapped;
     std::vector<bool> taken(column::Count, false);
+    int given = -1;
+    int family = -1;
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        SourceColumn mapped;
-        mapped.source = columns[c].name;
-        mapped.index = int(c);
-        const int card = columns[c].binary ? -1 : cardColumnForJetColumn(columns[c].name);
+        SourceColumn &column = mapped.emplace_back();
+        column.source = columns[c].name;
+        column.index = int(c);
+        if (columns[c].binary)
+            continue;
+        const std::optional<int> chosen = mapping.chosen(int(c), columns[c].name);
+        int card = chosen.value_or(-1);
+        if (!chosen) {
+            const NamePart part = namePartOfHeader(columns[c].name);
+            if (part == NamePart::Given && given < 0) {
+                given = int(c);
+                column.target = SourceColumn::Target::GivenName;
+                continue;
+            }
+            if (part == NamePart::Family && family < 0) {
+                family = int(c);
+                column.target = SourceColumn::Target::FamilyName;
+                continue;
+            }
+            card = columnForAccessColumn(columns[c].name);
+        }
         if (card >= 0 && !taken[std::size_t(card)]) {
             taken[std::size_t(card)] = true;
-            mapped.target = SourceColumn::Target::Column;
-            mapped.column = card;
+            column.target = SourceColumn::Target::Column;
+            column.column = card;
         }
-        target.push_back(mapped.column);
-        cards.mapped(mapped);
     }
     const bool marked = taken[column::Del];
     if (marked)
         cards.keepMarks();
+    bool announced = false;
+    const auto announce = [&](const QStringList *first) {
+        announced = true;
+        for (SourceColumn &column : mapped) {
+            if (first)
+                column.sample = first->at(column.index);
+            cards.mapped(column);
+        }
+        if (!taken[column::Name] && given < 0 && family < 0)
+            throw Error(Error::Kind::NoNameColumn, QString(), result.table);
+    };
 
     int number = 0;
-    const JetReadResult read = reader.read(
-        result.table,
-        [&](const QStringList &values) {
-            ++number;
-            Card card(column::Count);
-            for (qsizetype c = 0; c < values.size(); ++c)
-                if (target[std::size_t(c)] >= 0 && !values[c].isNull())
-                    card[std::size_t(target[std::size_t(c)])] = values[c];
-            if (marked && !options.allCards && card[column::Del] != store::liveFlag) {
-                ++result.read;
-                ++result.leftOut;
-                return;
-            }
-            cards.add(number, std::move(card));
-        },
-        [&](qint64 rows, qint64 total) {
-            return meter.tell(done + (total > 0 ? size * rows / total : 0));
-        });
+    JetReadResult read;
+    try {
+        read = reader.read(
+            result.table,
+            [&](const QStringList &values) {
+                if (!announced)
+                    announce(&values);
+                ++number;
+                Card card(column::Count);
+                for (const SourceColumn &column : mapped)
+                    if (column.target == SourceColumn::Target::Column &&
+                        !values[column.index].isNull())
+                        card[std::size_t(column.column)] = values[column.index];
+                if ((!card[column::Name] || card[column::Name]->isEmpty()) &&
+                    (given >= 0 || family >= 0)) {
+                    const QString joined =
+                        joinName(given < 0 ? QString() : values[given].trimmed(),
+                                 family < 0 ? QString() : values[family].trimmed());
+                    if (!joined.isEmpty())
+                        card[column::Name] = joined;
+                }
+                if (marked && !options.allCards && card[column::Del] != store::liveFlag) {
+                    ++result.read;
+                    ++result.leftOut;
+                    return;
+                }
+                cards.add(number, std::move(card));
+            },
+            [&](qint64 rows, qint64 total) {
+                return meter.tell(done + (total > 0 ? size * rows / total : 0));
+            });
+    } catch (const EnoughCards &) {
+        result.complete = false;
+        return;
+    }
     if (read.cancelled)
         throw Cancelled();
+    if (!announced)
+        announce(nullptr);
 }
 
 } // namespace

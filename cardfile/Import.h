@@ -33,15 +33,21 @@ struct ImportOptions
 {
     // The format of every source; else each one's own, from its first bytes.
     std::optional<SourceFormat> format;
-    // The encoding of every source; else each one's own, as TextInput finds it.
+    // The encoding of every text source; else each one's own, as TextInput
+    // finds it. Also the text of an Access 97 (Jet 3) file, in place of the
+    // code page the file declares; later Access files hold UTF-16.
     std::optional<TextEncoding> encoding;
-    // CSV: how columns map, ahead of what their headers say.
-    CsvMapping mapping;
+    // CSV files and Access tables: how columns map, ahead of what their
+    // headers say. By header for every source; by place only for the
+    // sources of indexedFormat (the window maps by place the columns it
+    // shows, those of the first file of that format).
+    ColumnMapping mapping;
+    SourceFormat indexedFormat = SourceFormat::Csv;
     // Cut values longer than their column to fit, instead of refusing the
     // import.
     bool cut = false;
     // Access: the table read (accessCardTable when empty), its columns mapped
-    // by cardColumnForJetColumn.
+    // by the mapping, namePartOfHeader and columnForAccessColumn.
     QString table;
     // Access: also the cards whose Del is not 否 (deleted, or with no mark),
     // keeping their mark as it stands; without it they are left out, as the
@@ -103,10 +109,16 @@ struct SourceResult
     int accepted = 0;
     // Cards without values, or with a value too long.
     int refused = 0;
-    // Access: the table read, and its cards left out for their Del mark
-    // (without allCards), which count as read.
+    // Access: the user tables of the file, the table read, and its cards
+    // left out for their Del mark (without allCards), which count as read.
+    QStringList tables;
     QString table;
     int leftOut = 0;
+    // Access 97 (Jet 3): the code page the file declares (0 for none), and
+    // the charset its text was read in, as iconv names it (CP1252, GB18030);
+    // empty for later files, whose text is UTF-16.
+    int declaredCodePage = 0;
+    QString textCharset;
 };
 
 struct ImportResult
@@ -126,9 +138,10 @@ struct ImportResult
 // share of its file). A source's format is found from its first bytes unless
 // given. Throws dataset::DataSetError when the card file does not open,
 // cardfile::Error (NotACardFile, a source that cannot be read, naming it,
-// CannotWrite), JetError for an Access file that cannot be read through or
-// lacks the table (even after some of its rows were read: nothing is
-// written), or Cancelled.
+// NoNameColumn for a CSV header or an Access table, naming the table in
+// reason, without a name column, CannotWrite), JetError for an Access file that cannot be read
+// through or lacks the table (even after some of its rows were read: nothing is written), or
+// Cancelled.
 ImportResult importCards(const QString &cardFile, const QStringList &sources,
                          const ImportOptions &options, const Progress &progress = Progress());
 

@@ -88,6 +88,8 @@ QString cardFileErrorText(const cardfile::Error &error)
             .arg(error.number)
             .arg(error.count);
     case Kind::NoNameColumn:
+        if (!error.reason.isEmpty())
+            return QStringLiteral("'%1' 的表 %2 中没有姓名列").arg(path, error.reason);
         return QStringLiteral("'%1' 的标题行中没有姓名列").arg(path);
     case Kind::VCardNotEnded:
         return QStringLiteral("'%1' 的第 %2 张 vCard 没有 END:VCARD").arg(path).arg(error.number);

@@ -111,6 +111,9 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
     // number of listed cards whenever the list is back in its browse state
     // (a load, a save, a row posted or dropped by a move).
     StatusBar1->setPanelText(6, QStringLiteral("0"));
+    // The support panel names where help is.
+    StatusBar1->setPanelText(4, QStringLiteral("按 F1 查看使用说明"));
+    StatusPanel4->setToolTip(QStringLiteral("按 F1 打开本程序的使用说明"));
     connect(ADOQuery1, &dataset::Query::stateChanged, this, [this] {
         if (ADOQuery1->state() == dataset::Query::State::Browse)
             ShowCardCount();

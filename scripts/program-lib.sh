@@ -20,7 +20,10 @@
 #   pt_init BIN_DIR           Check the tools, make the temporary folder $PT_DIR
 #                             (removed at exit unless PT_KEEP=1), remember
 #                             BIN_DIR as $PT_BIN; at exit end a started program
-#                             that still runs.
+#                             that still runs. The programs keep their user
+#                             settings in $XDG_CONFIG_HOME, set to
+#                             $PT_DIR/config: a test starts as a new user and
+#                             never touches the settings of the one running it.
 #   pt_install [NAME] [--demo]
 #                             Copy $PT_BIN/NAME into $PT_DIR (no NAME: copy
 #                             nothing) and create $PT_DIR/Date/crm.mdb with
@@ -126,6 +129,7 @@ pt_init() {
         command -v "$tool" >/dev/null || pt_fail "$tool is not installed (scripts/install-deps.sh)"
     done
     PT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/namecards-$PT_NAME.XXXXXX")
+    export XDG_CONFIG_HOME=$PT_DIR/config
     trap _pt_cleanup EXIT
 }
 

@@ -56,14 +56,18 @@ const char usage[] =
     "              Add the cards of a CSV or vCard file (2.1, 3.0, 4.0) to the card\n"
     "              file FILE as live cards, all in one transaction. The encoding is\n"
     "              found from the text unless given; CSV headers map to card columns\n"
-    "              by caption, column name or the headers of other programs.\n"
+    "              by caption, column name or the headers of other programs, in any\n"
+    "              letter case, with or without spaces, _ and -; given and family\n"
+    "              names (FirstName, Surname, ...) are joined into the name.\n"
     "              --map HEADER=COLUMN adds or overrides a mapping; --dry-run\n"
     "              writes nothing and lists the first names as read; --cut cuts\n"
     "              values longer than their column instead of refusing the import.\n"
     "              An Access file (.mdb, Jet 3 or Jet 4) gives the cards of its table\n"
-    "              Dept (--table NAME: another table), its columns mapped by name;\n"
-    "              only those whose Del is 否, unless --all, which takes every card\n"
-    "              with its Del mark as it stands.\n"
+    "              Dept (--table NAME: another table), its columns mapped by name as\n"
+    "              CSV headers are (--map too); only those whose Del is 否, unless\n"
+    "              --all, which takes every card with its Del mark as it stands.\n"
+    "              --encoding reads the text of an Access 97 (Jet 3) file in place\n"
+    "              of the code page the file declares.\n"
     "convert OLD.mdb NEW\n"
     "              Make the new card file NEW from the old program's Access file:\n"
     "              every card of its table Dept (--table NAME: another table), the\n"
@@ -275,6 +279,10 @@ QString describe(const cardfile::Error &error)
             .arg(error.number)
             .arg(error.count);
     case Kind::NoNameColumn:
+        if (!reason.isEmpty())
+            return QStringLiteral("Table %1 has no name column (such as 姓名, Name, FirstName); "
+                                  "nothing was imported. Map one with --map COLUMN=Name")
+                .arg(reason);
         return QStringLiteral("The header names no name column (such as 姓名, Name, First Name); "
                               "nothing was imported. Map one with --map HEADER=Name");
     case Kind::VCardNotEnded:

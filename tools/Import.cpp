@@ -38,6 +38,22 @@ QString encodingReason(const cardfile::EncodingChoice &choice)
                : QStringLiteral("not UTF-8, detected as %1; assumed").arg(choice.detectorCharset);
 }
 
+// Why the text of an Access 97 file is read in a charset other than the code
+// page it declares.
+QString codePageReason(const cardfile::SourceResult &source, bool given)
+{
+    if (given)
+        return source.declaredCodePage == 0
+                   ? QStringLiteral("given; the file declares no code page")
+                   : QStringLiteral("given; the file declares code page %1")
+                         .arg(source.declaredCodePage);
+    return source.declaredCodePage == 0
+               ? QStringLiteral("the file declares no code page; --encoding sets another")
+               : QStringLiteral("the file declares code page %1, which this system cannot "
+                                "decode; --encoding sets another")
+                     .arg(source.declaredCodePage);
+}
+
 QString mappingLine(const cardfile::SourceColumn &column)
 {
     using Target = cardfile::SourceColumn::Target;
@@ -218,21 +234,28 @@ int runImport(const Arguments &arguments)
             throw UsageError{QStringLiteral("--map '%1' names no card column after '='").arg(map)};
         options.mapping.byHeader.insert(cardfile::headerKey(map.left(eq)), col);
     }
-    const bool access = options.format
-                            ? *options.format == cardfile::SourceFormat::Access
-                            : cardfile::JetReader::isJetFile(QFile::encodeName(files.at(1)));
+    const std::optional<cardfile::JetVersion> version =
+        cardfile::JetReader::fileVersion(QFile::encodeName(files.at(1)));
+    const bool access =
+        options.format ? *options.format == cardfile::SourceFormat::Access : version.has_value();
     if (!access && (parser.isSet(tableOption) || parser.isSet(allOption)))
         throw UsageError{QStringLiteral("--table and --all are for Access files only")};
-    if (access && (!parser.values(mapOption).isEmpty() || options.encoding))
-        throw UsageError{QStringLiteral("--map and --encoding are for text files only")};
+    if (access && options.encoding && version && *version != cardfile::JetVersion::Jet3)
+        throw UsageError{QStringLiteral("--encoding is for text files and Access 97 (Jet 3) files; "
+                                        "later Access files hold their text as Unicode")};
     options.table = parser.value(tableOption);
     options.allCards = parser.isSet(allOption);
     options.cut = parser.isSet(cutOption);
     options.dryRun = parser.isSet(dryRunOption);
     options.firstCards = firstNamesShown;
-    options.sourceOpened = [](const cardfile::SourceResult &source) {
+    const bool given = options.encoding.has_value();
+    options.sourceOpened = [given](const cardfile::SourceResult &source) {
         if (source.format == cardfile::SourceFormat::Access) {
             printOut(QStringLiteral("Format: Access, table %1\n").arg(source.table));
+            const QString declared = QStringLiteral("CP%1").arg(source.declaredCodePage);
+            if (!source.textCharset.isEmpty() && source.textCharset != declared)
+                printOut(QStringLiteral("Text: %1 (%2)\n")
+                             .arg(source.textCharset, codePageReason(source, given)));
             return;
         }
         printOut(QStringLiteral("Encoding: %1 (%2)\n")

@@ -6,6 +6,7 @@
 #include "CardTable.h"
 #include "DataSetError.h"
 #include "Error.h"
+#include "JetReader.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -51,9 +52,27 @@ QString gridTitle(int column)
     return field.displayLabel.isEmpty() ? field.fieldName : field.displayLabel;
 }
 
-QString formatText(const SourceResult &source)
+// An Access 97 file's text read in a charset other than the code page it
+// declares: which, and why.
+QString accessTextCharset(const SourceResult &source, bool given)
+{
+    if (source.textCharset.isEmpty() ||
+        source.textCharset == QStringLiteral("CP%1").arg(source.declaredCodePage))
+        return QString();
+    const QString why =
+        given ? QStringLiteral("指定")
+        : source.declaredCodePage == 0
+            ? QStringLiteral("文件没有声明代码页")
+            : QStringLiteral("无法解码文件声明的代码页 %1").arg(source.declaredCodePage);
+    return QStringLiteral("，文字按 %1 读取（%2）").arg(source.textCharset, why);
+}
+
+QString formatText(const SourceResult &source, bool encodingGiven)
 {
     static const char *const hows[] = {"指定", "字节顺序标记", "自动识别", "自动识别", "推测"};
+    if (source.format == cardfile::SourceFormat::Access)
+        return QStringLiteral("Access 数据库，表 %1").arg(source.table) +
+               accessTextCharset(source, encodingGiven);
     const QString format = source.format == cardfile::SourceFormat::VCard ? QStringLiteral("vCard")
                                                                           : QStringLiteral("CSV");
     return QStringLiteral("%1，%2（%3）")
@@ -107,6 +126,12 @@ ImportWindow::ImportWindow(const QString &cardFile, const QStringList &sources, 
     Application &app = Application::instance();
     connect(CmbEncoding, qOverload<int>(&QComboBox::activated), this,
             [this, &app] { app.Guard([this] { Preview(); }); });
+    connect(CmbTable, qOverload<int>(&QComboBox::activated), this, [this, &app] {
+        app.Guard([this] {
+            m_mapping.clear();
+            Preview();
+        });
+    });
     connect(ChkCut, &QCheckBox::toggled, this, [this, &app] { app.Guard([this] { Preview(); }); });
     connect(ButImport, &QPushButton::clicked, this,
             [this, &app] { app.Guard([this] { ButImportClick(); }); });
@@ -119,6 +144,8 @@ cardfile::ImportOptions ImportWindow::options() const
     if (CmbEncoding->currentIndex() > 0)
         options.encoding = boxEncodings[CmbEncoding->currentIndex() - 1];
     options.mapping.byIndex = m_mapping;
+    options.indexedFormat = m_mappedFormat;
+    options.table = CmbTable->currentText();
     options.cut = ChkCut->isChecked();
     return options;
 }
@@ -150,11 +177,23 @@ void ImportWindow::Preview()
             });
         ShowResult(result);
         ButImport->setEnabled(true);
+        // An Access file's text is not found: it is UTF-16, or in the code
+        // page the file declares unless the user gives another.
         const cardfile::TextEncoding first = result.sources.front().encoding.encoding;
-        const bool same = std::all_of(
-            result.sources.begin(), result.sources.end(),
-            [first](const SourceResult &source) { return source.encoding.encoding == first; });
+        const bool same = std::all_of(result.sources.begin(), result.sources.end(),
+                                      [first](const SourceResult &source) {
+                                          return source.format != cardfile::SourceFormat::Access &&
+                                                 source.encoding.encoding == first;
+                                      });
         m_foundEncoding = same ? std::optional(first) : std::nullopt;
+    } catch (const cardfile::JetError &error) {
+        // An Access file without the old program's table: the user picks one
+        // of its tables, the first to begin with.
+        if (error.kind() != cardfile::JetError::Kind::NoSuchTable || CmbTable->count() > 0 ||
+            error.tables().isEmpty())
+            throw;
+        ShowTables(error.tables(), error.tables().first());
+        Preview();
     } catch (const cardfile::Error &error) {
         // The window stays, so that another encoding or mapping may read the
         // files; nothing can be imported as they read now.
@@ -204,11 +243,27 @@ void ImportWindow::ButImportClick()
          QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
 }
 
+void ImportWindow::ShowTables(const QStringList &tables, const QString &current)
+{
+    CmbTable->clear();
+    CmbTable->addItems(tables);
+    CmbTable->setCurrentIndex(int(tables.indexOf(current)));
+    LabTable->setVisible(true);
+    CmbTable->setVisible(true);
+}
+
 void ImportWindow::ShowResult(const ImportResult &result)
 {
+    if (CmbTable->count() == 0)
+        for (const SourceResult &source : result.sources)
+            if (source.format == cardfile::SourceFormat::Access) {
+                ShowTables(source.tables, source.table);
+                break;
+            }
     QStringList formats;
+    const bool encodingGiven = CmbEncoding->currentIndex() > 0;
     for (const SourceResult &source : result.sources)
-        formats.append(sourcePrefix(result, source) + formatText(source));
+        formats.append(sourcePrefix(result, source) + formatText(source, encodingGiven));
     LabFormat->setText(QStringLiteral("格式：") + formats.join(QStringLiteral("；")));
     ShowMapping(result);
     ShowPreview(result);
@@ -216,8 +271,9 @@ void ImportWindow::ShowResult(const ImportResult &result)
     ShowCounts(result);
 }
 
-// The columns of the first CSV file, else of the first file; the choices
-// apply to the columns of every CSV file by their place.
+// The columns of the first CSV file or Access table, else of the first file;
+// the choices apply by their place to the columns of every source of that
+// format.
 void ImportWindow::ShowMapping(const ImportResult &result)
 {
     if (result.sources.empty()) {
@@ -226,10 +282,14 @@ void ImportWindow::ShowMapping(const ImportResult &result)
     }
     const SourceResult *shown = &result.sources.front();
     for (const SourceResult &source : result.sources)
-        if (source.format == cardfile::SourceFormat::Csv) {
+        if (source.format != cardfile::SourceFormat::VCard) {
             shown = &source;
             break;
         }
+    if (shown->format != m_mappedFormat) {
+        m_mappedFormat = shown->format;
+        m_mapping.clear();
+    }
     TblMapping->setRowCount(int(shown->columns.size()));
     for (std::size_t r = 0; r < shown->columns.size(); ++r) {
         const SourceColumn &column = shown->columns[r];
@@ -244,6 +304,9 @@ void ImportWindow::ShowMapping(const ImportResult &result)
         box->addItem(QStringLiteral("不导入"), -1);
         for (int c = 0; c < cardfile::column::Del; ++c)
             box->addItem(fieldCaption(c), c);
+        // An Access table's deletion mark, which its cards keep.
+        if (column.target == SourceColumn::Target::Column && column.column == cardfile::column::Del)
+            box->addItem(QStringLiteral("删除标记"), cardfile::column::Del);
         const int current = column.target == SourceColumn::Target::Column ? column.column
                             : special.isEmpty()                           ? -1
                                                                           : asTheHeaderSays;

@@ -31,10 +31,13 @@ public:
     // The import that wrote the cards, once there was one.
     const std::optional<cardfile::ImportResult> &imported() const { return m_imported; }
 
-    // The choices the window shows: encoding, mapping and cut.
+    // The choices the window shows: table, encoding, mapping and cut.
     cardfile::ImportOptions options() const;
 
 private:
+    // The tables of the first Access file, in the box that chooses the one
+    // read from every Access file.
+    void ShowTables(const QStringList &tables, const QString &current);
     void ShowResult(const cardfile::ImportResult &result);
     void ShowMapping(const cardfile::ImportResult &result);
     void ShowPreview(const cardfile::ImportResult &result);
@@ -44,9 +47,10 @@ private:
 
     QString m_cardFile;
     QStringList m_sources;
-    // The user's choices for the CSV columns, by their place in the record: a
-    // card column, or -1 for 不导入.
+    // The user's choices for the columns of the sources of one format (CSV
+    // or Access), by their place: a card column, or -1 for 不导入.
     std::map<int, int> m_mapping;
+    cardfile::SourceFormat m_mappedFormat = cardfile::SourceFormat::Csv;
     // The encoding the last preview found for every file, when it found one
     // for all of them: the import need not look through the files again.
     std::optional<cardfile::TextEncoding> m_foundEncoding;

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "Card.h"
+#include "CardHeaders.h"
 #include "TextInput.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <functional>
-#include <map>
 
 namespace cardfile {
 
@@ -27,7 +26,7 @@ struct SourceColumn
     {
         // A card column: column.
         Column,
-        // The name, from a given and a family name (CSV).
+        // The name, from a given and a family name.
         GivenName,
         FamilyName,
         // The name, from N, when the vCard has no FN.
@@ -40,11 +39,13 @@ struct SourceColumn
     };
     // The header or the property's name.
     QString source;
-    // The CSV field's place in each record, from 0; -1 for a vCard property.
+    // The CSV field's place in each record, or the Access column's place in
+    // the table, from 0; -1 for a vCard property.
     int index = -1;
     Target target = Target::None;
     int column = -1;
-    // The CSV field's value in the first record (empty when there is none).
+    // The column's value in the first record or row (empty when there is
+    // none).
     QString sample;
 };
 
@@ -100,24 +101,15 @@ public:
     virtual void note(const ImportNote &note) = 0;
 };
 
-// The columns of a CSV file as the user maps them, ahead of the mapping the
-// headers give: by the field's place in the record (a card column, or -1 for
-// none), then by header (headerKey() -> card column).
-struct CsvMapping
-{
-    std::map<int, int> byIndex;
-    QHash<QString, int> byHeader;
-};
-
 // Reads cards from CSV text as spreadsheets read it (quoted fields per RFC
 // 4180; separator comma, semicolon or tab, the one the header line holds most
 // of). The header maps columns to card columns through the mapping, then
-// columnForHeader(), Google's type/value pairs by their type, and split
-// names. An empty field without quotes is NULL, "" is an empty text. Throws
-// cardfile::Error for text that cannot be read as CSV (CsvTextAfterQuote,
+// Google's type/value pairs by their type, the parts of a name
+// (namePartOfHeader()) and columnForHeader(). An empty field without quotes is NULL, "" is an empty
+// text. Throws cardfile::Error for text that cannot be read as CSV (CsvTextAfterQuote,
 // CsvQuoteNotClosed, with the line) and for a header without a name column
 // (NoNameColumn, once the columns are announced with their samples).
-void readCsvCards(const ChunkReader &read, const CsvMapping &mapping, CardSink &sink);
+void readCsvCards(const ChunkReader &read, const ColumnMapping &mapping, CardSink &sink);
 
 // Reads vCards 2.1, 3.0 and 4.0 from the file's bytes. Lines are unfolded on
 // the bytes, since a fold may fall inside a character; each value is decoded

@@ -1,6 +1,7 @@
 #include "CardHeaders.h"
 #include "CardSource.h"
 #include "Error.h"
+#include "SpreadsheetText.h"
 
 #include <QRegularExpression>
 #include <map>
@@ -58,7 +59,7 @@ struct PairGroup
 class CsvCards
 {
 public:
-    CsvCards(char separator, const CsvMapping &mapping, CardSink &sink)
+    CsvCards(char separator, const ColumnMapping &mapping, CardSink &sink)
         : m_separator(separator), m_mapping(mapping), m_sink(sink)
     {
     }
@@ -292,12 +293,15 @@ private:
         m_sink.add(m_records, std::move(card));
     }
 
+    // A field of the record being read: of a data record, without the
+    // apostrophe our export puts before a value a spreadsheet would run.
     std::optional<QString> value(std::size_t index) const
     {
         if (index >= m_fieldCount || m_fields[index].null)
             return std::nullopt;
         const std::string &bytes = m_fields[index].bytes;
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        return m_haveHeader ? textFromSpreadsheet(text) : text;
     }
 
     QString text(int index) const
@@ -355,12 +359,9 @@ private:
             const QString header = value(i).value_or(QString()).trimmed();
             SourceColumn &mapped =
                 m_columns.emplace_back(SourceColumn{header, int(i), Target::None, -1, QString()});
-            const auto chosen = m_mapping.byIndex.find(int(i));
-            int col = chosen != m_mapping.byIndex.end()
-                          ? chosen->second
-                          : m_mapping.byHeader.value(headerKey(header), -1);
-            if (chosen == m_mapping.byIndex.end() && col < 0) {
-                const QString key = headerKey(header);
+            const std::optional<int> chosen = m_mapping.chosen(int(i), header);
+            int col = chosen.value_or(-1);
+            if (!chosen) {
                 const QRegularExpressionMatch match = pair.match(header);
                 if (match.hasMatch()) {
                     PairGroup &group =
@@ -377,12 +378,14 @@ private:
                     mapped.target = Target::ByType;
                     continue;
                 }
-                if (key == QLatin1String("given name") || key == QLatin1String("first name")) {
+                // Of two columns for one part of the name, the first is taken.
+                const NamePart part = namePartOfHeader(header);
+                if (part == NamePart::Given && m_given < 0) {
                     m_given = int(i);
                     mapped.target = Target::GivenName;
                     continue;
                 }
-                if (key == QLatin1String("family name") || key == QLatin1String("last name")) {
+                if (part == NamePart::Family && m_family < 0) {
                     m_family = int(i);
                     mapped.target = Target::FamilyName;
                     continue;
@@ -400,7 +403,7 @@ private:
     }
 
     const char m_separator;
-    const CsvMapping &m_mapping;
+    const ColumnMapping &m_mapping;
     CardSink &m_sink;
     State m_state = State::RecordStart;
     // The physical line being read, from 1; whether the last byte was a CR.
@@ -434,7 +437,7 @@ private:
 
 } // namespace
 
-void readCsvCards(const ChunkReader &read, const CsvMapping &mapping, CardSink &sink)
+void readCsvCards(const ChunkReader &read, const ColumnMapping &mapping, CardSink &sink)
 {
     std::optional<CsvCards> cards;
     QByteArray chunk;

@@ -1,23 +1,26 @@
 #include "CsvWriter.h"
 
+#include "SpreadsheetText.h"
+
 namespace cardfile {
 
 namespace {
 
-// A CSV field: NULL as nothing, the empty text as "", quoted when it holds a
-// comma, a quote or a line break.
+// A CSV field: NULL as nothing, the empty text as "", a value a spreadsheet
+// would run as a formula as text, quoted when it holds a comma, a quote or a
+// line break.
 void appendField(QString &line, const CardValue &value)
 {
     if (!value)
         return;
-    if (value->isEmpty() || value->contains(QLatin1Char(',')) ||
-        value->contains(QLatin1Char('"')) || value->contains(QLatin1Char('\n')) ||
-        value->contains(QLatin1Char('\r'))) {
-        QString quoted = *value;
+    const QString text = spreadsheetText(*value);
+    if (text.isEmpty() || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        QString quoted = text;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         line += QLatin1Char('"') + quoted + QLatin1Char('"');
     } else {
-        line += *value;
+        line += text;
     }
 }
 

@@ -9,9 +9,10 @@
 namespace cardfile {
 
 // Writes cards as CSV the way spreadsheets read it: the program's captions as
-// the header, one line per card, every line ending in CRLF; a value with a
-// comma, a quote or a line break, and the empty text, quoted (its quotes
-// doubled); NULL as nothing. UTF-8 with a byte-order mark, so that Excel and
+// the header, one line per card, every line ending in CRLF; a value that a
+// spreadsheet would run as a formula after an apostrophe (spreadsheetText);
+// a value with a comma, a quote or a line break, and the empty text, quoted
+// (its quotes doubled); NULL as nothing. UTF-8 with a byte-order mark, so that Excel and
 // WPS take it for UTF-8, or GB18030 without one, for older spreadsheets.
 class CsvWriter
 {

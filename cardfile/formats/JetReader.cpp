@@ -91,25 +91,37 @@ QByteArray readHeader(int fd)
 // must be UTF-8 whatever the environment holds, so the decoder is replaced:
 // Jet 4 and later store UTF-16 (UTF-16LE rather than libmdb's UCS-2LE, so
 // that characters beyond the BMP, rare Chinese ones included, survive), Jet 3
-// the code page the file declares, by its iconv name CP<n> (CP936 is GBK),
-// else CP1252, libmdb's own fallback.
-void decodeTextAsUtf8(MdbHandle *mdb)
+// the charset given (a file written on a system whose code page it does not
+// declare), else the code page the file declares, by its iconv name CP<n>
+// (CP936 is GBK), else CP1252, libmdb's own fallback. Returns the charset of
+// Jet 3 text; empty for UTF-16.
+QByteArray decodeTextAsUtf8(MdbHandle *mdb, const QByteArray &jet3Charset)
 {
     iconv_t decoder = iconv_t(-1);
+    QByteArray charset;
     if (mdb->f->jet_version != MDB_VER_JET3) {
         decoder = iconv_open("UTF-8", "UTF-16LE");
-    } else {
-        if (mdb->f->code_page != 0)
-            decoder =
-                iconv_open("UTF-8", ("CP" + QByteArray::number(mdb->f->code_page)).constData());
+    } else if (!jet3Charset.isEmpty()) {
+        charset = jet3Charset;
+        decoder = iconv_open("UTF-8", charset.constData());
         if (decoder == iconv_t(-1))
-            decoder = iconv_open("UTF-8", "CP1252");
+            throw std::runtime_error("iconv cannot decode " + charset.toStdString());
+    } else {
+        if (mdb->f->code_page != 0) {
+            charset = "CP" + QByteArray::number(mdb->f->code_page);
+            decoder = iconv_open("UTF-8", charset.constData());
+        }
+        if (decoder == iconv_t(-1)) {
+            charset = "CP1252";
+            decoder = iconv_open("UTF-8", charset.constData());
+        }
     }
     if (decoder == iconv_t(-1))
         throw std::runtime_error("iconv cannot decode Access text to UTF-8");
     if (mdb->iconv_in != iconv_t(-1))
         iconv_close(mdb->iconv_in);
     mdb->iconv_in = decoder;
+    return charset;
 }
 
 struct TableDeleter
@@ -180,6 +192,7 @@ struct JetReader::Private
 {
     QByteArray path;
     JetVersion version = JetVersion::Jet3;
+    QByteArray textCharset;
     qint64 pageCount = 0;
     MdbHandle *mdb = nullptr;
     // The user tables, in catalog order.
@@ -364,7 +377,8 @@ struct JetReader::Private
     }
 };
 
-JetReader::JetReader(const QByteArray &path) : d(std::make_unique<Private>())
+JetReader::JetReader(const QByteArray &path, const QByteArray &jet3Charset)
+    : d(std::make_unique<Private>())
 {
     d->path = path;
     struct stat status;
@@ -397,7 +411,7 @@ JetReader::JetReader(const QByteArray &path) : d(std::make_unique<Private>())
     d->mdb = mdb_open(path.constData(), MDB_NOFLAGS);
     if (!d->mdb)
         throw JetError::damaged(path, QStringLiteral("MDB Tools cannot open it"));
-    decodeTextAsUtf8(d->mdb);
+    d->textCharset = decodeTextAsUtf8(d->mdb, jet3Charset);
     d->readCatalog();
 }
 
@@ -405,20 +419,35 @@ JetReader::~JetReader() = default;
 
 bool JetReader::isJetFile(const QByteArray &path)
 {
+    return fileVersion(path).has_value();
+}
+
+std::optional<JetVersion> JetReader::fileVersion(const QByteArray &path)
+{
     struct stat status;
     if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
+        return std::nullopt;
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return std::nullopt;
     const QByteArray header = readHeader(fd);
     ::close(fd);
-    return versionFromHeader(header).has_value();
+    return versionFromHeader(header);
 }
 
 JetVersion JetReader::version() const
 {
     return d->version;
+}
+
+int JetReader::declaredCodePage() const
+{
+    return d->version == JetVersion::Jet3 ? d->mdb->f->code_page : 0;
+}
+
+QByteArray JetReader::textCharset() const
+{
+    return d->textCharset;
 }
 
 QStringList JetReader::tables() const

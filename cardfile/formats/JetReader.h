@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace cardfile {
 
@@ -100,8 +101,8 @@ using JetProgressCallback = std::function<bool(qint64 done, qint64 total)>;
 // Reads the tables of an Access (Jet 3, Jet 4 or ACE) database through MDB
 // Tools' libmdb, read-only. Text comes out as UTF-8 whatever the environment
 // variables MDBICONV and MDB_JET3_CHARSET say: Jet 4 and later text is
-// UTF-16, Jet 3 text is in the code page the file declares (CP1252 when it
-// declares none that iconv knows).
+// UTF-16, Jet 3 text is in the charset the reader is given, else in the code
+// page the file declares (CP1252 when it declares none that iconv knows).
 //
 // A reader uses one libmdb handle: use it from one thread at a time. Separate
 // readers may run on separate threads. libmdb writes some warnings about
@@ -109,10 +110,12 @@ using JetProgressCallback = std::function<bool(qint64 done, qint64 total)>;
 class JetReader
 {
 public:
-    // Opens the file and reads its catalog of tables. Throws JetError:
-    // CannotOpen, NotAFile, NotJet, or Damaged when the file is not a whole
-    // number of pages or its catalog cannot be read whole.
-    explicit JetReader(const QByteArray &path);
+    // Opens the file and reads its catalog of tables; the text of a Jet 3
+    // file in jet3Charset (iconv's name: GB18030, BIG5) when it is given.
+    // Throws JetError: CannotOpen, NotAFile, NotJet, or Damaged when the file
+    // is not a whole number of pages or its catalog cannot be read whole;
+    // std::runtime_error when iconv does not know jet3Charset.
+    explicit JetReader(const QByteArray &path, const QByteArray &jet3Charset = QByteArray());
     ~JetReader();
     JetReader(const JetReader &) = delete;
     JetReader &operator=(const JetReader &) = delete;
@@ -120,8 +123,16 @@ public:
     // Whether the file starts as a Jet or ACE database does; reads only its
     // first bytes and never throws.
     static bool isJetFile(const QByteArray &path);
+    // The version the first bytes of the file give, or nothing when it is no
+    // Jet or ACE database; never throws.
+    static std::optional<JetVersion> fileVersion(const QByteArray &path);
 
     JetVersion version() const;
+    // Jet 3: the code page the file declares (0 for none), and the charset
+    // its text is read in, as iconv names it (CP1252, CP936, GB18030). Empty
+    // for Jet 4 and later, whose text is UTF-16.
+    int declaredCodePage() const;
+    QByteArray textCharset() const;
     // The user tables, in the order of the database's catalog (system tables
     // left out, as mdb-tables does).
     QStringList tables() const;

@@ -6,6 +6,7 @@
 #include "CardText.h"
 #include "Error.h"
 #include "Export.h"
+#include "Import.h"
 #include "TempCardStore.h"
 #include "TestSupport.h"
 
@@ -65,6 +66,9 @@ private slots:
     void existingFileKeptUnlessReplaced();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
+    void formulaWrittenAsText_data();
+    void formulaWrittenAsText();
+    void ownExportImportsExactly();
 };
 
 void TestExport::expectedBytes_data()
@@ -178,6 +182,106 @@ void TestExport::cancelLeavesNoFile()
     QVERIFY2(reached >= 2500 && reached < 2600, qPrintable(QString::number(reached)));
     QCOMPARE(fileBytes(out), QByteArray("keep me"));
     QCOMPARE(entries(outFolder.path()), (QStringList{"out.csv"}));
+}
+
+// A value a spreadsheet would run as a formula goes out after an apostrophe,
+// which the spreadsheet shows as text; a phone number as it stands.
+void TestExport::formulaWrittenAsText_data()
+{
+    QTest::addColumn<QString>("value");
+    // The CSV field written, in UTF-8.
+    QTest::addColumn<QString>("field");
+    QTest::newRow("=") << "=HYPERLINK(\"http://e.cn\")"
+                       << "\"'=HYPERLINK(\"\"http://e.cn\"\")\"";
+    QTest::newRow("= alone") << "="
+                             << "'=";
+    QTest::newRow("@") << "@SUM(A1:A9)"
+                       << "'@SUM(A1:A9)";
+    QTest::newRow("+") << "+cmd|' /C calc'!A0"
+                       << "'+cmd|' /C calc'!A0";
+    QTest::newRow("+ digits and a sign") << "+1+2"
+                                         << "'+1+2";
+    QTest::newRow("-") << "-2+3"
+                       << "'-2+3";
+    QTest::newRow("- number") << "-5"
+                              << "'-5";
+    QTest::newRow("tab") << "\t=1+1"
+                         << "'\t=1+1";
+    QTest::newRow("carriage return") << "\r=1+1"
+                                     << "\"'\r=1+1\"";
+    QTest::newRow("phone +86") << "+86 138 0013 8000"
+                               << "+86 138 0013 8000";
+    QTest::newRow("phone with hyphens") << "+86-10-8888-6666"
+                                        << "+86-10-8888-6666";
+    QTest::newRow("phone with brackets") << "+1 (555) 123-4567"
+                                         << "+1 (555) 123-4567";
+    QTest::newRow("local phone") << "010-62751234"
+                                 << "010-62751234";
+    QTest::newRow("= inside") << "a=b"
+                              << "a=b";
+    // A value that begins with apostrophes gets one more when the text after
+    // them would get one, so that the import takes off only what was added.
+    QTest::newRow("apostrophe before =") << "'=already text"
+                                         << "''=already text";
+    QTest::newRow("apostrophes before phone") << "''+86 138 0013 8000"
+                                              << "''+86 138 0013 8000";
+    QTest::newRow("apostrophe before text") << "'quoted'"
+                                            << "'quoted'";
+    QTest::newRow("apostrophe alone") << "'"
+                                      << "'";
+}
+
+void TestExport::formulaWrittenAsText()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    testsupport::TempCardFile file(
+        {card({{"Name", "甲"}, {"Des", value}, {"Del", "否"}}),
+         card({{"Name", value.size() <= 12 ? value : QStringLiteral("乙")}, {"Del", "否"}})});
+    const QStringList lines =
+        QString::fromUtf8(exported(file.path(), {})).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[1], QStringLiteral("甲,,,,,,,,,,,,,") + field);
+    if (value.size() <= 12)
+        QCOMPARE(lines[2], field + QStringLiteral(",,,,,,,,,,,,,"));
+}
+
+// The program's own export, imported again, gives back every value as it
+// was: the apostrophes it added are taken off, and only those.
+void TestExport::ownExportImportsExactly()
+{
+    const QStringList values = {"=HYPERLINK(\"http://e.cn\")",
+                                "@SUM(A1:A9)",
+                                "+cmd|' /C calc'!A0",
+                                "-2+3",
+                                "\t=1+1",
+                                "\r=1+1",
+                                "+86 138 0013 8000",
+                                "+86-10-8888-6666",
+                                "'=already text",
+                                "''@x",
+                                "''+86 138 0013 8000",
+                                "'quoted'",
+                                "'",
+                                "plain"};
+    std::vector<cardfile::Card> cards;
+    QList<QStringList> expected;
+    for (const QString &value : values) {
+        const QString name = value.size() <= 12 ? value : QStringLiteral("名片");
+        cards.push_back(card({{"Name", name},
+                              {"Des", value},
+                              {"Moblio", QStringLiteral("+8613800138000")},
+                              {"Del", "否"}}));
+        expected.append({name, value, QStringLiteral("+8613800138000")});
+    }
+    testsupport::TempCardFile file(cards);
+    const QString out = file.folder() + QStringLiteral("/out.csv");
+    cardfile::exportCards(file.path(), out, cardfile::NewFile::Replace::Never, {});
+    testsupport::TempCardFile again;
+    QVERIFY(cardfile::importCards(again.path(), {out}, {}).imported);
+    QCOMPARE(testsupport::rows(again.path(),
+                               QStringLiteral("SELECT Name, Des, Moblio FROM Dept ORDER BY ID")),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestExport)

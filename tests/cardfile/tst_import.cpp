@@ -83,6 +83,8 @@ private slots:
     void readSizeBoundaries();
     void headersInAnyLetterCase_data();
     void headersInAnyLetterCase();
+    void namePartsJoined_data();
+    void namePartsJoined();
     void previewAsTheWindowShowsIt();
     void severalFilesAllOrNone_data();
     void severalFilesAllOrNone();
@@ -249,6 +251,52 @@ void TestImport::headersInAnyLetterCase()
                                (name ? "\nvalue\n" : "\n张三,value\n"));
     cardfile::importCards(file.path(), {source}, {});
     QCOMPARE(columnValues(file.path(), column), QStringList{"value"});
+}
+
+// A given and a family name, however the header spells them, make the
+// card's name; a name column, where there is one, wins.
+void TestImport::namePartsJoined_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FirstName, LastName") << "FirstName,LastName"
+                                         << "Ann,Fuller"
+                                         << "Ann Fuller";
+    QTest::newRow("first_name, last_name") << "first_name,last_name"
+                                           << "Ann,Fuller"
+                                           << "Ann Fuller";
+    QTest::newRow("First Name, Surname") << "\"First Name\",Surname"
+                                         << "Ann,Fuller"
+                                         << "Ann Fuller";
+    QTest::newRow("GivenName, FamilyName") << "GivenName,FamilyName"
+                                           << "Ann,Fuller"
+                                           << "Ann Fuller";
+    QTest::newRow("family first") << "LAST-NAME;given-name"
+                                  << "Fuller;Ann"
+                                  << "Ann Fuller";
+    QTest::newRow("Chinese parts") << "姓,名"
+                                   << "王,小明"
+                                   << "王小明";
+    QTest::newRow("family name only") << "Surname,Company"
+                                      << "Fuller,Northwind"
+                                      << "Fuller";
+    QTest::newRow("a name column wins") << "FirstName,Full Name,LastName"
+                                        << "Ann,A. Fuller,Fuller"
+                                        << "A. Fuller";
+}
+
+void TestImport::namePartsJoined()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, record);
+    QFETCH(QString, name);
+    testsupport::TempCardFile file;
+    const QString source = file.folder() + QStringLiteral("/cards.csv");
+    testsupport::writeFile(source,
+                           (header + QLatin1Char('\n') + record + QLatin1Char('\n')).toUtf8());
+    QVERIFY(cardfile::importCards(file.path(), {source}, {}).imported);
+    QCOMPARE(columnValues(file.path(), cardfile::column::Name), QStringList{name});
 }
 
 // What the import window shows before anything is written: the columns with

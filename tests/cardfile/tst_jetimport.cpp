@@ -107,6 +107,9 @@ void verifyCustomers(const QString &cardFile, int before)
     }
 }
 
+// Column names of a table's definition and the names they become.
+using Renames = QList<std::pair<QByteArray, QByteArray>>;
+
 cardfile::ImportOptions customersOptions()
 {
     cardfile::ImportOptions options;
@@ -124,13 +127,19 @@ class TestJetImport : public QObject
 private slots:
     void initTestCase();
     void customersImportIntoTheirColumns();
+    void nameParts_data();
+    void nameParts();
+    void tableWithoutNameColumnRefused();
+    void userMapsTheName();
+    void jetThreeTextInTheEncodingGiven();
+    void previewReadsTheFirstRows();
     void tooLongValuesRefuseTheImport();
     void deletedMarks_data();
     void deletedMarks();
-    void jetFourTableReadsWithoutError();
     void failingSourceWritesNothing_data();
     void failingSourceWritesNothing();
     void convertMakesNewFile();
+    void convertKeepsEveryMark();
     void convertNeverReplaces();
     void cancelledConvertLeavesNothing();
     void replaceKeepsOldFileAsBackup();
@@ -138,14 +147,14 @@ private slots:
     void replaceFailureLeavesOldFile();
 };
 
-// The Jet 3 sample's customers, added after the cards the file held, found
-// an Access file by its first bytes whatever its name.
 void TestJetImport::initTestCase()
 {
     REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
     REQUIRE_ACCESS_SAMPLE(QStringLiteral("DateTestDatabase.mdb"));
 }
 
+// The Jet 3 sample's customers, added after the cards the file held, found
+// an Access file by its first bytes whatever its name.
 void TestJetImport::customersImportIntoTheirColumns()
 {
     TempCardFile file(testsupport::threeLiveCards());
@@ -233,24 +242,195 @@ void TestJetImport::deletedMarks()
     QVERIFY(marks.count(testsupport::null) > 10 || !allCards);
 }
 
-// The Jet 4 sample's one table maps to no card column: every row is read
-// and refused as empty, with no error.
-void TestJetImport::jetFourTableReadsWithoutError()
+// Northwind's Employees name each person by FirstName and LastName; copies
+// of the sample spell these columns other ways (renamed in the tables'
+// definitions, at the same length, as deletedMarks does). Each card's name
+// is the given and the family name joined, from the columns mdb-export
+// shows under the new names; the columns renamed away map nowhere.
+void TestJetImport::nameParts_data()
 {
+    QTest::addColumn<Renames>("renames");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("FirstName, LastName") << Renames{} << "FirstName"
+                                         << "LastName";
+    QTest::newRow("GivenName, Sur_name")
+        << Renames{{"FirstName", "GivenName"}, {"LastName", "Sur_name"}} << "GivenName"
+        << "Sur_name";
+    QTest::newRow("first_name, FamilyName") << Renames{{"EmployeeID", "first_name"},
+                                                       {"PostalCode", "FamilyName"},
+                                                       {"FirstName", "Nicknames"},
+                                                       {"LastName", "Initials"}}
+                                            << "first_name"
+                                            << "FamilyName";
+    QTest::newRow("First Name, SURNAME") << Renames{{"EmployeeID", "First Name"},
+                                                    {"FirstName", "Nicknames"},
+                                                    {"LastName", "SURNAME_"}}
+                                         << "First Name"
+                                         << "SURNAME_";
+}
+
+void TestJetImport::nameParts()
+{
+    QFETCH(Renames, renames);
+    QFETCH(QString, given);
+    QFETCH(QString, family);
+    TempCardFile file;
+    const QString copy = file.folder() + QStringLiteral("/employees.mdb");
+    QByteArray bytes = testsupport::fileBytes(accessFile(QStringLiteral("nwind.mdb")));
+    for (const auto &[from, to] : renames) {
+        QCOMPARE(from.size(), to.size());
+        const QByteArray length(1, char(from.size()));
+        QVERIFY(bytes.count(length + from) >= 1);
+        bytes.replace(length + from, length + to);
+    }
+    testsupport::writeFile(copy, bytes);
+    const Exported exported = mdbExport(copy, QStringLiteral("Employees"));
+    const qsizetype givenColumn = exported.columns.indexOf(given);
+    const qsizetype familyColumn = exported.columns.indexOf(family);
+    QVERIFY(givenColumn >= 0 && familyColumn >= 0);
+    const dataset::FieldDef &name = store::cardColumns()[cardfile::column::Name];
+    QStringList expected;
+    for (const QStringList &row : exported.rows)
+        expected.append(dataset::cutToSize(
+            name.kind, cardfile::joinName(row[givenColumn], row[familyColumn]), name.size));
+
+    cardfile::ImportOptions options;
+    options.table = QStringLiteral("Employees");
+    options.cut = true;
+    const ImportResult result = cardfile::importCards(file.path(), {copy}, options);
+    QVERIFY(result.imported);
+    QStringList names;
+    for (const QStringList &row :
+         testsupport::rows(file.path(), QStringLiteral("SELECT Name FROM Dept ORDER BY ID")))
+        names.append(row.first());
+    QCOMPARE(names, expected);
+    if (renames.isEmpty())
+        QCOMPARE(names.first(), QStringLiteral("Nancy Davoli"));
+    using Target = cardfile::SourceColumn::Target;
+    for (const cardfile::SourceColumn &column : result.sources.front().columns) {
+        if (column.source == given)
+            QCOMPARE(column.target, Target::GivenName);
+        else if (column.source == family)
+            QCOMPARE(column.target, Target::FamilyName);
+        else if (column.source == QLatin1String("Nicknames") ||
+                 column.source == QLatin1String("Initials"))
+            QCOMPARE(column.target, Target::None);
+    }
+}
+
+// The Jet 4 sample's one table has no column that gives a name: it is
+// refused as a CSV header without one is, once its columns are known, and
+// nothing is written.
+void TestJetImport::tableWithoutNameColumnRefused()
+{
+    TempCardFile file(testsupport::threeLiveCards());
+    const QByteArray before = testsupport::fileDigest(file.path());
+    cardfile::ImportOptions options;
+    options.table = QStringLiteral("DateTest");
+    std::vector<cardfile::SourceColumn> columns;
+    options.sourceFailed = [&columns](const cardfile::SourceResult &source) {
+        columns = source.columns;
+    };
+    try {
+        cardfile::importCards(file.path(), {accessFile(QStringLiteral("DateTestDatabase.mdb"))},
+                              options);
+        QFAIL("a table without a name column was imported");
+    } catch (const cardfile::Error &error) {
+        QCOMPARE(error.kind, cardfile::Error::Kind::NoNameColumn);
+        QCOMPARE(error.reason, QStringLiteral("DateTest"));
+        QCOMPARE(error.path, accessFile(QStringLiteral("DateTestDatabase.mdb")));
+    }
+    QCOMPARE(columns.size(), std::size_t(6));
+    QCOMPARE(columns[5].source, QStringLiteral("ShortTextCol"));
+    QCOMPARE(testsupport::fileDigest(file.path()), before);
+}
+
+// A column the user maps, by header or by place, goes where the user says,
+// ahead of what its name says.
+void TestJetImport::userMapsTheName()
+{
+    const QString dateTest = accessFile(QStringLiteral("DateTestDatabase.mdb"));
+    const Exported exported = mdbExport(dateTest, QStringLiteral("DateTest"));
+    const qsizetype text = exported.columns.indexOf(QStringLiteral("ShortTextCol"));
+    const dataset::FieldDef &name = store::cardColumns()[cardfile::column::Name];
+    QStringList expected;
+    for (const QStringList &row : exported.rows)
+        if (!row[text].isEmpty())
+            expected.append(dataset::cutToSize(name.kind, row[text], name.size));
+    QVERIFY(!expected.isEmpty());
+
     TempCardFile file;
     cardfile::ImportOptions options;
     options.table = QStringLiteral("DateTest");
-    const ImportResult result = cardfile::importCards(
-        file.path(), {accessFile(QStringLiteral("DateTestDatabase.mdb"))}, options);
+    options.cut = true;
+    options.mapping.byHeader.insert(cardfile::headerKey(QStringLiteral("shorttextcol")),
+                                    cardfile::column::Name);
+    QVERIFY(cardfile::importCards(file.path(), {dateTest}, options).imported);
+    QStringList names;
+    for (const QStringList &row :
+         testsupport::rows(file.path(), QStringLiteral("SELECT Name FROM Dept ORDER BY ID")))
+        names.append(row.first());
+    QCOMPARE(names, expected);
+
+    // By place: Customers' contact goes into the notes, its company name
+    // becomes the name.
+    TempCardFile customers;
+    cardfile::ImportOptions byPlace = customersOptions();
+    byPlace.indexedFormat = cardfile::SourceFormat::Access;
+    byPlace.mapping.byIndex = {{1, cardfile::column::Name}, {2, cardfile::column::Des}};
+    QVERIFY(
+        cardfile::importCards(customers.path(), {accessFile(QStringLiteral("nwind.mdb"))}, byPlace)
+            .imported);
+    QCOMPARE(testsupport::rows(customers.path(),
+                               QStringLiteral("SELECT Name, Des FROM Dept WHERE ID = 1")),
+             (QList<QStringList>{{"Alfreds Futt", "Maria Anders"}}));
+}
+
+// An Access 97 file's text reads in the encoding given instead of the code
+// page it declares, and the result says which was used.
+void TestJetImport::jetThreeTextInTheEncodingGiven()
+{
+    TempCardFile file;
+    cardfile::ImportOptions options = customersOptions();
+    options.dryRun = true;
+    options.firstCards = 91;
+    const ImportResult declared =
+        cardfile::importCards(file.path(), {accessFile(QStringLiteral("nwind.mdb"))}, options);
+    QCOMPARE(declared.sources.front().declaredCodePage, 1252);
+    QCOMPARE(declared.sources.front().textCharset, QStringLiteral("CP1252"));
+    options.encoding = cardfile::TextEncoding::Gb18030;
+    const ImportResult given =
+        cardfile::importCards(file.path(), {accessFile(QStringLiteral("nwind.mdb"))}, options);
+    QCOMPARE(given.sources.front().declaredCodePage, 1252);
+    QCOMPARE(given.sources.front().textCharset, QStringLiteral("GB18030"));
+    // Antonio Moreno Taquería, the third customer: ASCII reads alike, its
+    // í (0xED in code page 1252) begins a GB18030 character.
+    const auto company = [](const ImportResult &result) {
+        return result.sources.front().firstCards.at(2).read[cardfile::column::Dept].value_or(
+            QString());
+    };
+    QCOMPARE(company(declared), QStringLiteral("Antonio Moreno Taquería"));
+    QVERIFY(company(given).startsWith(QStringLiteral("Antonio Moreno Taquer")));
+    QVERIFY(company(given) != company(declared));
+}
+
+// A preview reads only the first rows of a table, and says it did.
+void TestJetImport::previewReadsTheFirstRows()
+{
+    TempCardFile file;
+    cardfile::ImportOptions options = customersOptions();
+    options.dryRun = true;
+    options.readLimit = 10;
+    options.firstCards = 10;
+    const ImportResult result =
+        cardfile::importCards(file.path(), {accessFile(QStringLiteral("nwind.mdb"))}, options);
     const cardfile::SourceResult &source = result.sources.front();
-    QCOMPARE(source.read, int(mdbExport(accessFile(QStringLiteral("DateTestDatabase.mdb")),
-                                        QStringLiteral("DateTest"))
-                                  .rows.size()));
-    QCOMPARE(source.refused, source.read);
-    QCOMPARE(source.columns.size(), std::size_t(6));
-    for (const cardfile::SourceColumn &column : source.columns)
-        QCOMPARE(column.target, cardfile::SourceColumn::Target::None);
-    QCOMPARE(cardCount(file.path()), 0);
+    QCOMPARE(source.read, 10);
+    QVERIFY(!source.complete);
+    QCOMPARE(source.columns.at(2).sample, QStringLiteral("Maria Anders"));
+    QVERIFY(source.tables.contains(QStringLiteral("Customers")));
+    QVERIFY(source.tables.contains(QStringLiteral("Employees")));
 }
 
 void TestJetImport::failingSourceWritesNothing_data()
@@ -308,6 +488,37 @@ void TestJetImport::convertMakesNewFile()
     QCOMPARE(result.sources.front().accepted, 91);
     verifyCustomers(target, 0);
     QCOMPARE(testsupport::entries(folder.path()), QStringList{QStringLiteral("new.mdb")});
+}
+
+// The start-up conversion of the old program's file, made on a Chinese
+// system, takes every card with its mark as it stands: 是, 否, NULL or any
+// other; the program then lists only the cards marked 否.
+void TestJetImport::convertKeepsEveryMark()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("crm.mdb"));
+    const testsupport::Marks marks = testsupport::writeMarkedCopy(path);
+    QVERIFY(marks.deleted > 0 && marks.live > 0 && marks.none > 0);
+    cardfile::ConvertOptions options;
+    options.table = QStringLiteral("Customers");
+    options.cut = true;
+    const ImportResult result = cardfile::replaceAccessFile(
+        QFile::encodeName(path), QFile::encodeName(path + QStringLiteral(".access-backup")),
+        options);
+    QVERIFY(result.imported);
+    QCOMPARE(result.sources.front().declaredCodePage, 936);
+    const auto count = [&path](const QString &where) {
+        return testsupport::rows(path, QStringLiteral("SELECT count(*) FROM Dept WHERE ") + where)
+            .at(0)
+            .at(0)
+            .toInt();
+    };
+    QCOMPARE(cardCount(path), marks.total);
+    QCOMPARE(count(QStringLiteral("Del = '是'")), marks.deleted);
+    QCOMPARE(count(QStringLiteral("Del = '否'")), marks.live);
+    QCOMPARE(count(QStringLiteral("Del IS NULL")), marks.none);
+    QCOMPARE(testsupport::rows(path, QStringLiteral("SELECT Name FROM Dept WHERE ID = 1")),
+             (QList<QStringList>{{"Maria Anders"}}));
 }
 
 void TestJetImport::convertNeverReplaces()

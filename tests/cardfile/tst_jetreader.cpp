@@ -2,7 +2,8 @@
 // compared with what MDB Tools' mdb-export prints of it, and on files it must
 // refuse.
 
-#include "JetColumns.h"
+#include "AccessSamples.h"
+#include "CardHeaders.h"
 #include "JetReader.h"
 
 #include "AccessSamples.h"
@@ -288,7 +289,7 @@ void TestJetReader::customersMapToCardColumns()
     QMap<QByteArray, QString> mapping;
     QMap<QString, qsizetype> columnOf;
     for (qsizetype c = 0; c < read.columns.size(); ++c) {
-        const int card = cardfile::cardColumnForJetColumn(read.columns[c].name);
+        const int card = cardfile::columnForAccessColumn(read.columns[c].name);
         if (card >= 0) {
             const QString cardName = store::cardColumns().at(std::size_t(card)).fieldName;
             mapping.insert(read.columns[c].name.toUtf8(), cardName);

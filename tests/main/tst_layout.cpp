@@ -494,6 +494,10 @@ void TestLayout::statusBar()
             QCOMPARE(window.StatusBar1->panelText(int(i)), QString::fromUtf8(declared.text));
     }
     QCOMPARE(window.StatusBar1->panelText(6), QStringLiteral("7"));
+    // The support panel names where help is, whole within its width.
+    QCOMPARE(window.StatusBar1->panelText(4), QStringLiteral("按 F1 查看使用说明"));
+    QVERIFY(panels[4]->fontMetrics().horizontalAdvance(panels[4]->text()) <=
+            panels[4]->contentsRect().width());
 }
 
 // Every widget that is shown can be seen at the declared size, except the two

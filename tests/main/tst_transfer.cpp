@@ -1,3 +1,4 @@
+#include "AccessSamples.h"
 #include "Application.h"
 #include "BackgroundWork.h"
 #include "CardMenu.h"
@@ -7,7 +8,6 @@
 #include "GuiSupport.h"
 #include "ImportWindow.h"
 #include "ProgressWindow.h"
-#include "StopOnFailure.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -91,6 +91,7 @@ protected:
 private slots:
     void mappingChangeFollowsIntoTheCards();
     void nameColumnMappedByTheUser();
+    void accessTableMappedAsCsv();
     void encodingChangeShowsInThePreview();
     void cutOffAndOn();
     void cancelHalfWayWritesNothing();
@@ -196,6 +197,51 @@ void TestTransfer::nameColumnMappedByTheUser()
     QTRY_VERIFY(import.ButImport->isEnabled());
     QCOMPARE(previewCell(import, 0, QStringLiteral("姓名")), QStringLiteral("赵六"));
     QCOMPARE(import.LabCounts->text(), QStringLiteral("共 1 张名片：可导入 1 张，拒绝 0 张"));
+}
+
+// An Access file without the old program's table shows the tables it has,
+// and the columns of the one chosen with a sample each, mapped as a CSV
+// file's columns are: FirstName and LastName give the name; the user's
+// choices follow into the preview.
+void TestTransfer::accessTableMappedAsCsv()
+{
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
+    const QString source = m_folder->filePath(QStringLiteral("northwind.mdb"));
+    QVERIFY(QFile::copy(testsupport::accessSample(QStringLiteral("nwind.mdb")), source));
+    ImportWindow import(m_fixture->path(), {source});
+    import.Preview();
+    QVERIFY(import.CmbTable->isVisibleTo(&import));
+    QVERIFY(import.CmbTable->findText(QStringLiteral("Employees")) >= 0);
+
+    import.CmbTable->setCurrentIndex(import.CmbTable->findText(QStringLiteral("Employees")));
+    emit import.CmbTable->activated(import.CmbTable->currentIndex());
+    QCOMPARE(import.LabFormat->text(), QStringLiteral("格式：Access 数据库，表 Employees"));
+    const auto row = [&import](const QString &column) {
+        for (int r = 0; r < import.TblMapping->rowCount(); ++r)
+            if (import.TblMapping->item(r, 0)->text() == column)
+                return r;
+        return -1;
+    };
+    const auto box = [&import, &row](const QString &column) {
+        return qobject_cast<QComboBox *>(import.TblMapping->cellWidget(row(column), 2));
+    };
+    QCOMPARE(import.TblMapping->item(row(QStringLiteral("FirstName")), 1)->text(),
+             QStringLiteral("Nancy"));
+    QCOMPARE(box(QStringLiteral("FirstName"))->currentText(), QStringLiteral("姓名（名）"));
+    QCOMPARE(box(QStringLiteral("LastName"))->currentText(), QStringLiteral("姓名（姓）"));
+    QCOMPARE(box(QStringLiteral("Title"))->currentText(), QStringLiteral("职务"));
+    QCOMPARE(previewCell(import, 0, QStringLiteral("姓名")), QStringLiteral("Nancy Davolio"));
+    QCOMPARE(previewCell(import, 0, QStringLiteral("职务")), QStringLiteral("Sales Representative"));
+
+    QComboBox *title = box(QStringLiteral("Title"));
+    title->setCurrentIndex(title->findText(QStringLiteral("不导入")));
+    emit title->activated(title->currentIndex());
+    QTRY_COMPARE(previewCell(import, 0, QStringLiteral("职务")), QString());
+    QComboBox *city = box(QStringLiteral("City"));
+    city->setCurrentIndex(city->findText(QStringLiteral("经营范围")));
+    emit city->activated(city->currentIndex());
+    QTRY_COMPARE(previewCell(import, 0, QStringLiteral("经营范围")), QStringLiteral("Seattle"));
+    QCOMPARE(previewCell(import, 0, QStringLiteral("城市")), QString());
 }
 
 // The encoding the user chooses decodes the file anew, and the preview shows

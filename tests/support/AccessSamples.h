@@ -22,6 +22,23 @@ inline constexpr char missingAccessSampleMark[] = "Access sample missing:";
 // Whether a missing sample fails the test rather than skipping it.
 bool accessSamplesRequired();
 
+// How many cards of the marked copy hold each mark.
+struct Marks
+{
+    int deleted = 0; // 是
+    int live = 0;    // 否
+    int none = 0;    // NULL
+    int total = 0;
+};
+
+// Writes to target a copy of nwind.mdb as the old program's file, made on a
+// Chinese system, would be: it declares code page 936 (GBK), and the column
+// Region of table Customers, renamed Del___ (a name that maps to Del), holds
+// 是 where Region was SP, 否 where it was WA or OR, NULL where it was NULL and
+// the other codes as they were. Returns the marks it made; a sample that
+// does not patch as expected ends the test program.
+Marks writeMarkedCopy(const QString &target);
+
 } // namespace testsupport
 
 // Skips the calling test function (from initTestCase, the whole test) when

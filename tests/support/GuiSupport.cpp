@@ -1,6 +1,7 @@
 #include "GuiSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -80,8 +81,30 @@ void WindowTest::init()
     initFixture();
 }
 
+QObject *pendingWaits()
+{
+    static QObject *waits = new QObject(qApp);
+    return waits;
+}
+
+void closeModalWindows()
+{
+    QList<QWidget *> closed;
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        // A window that refuses to close would be met again and again.
+        if (closed.contains(modal))
+            return;
+        closed.append(modal);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
 void WindowTest::cleanup()
 {
+    qDeleteAll(pendingWaits()->children());
     dropFixture();
     widgets::Application::instance().requireAnswers(true);
     const QStringList failures = widgets::Application::instance().takeBoxFailures();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -39,20 +40,33 @@ bool showActive(QWidget *window);
 // The box the application shows for a failure with the given message.
 widgets::MessageBoxContent errorBox(const QString &message);
 
+// The parent of the waits of whenShown, dropped after each test.
+QObject *pendingWaits();
+
 // Runs an item of the card menu as the user does: a right click on the
 // window's free area, then a click on the item.
 void runCardMenuItem(TfrmMain &window, const QString &text);
 
+// Closes every modal window, the innermost first, so that the commands that
+// wait on them return.
+void closeModalWindows();
+
 // Runs act on the window of type Window once it is the active modal one,
-// from inside the event loop of the command that shows it.
+// from inside the event loop of the command that shows it. A check that
+// fails in act ends act only, with the window still open and the command
+// waiting on it: the modal windows are then closed, so that the command
+// returns and the test fails at once instead of at the time limit. A wait
+// left over when the test ends is dropped with it.
 template <typename Window> void whenShown(std::function<void(Window &)> act)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(pendingWaits());
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         if (auto *window = qobject_cast<Window *>(QApplication::activeModalWidget())) {
             poll->stop();
             poll->deleteLater();
             act(*window);
+            if (QTest::currentTestFailed())
+                closeModalWindows();
         }
     });
     poll->start(10);

@@ -1,6 +1,6 @@
 // namecards-db import and convert of Access files, run as a process on the
-// Jet 3 sample nwind.mdb: exit statuses, the report's counts and what is
-// written.
+// Jet 3 sample nwind.mdb and the Jet 4 sample DateTestDatabase.mdb: exit
+// statuses, the report's counts and what is written.
 
 #include "AccessSamples.h"
 #include "TestSupport.h"
@@ -22,12 +22,14 @@ private slots:
 void TestAccessCommands::initTestCase()
 {
     REQUIRE_ACCESS_SAMPLE(QStringLiteral("nwind.mdb"));
+    REQUIRE_ACCESS_SAMPLE(QStringLiteral("DateTestDatabase.mdb"));
 }
 
 void TestAccessCommands::command_data()
 {
     // In the arguments, FILE is a card file with three cards, NEW a name in
-    // the same folder, MDB a copy of nwind.mdb, CSV a CSV file.
+    // the same folder, MDB a copy of nwind.mdb, MDB4 one of
+    // DateTestDatabase.mdb, CSV a CSV file.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     // A line that standard output or standard error holds.
@@ -53,9 +55,41 @@ void TestAccessCommands::command_data()
     QTest::newRow("import, --table of a CSV file")
         << QStringList{"import", "FILE", "CSV", "--table", "Customers"} << 2
         << "--table and --all are for Access files only" << 3 << -1;
-    QTest::newRow("import, --map of an Access file")
-        << QStringList{"import", "FILE", "MDB", "--map", "Phone=Moblio"} << 2
-        << "--map and --encoding are for text files only" << 3 << -1;
+    QTest::newRow("import, names joined from FirstName and LastName")
+        << QStringList{"import", "FILE", "MDB", "--table", "Employees", "--cut", "--dry-run"} << 0
+        << "  row 1: Nancy Davolio" << 3 << -1;
+    QTest::newRow("import, --map of an Access table") << QStringList{"import",
+                                                                     "FILE",
+                                                                     "MDB",
+                                                                     "--table",
+                                                                     "Customers",
+                                                                     "--map",
+                                                                     "customer_id=Name",
+                                                                     "--map",
+                                                                     "ContactName=Des",
+                                                                     "--cut"}
+                                                      << 0 << "  CustomerID -> Name" << 94 << -1;
+    QTest::newRow("import, a table without a name column")
+        << QStringList{"import", "FILE", "MDB4", "--table", "DateTest"} << 1
+        << "Table DateTest has no name column (such as 姓名, Name, FirstName); nothing was "
+           "imported. Map one with --map COLUMN=Name"
+        << 3 << -1;
+    QTest::newRow("import, the name mapped with --map") << QStringList{"import",
+                                                                       "FILE",
+                                                                       "MDB4",
+                                                                       "--table",
+                                                                       "DateTest",
+                                                                       "--map",
+                                                                       "ShortTextCol=姓名",
+                                                                       "--cut"}
+                                                        << 0 << "  ShortTextCol -> Name" << 9 << -1;
+    QTest::newRow("import, --encoding of an Access 97 file")
+        << QStringList{"import",    "FILE",       "MDB",     "--table",
+                       "Customers", "--encoding", "gb18030", "--cut"}
+        << 0 << "Text: GB18030 (given; the file declares code page 1252)" << 94 << -1;
+    QTest::newRow("import, --encoding of a later Access file")
+        << QStringList{"import", "FILE", "MDB4", "--table", "DateTest", "--encoding", "big5"} << 2
+        << "--encoding is for text files and Access 97 (Jet 3) files" << 3 << -1;
     QTest::newRow("convert") << QStringList{"convert", "MDB",       "NEW",
                                             "--table", "Customers", "--cut"}
                              << 0 << "Converted 91 cards from table Customers" << 3 << 91;
@@ -85,15 +119,20 @@ void TestAccessCommands::command()
     testsupport::TempCardFile file(testsupport::threeLiveCards());
     const QString folder = QFileInfo(file.path()).absolutePath();
     const QString mdb = folder + QStringLiteral("/old.mdb");
+    const QString mdb4 = folder + QStringLiteral("/dates.mdb");
     const QString csv = folder + QStringLiteral("/cards.csv");
     const QString target = folder + QStringLiteral("/new.mdb");
-    QVERIFY(QFile::copy(testsupport::accessSample(QStringLiteral("nwind.mdb")), mdb));
+    const QString nwind = testsupport::accessSample(QStringLiteral("nwind.mdb"));
+    QVERIFY(QFile::copy(nwind, mdb));
+    QVERIFY(QFile::copy(testsupport::accessSample(QStringLiteral("DateTestDatabase.mdb")), mdb4));
     testsupport::writeFile(csv, "Name,JPhone\n张三,010-1\n");
     for (QString &argument : arguments) {
         if (argument == QLatin1String("FILE"))
             argument = file.path();
         else if (argument == QLatin1String("MDB"))
             argument = mdb;
+        else if (argument == QLatin1String("MDB4"))
+            argument = mdb4;
         else if (argument == QLatin1String("CSV"))
             argument = csv;
         else if (argument == QLatin1String("NEW"))
@@ -114,8 +153,7 @@ void TestAccessCommands::command()
     QCOMPARE(QFile::exists(target), newCards >= 0);
     if (newCards >= 0)
         QCOMPARE(count(target), newCards);
-    QCOMPARE(testsupport::fileDigest(mdb),
-             testsupport::fileDigest(testsupport::accessSample(QStringLiteral("nwind.mdb"))));
+    QCOMPARE(testsupport::fileDigest(mdb), testsupport::fileDigest(nwind));
 }
 
 QTEST_GUILESS_MAIN(TestAccessCommands)
