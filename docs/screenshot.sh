@@ -6,9 +6,11 @@
 #       the main window, its card menu, the find box, the search window, the
 #       import window with a CSV file's columns, the export window, the
 #       deleted cards, the duplicates and their merge, the connect window and
-#       the user guide's own window. The cards are fresh demo cards
-#       (namecards-db create --demo) with two cards added that repeat two of
-#       them. Ends with a line for each picture in docs/images/ that the guide
+#       the user guide's own window, which shows the guide as this build
+#       links it in (after changing the guide, build before taking the
+#       pictures, and again after, to link them in). The cards are fresh demo
+#       cards (namecards-db create --demo) with two cards added that repeat
+#       two of them. Ends with a line for each picture in docs/images/ that the guide
 #       does not show (each is linked into the program all the same), and
 #       fails when the guide shows one that is not there.
 #   docs/screenshot.sh BUILD_FOLDER OUTPUT [CARD_FILE]
