@@ -119,11 +119,11 @@ screen_is_not() {
 status_bar_is_not() { ! pt_status_bar_is "$main" "$1"; }
 
 if [[ -n $output ]]; then
-    pt_install namecards
     if [[ -n $card_file ]]; then
+        pt_install namecards
         cp "$card_file" "$(pt_card_file)"
     else
-        "$PT_BIN/namecards-db" create "$(pt_card_file)" --demo >/dev/null
+        pt_install namecards --demo
     fi
     pt_start "$PT_DIR/namecards"
     pt_wait_window "$main_title"
