@@ -178,23 +178,28 @@ pt_wait_until "$PT_TIMEOUT" screen_is_not "$PT_DIR/screen.png"
 pt_settled_screenshot "$PT_DIR/after-menu.png" root
 
 # The find box narrowing the list to the cards of Beijing (pinyin initials),
-# once the status bar shows their number.
+# once the status bar shows their number. Here and below the focus leaves
+# the edit typed into before the picture is taken, so that no blinking text
+# cursor makes one run's picture differ from another's: Enter puts it on the
+# first card found, and Ctrl+F brings it back so that Escape closes the box.
 pt_focus "$main"
 pt_key ctrl+f
 pt_type "bj"
 pt_wait_until "$PT_TIMEOUT" status_bar_is_not "$PT_DIR/all-cards.rgb"
+pt_key Return
 picture quick-find "$main"
-pt_key Escape
+pt_key ctrl+f Escape
 pt_wait_until "$PT_TIMEOUT" pt_status_bar_is "$main" "$PT_DIR/all-cards.rgb"
 
 # The search window: 城 completes the field box to 城市 and moves on to the
-# content.
+# content; Tab then goes on to 查询.
 pt_focus "$main"
 pt_key alt+q
 focus_window "查询"
 pt_key Tab Tab
 pt_type "城"
 pt_type "北京"
+pt_key Tab
 picture query-window
 pt_key alt+c
 pt_wait_until "$PT_TIMEOUT" window_gone "查询"
@@ -247,6 +252,7 @@ pt_key Tab Tab
 pt_type "cards"
 pt_key Tab
 pt_type "zhang"
+pt_key Tab Tab
 picture connect-window
 close_window "连接团队名片库"
 
