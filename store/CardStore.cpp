@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <unistd.h>
 
 namespace store {
@@ -55,6 +56,15 @@ QString searchCondition(const dataset::Connection &connection, const QString &co
 QString searchOrder(const dataset::Connection &connection, const QString &column)
 {
     return connection.isServer() ? column + QStringLiteral(", ID") : column;
+}
+
+QString listStatement(const dataset::Connection &connection, const QString &sql)
+{
+    static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!connection.isServer() || ordered.match(sql).hasMatch())
+        return sql;
+    return sql + QStringLiteral(" order by ID");
 }
 
 QString connectionString(const QString &cardFilePath)
@@ -121,7 +131,7 @@ void CardList::ReloadCards()
         query.currentRow() >= 0 ? rowValues(query, query.currentRow()) : QStringList();
     query.Close();
     query.SQL->Clear();
-    query.SQL->Add(CurrentSQL);
+    query.SQL->Add(listStatement(*ADOConnection1, CurrentSQL));
     query.Parameters = CurrentSQL == m_parameterized ? m_parameters : QStringList();
     try {
         // Subscribed before reading: no change made after the read is missed.

@@ -44,6 +44,13 @@ QString searchCondition(const dataset::Connection &connection, const QString &co
 // server's sort leaves equal values in any order, so there the key follows.
 QString searchOrder(const dataset::Connection &connection, const QString &column);
 
+// The statement that lists the cards of sql on the connection's store. A card
+// file gives rows without an order in the order they were stored; a server
+// gives them in the order its pages hold them, where a changed row has moved
+// to the end. There a statement that names no order is listed by the key,
+// which numbers the cards in the order they were stored.
+QString listStatement(const dataset::Connection &connection, const QString &sql);
+
 // How the user checks a damaged card file and saves what can be read from it.
 QString repairAdvice(const QString &cardFilePath);
 QString connectionString(const QString &cardFilePath);

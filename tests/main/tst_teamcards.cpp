@@ -117,6 +117,8 @@ private slots:
     void serverStoppedDuringSave();
     void browseReconnects();
     void cancelWaitingSearch();
+    void changedCardKeepsItsPlace_data();
+    void changedCardKeepsItsPlace();
 };
 
 void TestTeamCards::editing_data()
@@ -502,6 +504,29 @@ void TestTeamCards::cancelWaitingSearch()
              qPrintable(QString::number(shownAfter.first())));
     QCOMPARE(listedNames(*mine->ADOQuery1).size(), 3);
     QCOMPARE(countPanel(*mine), QStringLiteral("3"));
+}
+
+void TestTeamCards::changedCardKeepsItsPlace_data()
+{
+    storetest::addStoreRows();
+}
+
+// The list is in the order the cards were stored, on a server as on a file: a
+// card saved here or changed by a colleague keeps its place when the cards are
+// listed again.
+void TestTeamCards::changedCardKeepsItsPlace()
+{
+    QFETCH(QString, store);
+    CardStoreFixture cards(store, startCards);
+    const auto mine = openWindow(cards.cardFile());
+    mine->ButMed->click();
+    setField(*mine, "Name", QStringLiteral("张三丰"));
+    mine->ButSaveEdit->click();
+    cards.exec(QStringLiteral("update Dept set City = '天津' where Name = '李四'"));
+    searchAll(*mine);
+    QCOMPARE(
+        listedNames(*mine->ADOQuery1),
+        (QStringList{QStringLiteral("张三丰"), QStringLiteral("李四"), QStringLiteral("王五")}));
 }
 
 QTEST_MAIN(TestTeamCards)
