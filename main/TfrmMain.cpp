@@ -13,6 +13,7 @@
 #include "DataSetError.h"
 #include "DataSource.h"
 #include "KeyPress.h"
+#include "PgError.h"
 #include "Query.h"
 #include "RowConflictError.h"
 #include "ServerWait.h"
@@ -238,13 +239,17 @@ void TfrmMain::ShowOpeningProblems()
 }
 
 // Saves the card being added or changed; a colleague's change to the same card
-// is reported with an offer to compare, and the card stays in its edit state.
+// is reported with an offer to compare, any other failure on a server as a save
+// that wrote nothing, and the card stays in its edit state.
 bool TfrmMain::PostCard()
 {
     try {
         ADOQuery1->Post();
     } catch (const dataset::RowConflictError &conflict) {
         showCardConflict(conflict, *ADOQuery1);
+        return false;
+    } catch (const dataset::PgError &failure) {
+        showSaveFailure(failure);
         return false;
     }
     return true;
