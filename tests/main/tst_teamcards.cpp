@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -181,6 +182,7 @@ private slots:
     void heldSearchEnds();
     void stoppedServerSave_data();
     void stoppedServerSave();
+    void catchingUpKeepsAnswering();
 };
 
 void TestTeamCards::editing_data()
@@ -783,6 +785,74 @@ void TestTeamCards::stoppedServerSave()
             QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)),
         (QList<QStringList>{{QStringLiteral("0")}}), 10000);
     QCOMPARE(column(cards.rows(cardsInOrder)).first(), QStringLiteral("张三"));
+}
+
+// 6,000 changes of 20 colleagues, each change a statement of its own, come
+// while a card is being modified; once the modification is cancelled, the
+// list catches up with all of them while the event loop goes on. The longest
+// time between two ticks of a 10 ms timer is judged less the time the UI
+// thread waited for a processor that the machine's other work held (the
+// thread's run-queue wait in /proc): what remains is the program's own work
+// and its waits for the server. The time on the clock is printed beside it.
+void TestTeamCards::catchingUpKeepsAnswering()
+{
+    CardStoreFixture cards(storetest::postgresql, startCards);
+    cards.exec(QStringLiteral("insert into Dept (Name, Dept, JPhone, JAddress, City, Del) "
+                              "select '同事' || n, '单位', '1', '地址', '北京', '否' "
+                              "from generate_series(1, 3000) n"));
+    const auto mine = openWindow(cards.cardFile());
+    mine->ButMed->click();
+    // Cards 4 to 2003 changed twice, 1,000 added, cards 2004 to 3003 deleted.
+    QStringList changes;
+    for (int id = 4; id <= 2003; ++id)
+        changes << QStringLiteral("update Dept set City = '天津' where ID = %1").arg(id)
+                << QStringLiteral("update Dept set Fax = '%1' where ID = %1").arg(id);
+    for (int id = 2004; id <= 3003; ++id)
+        changes << QStringLiteral("insert into Dept (Name, Del) values ('新%1', '否')").arg(id)
+                << QStringLiteral("update Dept set Del = '是' where ID = %1").arg(id);
+    const qsizetype each = changes.size() / 20;
+    for (int colleague = 0; colleague < 20; ++colleague)
+        cards.exec(changes.mid(colleague * each, each).join(QLatin1Char(';')));
+    QTRY_VERIFY_WITH_TIMEOUT(mine->Cards->Changes->waitingChanges() >= 4000, 30000);
+
+    // Nanoseconds the UI thread has waited on a run queue.
+    const auto queuedNs = [] {
+        QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            return qint64(0);
+        return schedstat.readAll().split(' ').value(1).toLongLong();
+    };
+    const auto caughtUp = [&] {
+        return mine->Cards->Changes->waitingChanges() == 0 &&
+               listedNames(*mine->ADOQuery1) ==
+                   column(cards.rows(
+                       QStringLiteral("select Name from Dept where Del = '否' order by ID")));
+    };
+    qint64 longestMs = 0;
+    qint64 longestOwnMs = 0;
+    QElapsedTimer sinceTick;
+    qint64 queuedAtTick = queuedNs();
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 gapMs = sinceTick.restart();
+        const qint64 queued = queuedNs();
+        longestMs = std::max(longestMs, gapMs);
+        longestOwnMs = std::max(longestOwnMs, gapMs - (queued - queuedAtTick) / 1000000);
+        queuedAtTick = queued;
+    });
+    QElapsedTimer catchingUp;
+    catchingUp.start();
+    sinceTick.start();
+    ticks.start(10);
+    mine->ButCan->click();
+    QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 60000);
+    ticks.stop();
+    qInfo("caught up with 6,000 changes in %lld ms; longest turn of the event loop %lld ms "
+          "on the clock, %lld ms less the waits for a processor",
+          catchingUp.elapsed(), longestMs, longestOwnMs);
+    QVERIFY2(longestOwnMs < 100, qPrintable(QString::number(longestOwnMs)));
+    QCOMPARE(countPanel(*mine), QString::number(listedNames(*mine->ADOQuery1).size()));
 }
 
 QTEST_MAIN(TestTeamCards)
