@@ -199,10 +199,7 @@ void TfrmMain::FormCreate(QObject *)
 void TfrmMain::OpenCardFile(const QString &cardFilePath)
 {
     const QString previous = m_cardFilePath;
-    // A server's connection string may hold a password: the message names
-    // only the server and the database.
-    const QString previousName =
-        ADOConnection1->isServer() ? ADOConnection1->databasePath() : previous;
+    const QString notOpened = store::notOpenedText(cardFilePath, *ADOConnection1, previous);
     Cards->setCardFile(cardFilePath);
     try {
         Cards->CurrentSQL = store::baseStatement;
@@ -216,10 +213,7 @@ void TfrmMain::OpenCardFile(const QString &cardFilePath)
         } catch (const dataset::DataSetError &) {
             ADOConnection1->Close();
         }
-        throw dataset::DataSetError(
-            error.message() +
-            QStringLiteral("\n没有打开这个名片文件，仍然打开着原来的名片文件 '%1'")
-                .arg(previousName));
+        throw dataset::DataSetError(error.message() + QLatin1Char('\n') + notOpened);
     }
     m_cardFilePath = cardFilePath;
     ShowCardFile();

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "FileName.h"
+#include "PgConnection.h"
 #include "Query.h"
 #include "TeamCardTable.h"
 
@@ -65,6 +66,22 @@ QString listStatement(const dataset::Connection &connection, const QString &sql)
     if (!connection.isServer() || ordered.match(sql).hasMatch())
         return sql;
     return sql + QStringLiteral(" order by ID");
+}
+
+QString notOpenedText(const QString &attemptedCardFile, const dataset::Connection &listed,
+                      const QString &listedCardFile)
+{
+    const QString attempted = isServerCardFile(attemptedCardFile)
+                                  ? QStringLiteral("没有连接这个团队名片库")
+                                  : QStringLiteral("没有打开这个名片文件");
+    const dataset::PgConnection *server = listed.server();
+    if (!server)
+        return attempted + QStringLiteral("，仍然打开着原来的名片文件 '%1'").arg(listedCardFile);
+    // A team store that never connected has no names to give.
+    if (server->serverName().isEmpty())
+        return attempted + QStringLiteral("，仍然打开着原来的团队名片库");
+    return attempted + QStringLiteral("，仍然打开着原来的团队名片库：服务器 '%1'，数据库 '%2'")
+                           .arg(server->serverName(), server->databaseName());
 }
 
 QString connectionString(const QString &cardFilePath)
