@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CardStore.h"
 #include "FileName.h"
+#include "ServerPasswords.h"
 #include "TfrmMain.h"
 #include "Version.h"
 
@@ -88,6 +89,9 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
+    // Every user of the machine can read a program's arguments: a password in
+    // a connection string leaves them before anything else happens.
+    dataset::hideServerPasswords(argc, argv);
     const int printed = printRequested(argc, argv);
     if (printed >= 0)
         return printed;
@@ -104,7 +108,7 @@ int main(int argc, char *argv[])
         // File names as bytes: a name that is not valid UTF-8 still names its file.
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
-            arguments.append(dataset::decodeFileName(QByteArray(argv[i])));
+            arguments.append(dataset::decodeFileName(dataset::argumentText(argv[i])));
         const QString argument = cardFileArgument(arguments, problem);
         if (!problem.isEmpty()) {
             std::fprintf(stderr, "namecards: %s\n%s", problem.toLocal8Bit().constData(), usage);

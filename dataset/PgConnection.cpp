@@ -1,6 +1,7 @@
 #include "PgConnection.h"
 
 #include "PgError.h"
+#include "ServerPasswords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -158,11 +159,14 @@ void PgConnection::connectNew()
     PQconninfoFree(parsed);
 
     // The string's own settings override the name reported to the server;
-    // the client encoding is always UTF-8, the program's own.
+    // the client encoding is always UTF-8, the program's own. A password kept
+    // apart from the string comes last, so that it counts.
     const QByteArray application = QCoreApplication::applicationName().toUtf8();
+    const QByteArray password = keptPassword(ConnectionString).toUtf8();
     const char *const keywords[] = {"fallback_application_name", "dbname", "client_encoding",
-                                    nullptr};
-    const char *const values[] = {application.constData(), conninfo.constData(), "UTF8", nullptr};
+                                    password.isEmpty() ? nullptr : "password", nullptr};
+    const char *const values[] = {application.constData(), conninfo.constData(), "UTF8",
+                                  password.constData(), nullptr};
     PGconn *conn = PQconnectStartParams(keywords, values, 1);
     if (!conn)
         throw std::bad_alloc();

@@ -2,6 +2,7 @@
 
 #include "PgConnection.h"
 #include "PgError.h"
+#include "ServerPasswords.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,6 +127,7 @@ private slots:
     void cancel();
     void statementWhileBusy();
     void waitingThrows();
+    void keptPassword();
     void commitAfterCancel();
     void unansweredServer_data();
     void unansweredServer();
@@ -493,6 +495,19 @@ void TestPgConnection::waitingThrows()
     QVERIFY(timer.elapsed() < 30000);
     pg.OnWaiting = nullptr;
     QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
+}
+
+// A password kept apart from the connection string (taken out of a program's
+// arguments) is given to the server for that string.
+void TestPgConnection::keptPassword()
+{
+    const QString connectionString = m_database->conninfo(m_passwordRole->name());
+    PgConnection pg;
+    pg.ConnectionString = connectionString;
+    QCOMPARE(errorOf([&] { pg.Open(); }).kind(), Kind::Password);
+    dataset::keepPassword(connectionString, QStringLiteral("s3cret'pw"));
+    pg.Open();
+    QCOMPARE(pg.exec(QStringLiteral("select current_user")).text(0, 0), m_passwordRole->name());
 }
 
 // A cancel that comes after a statement of a transaction has ended still
