@@ -1,6 +1,8 @@
 #include "Application.h"
 #include "CardStore.h"
+#include "DesktopKeyring.h"
 #include "FileName.h"
+#include "KeyringPasswords.h"
 #include "ServerPasswords.h"
 #include "TfrmMain.h"
 #include "Version.h"
@@ -97,6 +99,10 @@ int main(int argc, char *argv[])
         return printed;
 
     QApplication application(argc, argv);
+    // A password the server asks for and nothing else gives may be in the
+    // keyring, where 连接团队名片库… remembers it.
+    DesktopKeyring keyring;
+    store::lookUpPasswordsIn(keyring);
     QApplication::setWindowIcon(programIcon());
     widgets::Application::instance().LoadChineseTranslations();
     try {

@@ -174,6 +174,21 @@ void PgConnection::connectNew()
         PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
         m_cancelRequested = false;
         pollConnection(conn, false);
+    } catch (const PgError &) {
+        // A server that asks for a password nothing gave: the program's own
+        // place for passwords (the keyring) may have it, once.
+        const bool askedForPassword = password.isEmpty() && PQconnectionNeedsPassword(conn);
+        const ServerAddress resolved{QString::fromUtf8(PQhost(conn)),
+                                     QString::fromUtf8(PQport(conn)), QString::fromUtf8(PQdb(conn)),
+                                     QString::fromUtf8(PQuser(conn))};
+        PQfinish(conn);
+        const QString found =
+            askedForPassword ? lookUpPassword(ConnectionString, resolved) : QString();
+        if (found.isEmpty())
+            throw;
+        keepPassword(ConnectionString, found);
+        connectNew();
+        return;
     } catch (...) {
         PQfinish(conn);
         throw;

@@ -41,8 +41,9 @@ public:
 // ("postgresql://user@server:5432/database?sslmode=require") or key=value
 // pairs ("host=server dbname=database"). What the string leaves out comes from
 // libpq's environment variables and defaults; a password may come from
-// ~/.pgpass or PGPASSWORD, or be kept apart from the string (keepPassword),
-// and TLS follows sslmode, all as libpq defines them.
+// ~/.pgpass or PGPASSWORD, or be kept apart from the string (keepPassword) or
+// looked up where the program keeps passwords (setPasswordLookup), and TLS
+// follows sslmode, all as libpq defines them.
 //
 // Statements run one at a time and wait for the server without blocking the
 // thread's other work for long: OnWaiting is called about every twentieth of

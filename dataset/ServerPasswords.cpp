@@ -165,6 +165,40 @@ QString keptPassword(const QString &connectionString)
     return kept().value(connectionString);
 }
 
+namespace {
+
+PasswordLookup &lookup()
+{
+    static PasswordLookup passwordLookup;
+    return passwordLookup;
+}
+
+} // namespace
+
+void setPasswordLookup(PasswordLookup passwordLookup)
+{
+    const std::lock_guard<std::mutex> lock(keptMutex);
+    lookup() = std::move(passwordLookup);
+}
+
+QString lookUpPassword(const QString &connectionString, const ServerAddress &resolved)
+{
+    PasswordLookup passwordLookup;
+    {
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        passwordLookup = lookup();
+    }
+    const std::optional<Options> options = parsed(connectionString.toUtf8());
+    if (!passwordLookup || !options)
+        return QString();
+    const auto written = [&](const char *keyword) {
+        const auto found = options->find(keyword);
+        return found == options->end() ? QString() : QString::fromStdString(found->second);
+    };
+    return passwordLookup({written("host"), written("port"), written("dbname"), written("user")},
+                          resolved);
+}
+
 void hideServerPasswords(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace dataset {
@@ -30,6 +31,30 @@ std::optional<PasswordApart> takePassword(const QByteArray &connectionString);
 void keepPassword(const QString &connectionString, const QString &password);
 // The password kept for connectionString; empty when there is none.
 QString keptPassword(const QString &connectionString);
+
+// Where a connection string connects, each as written or resolved: the
+// server (a host name, an address or a socket's folder), the port, the
+// database and the user.
+struct ServerAddress
+{
+    QString host;
+    QString port;
+    QString database;
+    QString user;
+};
+
+// Where a connection looks for a password when its server asks for one that
+// neither its string, keepPassword, PGPASSWORD nor ~/.pgpass gave: given
+// where the connection string connects as it writes it (an empty text for
+// what it leaves out) and as libpq resolved it, it returns a password, or an
+// empty text for none. Called on the connecting thread. One for the process;
+// nullptr for none.
+using PasswordLookup =
+    std::function<QString(const ServerAddress &written, const ServerAddress &resolved)>;
+void setPasswordLookup(PasswordLookup lookup);
+// The password the lookup gives for a connection string; empty when there is
+// no lookup or it gives none.
+QString lookUpPassword(const QString &connectionString, const ServerAddress &resolved);
 
 // Takes the password out of every argument that is a server connection string
 // with one, before anything reads the arguments: the argument's bytes in argv

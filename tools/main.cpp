@@ -21,6 +21,8 @@
 // error.
 
 #include "Commands.h"
+#include "DesktopKeyring.h"
+#include "KeyringPasswords.h"
 #include "ServerPasswords.h"
 #include "Version.h"
 
@@ -56,6 +58,10 @@ int main(int argc, char *argv[])
     // a connection string leaves them before anything else happens.
     dataset::hideServerPasswords(argc, argv);
     QCoreApplication application(argc, argv);
+    // A password the server asks for and nothing else gives may be in the
+    // keyring, where the window remembers it.
+    DesktopKeyring keyring;
+    store::lookUpPasswordsIn(keyring);
     // Raw bytes: Qt's decoded arguments lose bytes that are not valid UTF-8.
     QByteArrayList arguments;
     QStringList decoded;
