@@ -1,7 +1,10 @@
 #include "Application.h"
 #include "CardMenuHint.h"
 #include "CardStore.h"
+#include "DesktopKeyring.h"
 #include "FileName.h"
+#include "KeyringPasswords.h"
+#include "ServerPasswords.h"
 #include "TfrmMain.h"
 #include "Version.h"
 
@@ -89,11 +92,18 @@ QIcon programIcon()
 
 int main(int argc, char *argv[])
 {
+    // Every user of the machine can read a program's arguments: a password in
+    // a connection string leaves them before anything else happens.
+    dataset::hideServerPasswords(argc, argv);
     const int printed = printRequested(argc, argv);
     if (printed >= 0)
         return printed;
 
     QApplication application(argc, argv);
+    // A password the server asks for and nothing else gives may be in the
+    // keyring, where 连接团队名片库… remembers it.
+    DesktopKeyring keyring;
+    store::lookUpPasswordsIn(keyring);
     QApplication::setWindowIcon(programIcon());
     widgets::Application::instance().LoadChineseTranslations();
     try {
@@ -105,7 +115,7 @@ int main(int argc, char *argv[])
         // File names as bytes: a name that is not valid UTF-8 still names its file.
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
-            arguments.append(dataset::decodeFileName(QByteArray(argv[i])));
+            arguments.append(dataset::decodeFileName(dataset::argumentText(argv[i])));
         const QString argument = cardFileArgument(arguments, problem);
         if (!problem.isEmpty()) {
             std::fprintf(stderr, "namecards: %s\n%s", problem.toLocal8Bit().constData(), usage);

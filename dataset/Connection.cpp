@@ -54,6 +54,8 @@ void Connection::ensureProvider()
             m_serverWritable = true;
         }
         m_pg->OnWaiting = OnServerWait;
+        m_pg->OnWaitEnded = OnServerWaitEnded;
+        m_pg->WaitLimitMs = ServerWaitLimitMs;
         return;
     }
     if (m_pg)

@@ -54,8 +54,13 @@ public:
     // program; the wait itself stays short.
     std::function<void()> OnBusyWait;
     // Called while a statement waits for the server, with the milliseconds it
-    // has waited; it may call cancel().
+    // has waited; it may call cancel(). OnServerWaitEnded follows when that
+    // statement has ended.
     std::function<void(int waitedMs)> OnServerWait;
+    std::function<void()> OnServerWaitEnded;
+    // How long a statement may wait without a word from the server before the
+    // connection is given up (see PgConnection::WaitLimitMs); 0 for no limit.
+    int ServerWaitLimitMs = 0;
 
     // Opens the store if it is not open yet; throws DataSetError with a clear
     // text naming the file, or the server and database, when it cannot. A
@@ -98,7 +103,9 @@ public:
     // reads; a query tells it after each load.
     void noteWritable(bool writable) { m_serverWritable = writable; }
 
-    // Asks the server to stop the statement under way; nothing on a file.
+    // Asks the server to stop the statement under way, and gives the
+    // connection up when the server does not (see PgConnection::cancel);
+    // nothing on a file.
     void cancel();
     // Subscribes to a notice channel of the server (before reading, so that
     // no change is missed between the read and the subscription); nothing on

@@ -47,6 +47,24 @@ Params &Params::addNull()
     return *this;
 }
 
+Params &Params::addArray(const std::vector<QByteArray> &utf8)
+{
+    QByteArray literal("{");
+    for (const QByteArray &element : utf8) {
+        if (literal.size() > 1)
+            literal.append(',');
+        literal.append('"');
+        for (const char c : element) {
+            if (c == '"' || c == '\\')
+                literal.append('\\');
+            literal.append(c);
+        }
+        literal.append('"');
+    }
+    literal.append('}');
+    return add(std::string_view(literal.constData(), std::size_t(literal.size())));
+}
+
 const char *const *Params::values() const
 {
     m_pointers.resize(m_values.size());

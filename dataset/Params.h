@@ -28,6 +28,9 @@ public:
     Params &add(std::string_view utf8);
     Params &add(long long number);
     Params &addNull();
+    // An array of texts, as the server reads an array literal ('{"a","b"}'):
+    // each element quoted, so that any text stays one element of any type.
+    Params &addArray(const std::vector<QByteArray> &utf8);
 
     int count() const { return int(m_values.size()); }
     // libpq's array of values: NULL pointers for NULLs. Valid while the

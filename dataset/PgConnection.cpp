@@ -1,24 +1,32 @@
 #include "PgConnection.h"
 
 #include "PgError.h"
+#include "ServerPasswords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <chrono>
 #include <cstring>
 #include <libpq-fe.h>
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <system_error>
+#include <thread>
 
 namespace dataset {
 
 namespace {
 
-// How long one wait for the server's socket lasts before OnWaiting is called.
-constexpr int waitSliceMs = 100;
+// How long one wait for the server's socket lasts before OnWaiting is called;
+// after a cancel, how often the wait looks whether the server has ended the
+// statement.
+constexpr int waitSliceMs = 50;
+constexpr int cancelSliceMs = 20;
 
 // The data of a COPY goes to the server in blocks of about this size: each
 // PQputCopyData costs a little, a row is small.
@@ -56,13 +64,21 @@ QByteArray sqlStateInMessage(const char *message)
     return state;
 }
 
+long long steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 // Marks the connection busy for one statement: a second statement meanwhile
 // (from a handler that OnWaiting let run) is refused, and the socket watcher
 // stays quiet while the statement reads the socket itself. Afterwards, a
-// statement that an exception interrupted is ended, and the notices that
-// arrived with the statement's result are delivered from the event loop.
+// statement that an exception interrupted is ended, the notices that arrived
+// with the statement's result are delivered from the event loop, and
+// OnWaitEnded hears of the end of a statement that waited.
 class PgConnection::BusyScope
 {
 public:
@@ -72,7 +88,9 @@ public:
             throw PgError(PgError::Kind::Busy,
                           QStringLiteral("上一个数据库操作还没有完成，这次操作没有进行。"
                                          "请等它完成后再试。"));
-        connection.m_cancelRequested = false;
+        // A cancel holds for the rest of the transaction it came in.
+        if (!connection.m_conn || PQtransactionStatus(connection.m_conn) == PQTRANS_IDLE)
+            connection.m_cancelRequested = false;
         if (connection.m_notifier)
             connection.m_notifier->setEnabled(false);
     }
@@ -80,13 +98,15 @@ public:
     {
         // A statement left unfinished by an exception (from the sink, from
         // OnWaiting) is ended, so that the connection takes the next one.
-        if (m_connection.m_conn && PQtransactionStatus(m_connection.m_conn) == PQTRANS_ACTIVE)
+        pg_conn *conn = m_connection.m_conn;
+        if (conn && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_ACTIVE)
             m_connection.abandonStatement();
         m_connection.m_busy = false;
-        if (m_connection.m_conn && !m_connection.m_channels.isEmpty())
+        if (conn && !m_connection.m_channels.isEmpty())
             m_connection.collectNotices();
-        if (m_connection.m_notifier && PQstatus(m_connection.m_conn) == CONNECTION_OK)
+        if (m_connection.m_notifier && PQstatus(conn) == CONNECTION_OK)
             m_connection.m_notifier->setEnabled(true);
+        m_connection.endWait();
     }
     BusyScope(const BusyScope &) = delete;
     BusyScope &operator=(const BusyScope &) = delete;
@@ -139,11 +159,14 @@ void PgConnection::connectNew()
     PQconninfoFree(parsed);
 
     // The string's own settings override the name reported to the server;
-    // the client encoding is always UTF-8, the program's own.
+    // the client encoding is always UTF-8, the program's own. A password kept
+    // apart from the string comes last, so that it counts.
     const QByteArray application = QCoreApplication::applicationName().toUtf8();
+    const QByteArray password = keptPassword(ConnectionString).toUtf8();
     const char *const keywords[] = {"fallback_application_name", "dbname", "client_encoding",
-                                    nullptr};
-    const char *const values[] = {application.constData(), conninfo.constData(), "UTF8", nullptr};
+                                    password.isEmpty() ? nullptr : "password", nullptr};
+    const char *const values[] = {application.constData(), conninfo.constData(), "UTF8",
+                                  password.constData(), nullptr};
     PGconn *conn = PQconnectStartParams(keywords, values, 1);
     if (!conn)
         throw std::bad_alloc();
@@ -151,6 +174,21 @@ void PgConnection::connectNew()
         PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
         m_cancelRequested = false;
         pollConnection(conn, false);
+    } catch (const PgError &) {
+        // A server that asks for a password nothing gave: the program's own
+        // place for passwords (the keyring) may have it, once.
+        const bool askedForPassword = password.isEmpty() && PQconnectionNeedsPassword(conn);
+        const ServerAddress resolved{QString::fromUtf8(PQhost(conn)),
+                                     QString::fromUtf8(PQport(conn)), QString::fromUtf8(PQdb(conn)),
+                                     QString::fromUtf8(PQuser(conn))};
+        PQfinish(conn);
+        const QString found =
+            askedForPassword ? lookUpPassword(ConnectionString, resolved) : QString();
+        if (found.isEmpty())
+            throw;
+        keepPassword(ConnectionString, found);
+        connectNew();
+        return;
     } catch (...) {
         PQfinish(conn);
         throw;
@@ -169,12 +207,18 @@ void PgConnection::pollConnection(pg_conn *conn, bool resetting)
 {
     if (PQstatus(conn) == CONNECTION_BAD)
         throw connectError(conn);
+    struct WaitEnd
+    {
+        PgConnection &connection;
+        ~WaitEnd() { connection.endWait(); }
+    } waitEnd{*this};
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     QElapsedTimer waited;
     waited.start();
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
         pollfd wanted{PQsocket(conn), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
         while (wanted.fd >= 0 && ::poll(&wanted, 1, waitSliceMs) == 0) {
+            m_waited = true;
             if (OnWaiting)
                 OnWaiting(int(waited.elapsed()));
             if (m_cancelRequested)
@@ -184,6 +228,10 @@ void PgConnection::pollConnection(pg_conn *conn, bool resetting)
                                   .arg(QString::fromUtf8(PQhost(conn)),
                                        QString::fromUtf8(PQport(conn)),
                                        QString::fromUtf8(PQdb(conn))));
+            if (WaitLimitMs > 0 && waited.elapsed() >= WaitLimitMs) {
+                rememberNames(conn);
+                throw timedOutError();
+            }
         }
         status = resetting ? PQresetPoll(conn) : PQconnectPoll(conn);
     }
@@ -202,16 +250,29 @@ void PgConnection::rememberNames(pg_conn *conn)
 
 void PgConnection::renewCancel()
 {
+    std::shared_ptr<pg_cancel> fresh(PQgetCancel(m_conn), PQfreeCancel);
     const std::lock_guard<std::mutex> lock(m_cancelMutex);
-    PQfreeCancel(m_cancel);
-    m_cancel = PQgetCancel(m_conn);
+    m_cancel = std::move(fresh);
 }
 
 void PgConnection::freeCancel()
 {
     const std::lock_guard<std::mutex> lock(m_cancelMutex);
-    PQfreeCancel(m_cancel);
-    m_cancel = nullptr;
+    m_cancel.reset();
+}
+
+// libpq's cancel request waits until the server has taken it, which a server
+// that does not answer never does: it goes from a thread of its own, and the
+// statement's wait gives the connection up when the server has not ended the
+// statement soon. The caller holds m_cancelMutex.
+void PgConnection::sendCancelRequest()
+{
+    if (!m_cancel)
+        return;
+    std::thread([request = m_cancel] {
+        char reason[256];
+        PQcancel(request.get(), reason, int(sizeof reason));
+    }).detach();
 }
 
 void PgConnection::Close()
@@ -230,12 +291,55 @@ void PgConnection::Close()
 
 void PgConnection::cancel()
 {
+    m_cancelledAt = steadyMs();
     m_cancelRequested = true;
     const std::lock_guard<std::mutex> lock(m_cancelMutex);
-    if (m_cancel && m_busy) {
-        char reason[256];
-        PQcancel(m_cancel, reason, int(sizeof reason));
+    if (m_busy)
+        sendCancelRequest();
+}
+
+void PgConnection::commit()
+{
+    if (m_cancelRequested) {
+        rollBack();
+        throw errorFor(queryCanceled, QString());
     }
+    // A connection that broke before the COMMIT was sent has lost the
+    // transaction.
+    if (!Connected())
+        throw lostError();
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const PgError &error) {
+        if (error.connectionGone() || error.kind() == PgError::Kind::Cancelled ||
+            error.kind() == PgError::Kind::TimedOut)
+            throw unconfirmedError();
+        throw;
+    }
+}
+
+void PgConnection::rollBack() noexcept
+{
+    try {
+        if (Connected() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        // A connection that broke has ended the transaction on the server.
+    }
+}
+
+// Gives the connection up at once, without waiting for the server: its socket
+// is shut, so that libpq reads its end and takes the connection as broken, and
+// the server, when it next reads or writes it, ends the session and rolls back
+// whatever transaction it held. The next Open() connects again.
+void PgConnection::abandonConnection()
+{
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
+        return;
+    ::shutdown(PQsocket(m_conn), SHUT_RDWR);
+    for (int read = 0; read < 1000 && PQstatus(m_conn) == CONNECTION_OK; ++read)
+        if (!PQconsumeInput(m_conn))
+            break;
 }
 
 void PgConnection::reconnect()
@@ -266,7 +370,9 @@ void PgConnection::reconnect()
 }
 
 // Waits until the socket is ready for events, calling OnWaiting between
-// slices; false when the connection broke.
+// slices; false when the connection broke. Gives the connection up when a
+// cancel has not ended the statement, or the server has said nothing for
+// WaitLimitMs.
 bool PgConnection::waitForSocket(int events)
 {
     QElapsedTimer waited;
@@ -274,10 +380,34 @@ bool PgConnection::waitForSocket(int events)
     pollfd wanted{PQsocket(m_conn), short(events), 0};
     if (wanted.fd < 0)
         return false;
-    while (::poll(&wanted, 1, waitSliceMs) == 0)
+    while (::poll(&wanted, 1, m_cancelRequested ? cancelSliceMs : waitSliceMs) == 0) {
+        m_waited = true;
         if (OnWaiting)
             OnWaiting(int(waited.elapsed()));
+        giveUpIfDue(int(waited.elapsed()));
+    }
     return true;
+}
+
+void PgConnection::giveUpIfDue(int waitedMs)
+{
+    if (m_cancelRequested && steadyMs() - m_cancelledAt >= cancelGraceMs) {
+        abandonConnection();
+        throw errorFor(queryCanceled, QString());
+    }
+    if (WaitLimitMs > 0 && waitedMs >= WaitLimitMs) {
+        abandonConnection();
+        throw timedOutError();
+    }
+}
+
+void PgConnection::endWait()
+{
+    if (!m_waited)
+        return;
+    m_waited = false;
+    if (OnWaitEnded)
+        OnWaitEnded();
 }
 
 void PgConnection::send(int sent)
@@ -556,20 +686,64 @@ void PgConnection::readSingleRows(const std::function<int()> &sendQuery, PgRowSi
 
 // Ends a statement whose rows are no longer wanted: asks the server to stop
 // it and reads what it still sends, so that the connection is ready for the
-// next statement.
+// next statement. A server that has not ended it within cancelGraceMs is
+// given up. Never throws: it runs while an exception passes.
 void PgConnection::abandonStatement()
 {
     {
         const std::lock_guard<std::mutex> lock(m_cancelMutex);
-        char reason[256];
-        if (m_cancel)
-            PQcancel(m_cancel, reason, int(sizeof reason));
+        try {
+            sendCancelRequest();
+        } catch (const std::system_error &) {
+            // No thread for the request: the server is given up below.
+        }
     }
-    char *row = nullptr;
-    while (PQgetCopyData(m_conn, &row, 0) > 0)
-        PQfreemem(row);
-    while (PGresult *result = PQgetResult(m_conn))
+    QElapsedTimer since;
+    since.start();
+    if (!drainBriefly(since))
+        abandonConnection();
+}
+
+// Reads and drops what the server still sends for the statement under way,
+// COPY data included; false when that has not ended within cancelGraceMs of
+// since.
+bool PgConnection::drainBriefly(const QElapsedTimer &since)
+{
+    const auto waitForData = [&] {
+        const qint64 left = cancelGraceMs - since.elapsed();
+        pollfd wanted{PQsocket(m_conn), POLLIN, 0};
+        if (left <= 0 || ::poll(&wanted, 1, int(left)) == 0)
+            return false;
+        PQconsumeInput(m_conn);
+        return true;
+    };
+    while (PQstatus(m_conn) == CONNECTION_OK) {
+        if (PQisBusy(m_conn)) {
+            if (!waitForData())
+                return false;
+            continue;
+        }
+        PGresult *result = PQgetResult(m_conn);
+        if (!result)
+            return true;
+        const ExecStatusType status = PQresultStatus(result);
         PQclear(result);
+        if (status == PGRES_COPY_IN)
+            PQputCopyEnd(m_conn, "the statement was abandoned");
+        if (status != PGRES_COPY_OUT)
+            continue;
+        for (;;) {
+            char *row = nullptr;
+            const int read = PQgetCopyData(m_conn, &row, 1);
+            if (read > 0)
+                PQfreemem(row);
+            else if (read < 0)
+                break;
+            else if (!waitForData())
+                return false;
+        }
+    }
+    return true;
 }
 
 QString PgConnection::quoteIdentifier(const QString &name)
@@ -713,6 +887,23 @@ PgError PgConnection::lostError() const
                    m_lastNoticeState);
 }
 
+PgError PgConnection::timedOutError() const
+{
+    return PgError(PgError::Kind::TimedOut,
+                   QStringLiteral("数据库服务器 %1 秒没有回应，程序不再等待，这次操作没有完成。"
+                                  "请检查网络和服务器后再试。服务器：'%2'，数据库：'%3'")
+                       .arg((WaitLimitMs + 999) / 1000)
+                       .arg(m_server, m_database));
+}
+
+PgError PgConnection::unconfirmedError() const
+{
+    return PgError(PgError::Kind::Unconfirmed,
+                   QStringLiteral("提交修改时与数据库服务器的连接中断了，无法确认修改是否已经写入。"
+                                  "请稍后重新读出这些记录查看。服务器：'%1'，数据库：'%2'")
+                       .arg(m_server, m_database));
+}
+
 // The text for an error by its SQLSTATE; the server's own text for the errors
 // that are about the statement rather than the connection or the rights.
 PgError PgConnection::errorFor(const QByteArray &sqlState, const QString &serverText) const
@@ -745,6 +936,13 @@ PgError PgConnection::errorFor(const QByteArray &sqlState, const QString &server
         return about(Kind::CannotConnect,
                      QStringLiteral("数据库服务器的连接数已满，没有接受这次连接。"
                                     "请稍后再试，或者请数据库管理员调大连接数。"));
+    // The server ends its sessions so when it stops or restarts, and when an
+    // administrator ends this one (pg_terminate_backend).
+    if (sqlState == adminShutdown)
+        return about(Kind::ServerShutdown,
+                     QStringLiteral("数据库服务器结束了这个连接：服务器正在关闭或者重新启动，"
+                                    "或者数据库管理员结束了这个连接。这次操作没有完成，"
+                                    "请稍后再试。"));
     if (isShutdown(sqlState))
         return about(Kind::ServerShutdown,
                      QStringLiteral("数据库服务器正在关闭、重新启动或者还没有启动完，"

@@ -18,6 +18,7 @@
 struct pg_conn;
 struct pg_cancel;
 
+class QElapsedTimer;
 class QSocketNotifier;
 
 namespace dataset {
@@ -40,13 +41,19 @@ public:
 // ("postgresql://user@server:5432/database?sslmode=require") or key=value
 // pairs ("host=server dbname=database"). What the string leaves out comes from
 // libpq's environment variables and defaults; a password may come from
-// ~/.pgpass or PGPASSWORD, and TLS follows sslmode, all as libpq defines them.
+// ~/.pgpass or PGPASSWORD, or be kept apart from the string (keepPassword) or
+// looked up where the program keeps passwords (setPasswordLookup), and TLS
+// follows sslmode, all as libpq defines them.
 //
 // Statements run one at a time and wait for the server without blocking the
-// thread's other work for long: OnWaiting is called about every tenth of a
-// second while a statement or a connection attempt waits, and may call
-// cancel(). Every value goes to the server as a parameter ($1, $2, ...),
-// never inside the statement text.
+// thread's other work for long: OnWaiting is called about every twentieth of
+// a second while a statement or a connection attempt waits, and may call
+// cancel(); OnWaitEnded follows once that statement has ended. A server that
+// does not answer never holds the caller: a cancelled statement whose server
+// has not stopped it within a moment, and a statement that waited longer than
+// WaitLimitMs, give the connection up (the next Open() makes it again), and
+// the server rolls back what the abandoned session had begun. Every value goes
+// to the server as a parameter ($1, $2, ...), never inside the statement text.
 //
 // Failures raise PgError: a Chinese text that says what happened, names the
 // server and the database and says what to do, and the kind of failure.
@@ -62,6 +69,16 @@ public:
     // with the milliseconds it has waited; a busy dialog shows and may cancel.
     // An exception from it ends the statement and passes on.
     std::function<void(int waitedMs)> OnWaiting;
+    // Called when a statement or a connection attempt for which OnWaiting was
+    // called has ended, however it ended.
+    std::function<void()> OnWaitEnded;
+    // How long a statement may wait without a word from the server, in
+    // milliseconds; then the connection is given up and the statement fails
+    // with a PgError of kind TimedOut. 0 waits as long as it takes.
+    int WaitLimitMs = 0;
+    // How soon a cancelled statement gives the connection up when its server
+    // has not ended it.
+    static constexpr int cancelGraceMs = 300;
 
     // Connects when not connected; after a lost connection, reconnects (see
     // reconnect()). Throws PgError when it cannot.
@@ -101,9 +118,24 @@ public:
     class CopyIn;
 
     // Asks the server to stop the statement under way, which then fails with
-    // a PgError of kind Cancelled; a connection attempt under way gives up.
+    // a PgError of kind Cancelled; when the server has not stopped it within
+    // cancelGraceMs (a server that does not answer), the connection is given
+    // up instead. A connection attempt under way gives up. In a transaction
+    // the request holds until the transaction ends: commit() then rolls back.
     // Does nothing when nothing runs. May be called from any thread.
     void cancel();
+    // True when cancel() was called for the statement under way or for the
+    // transaction it runs in.
+    bool cancelRequested() const { return m_cancelRequested; }
+
+    // Ends the transaction the caller began. When cancel() was called during
+    // it, the transaction is rolled back and a PgError of kind Cancelled
+    // thrown; when the connection ends while the COMMIT is under way, whether
+    // it took effect is unknown: a PgError of kind Unconfirmed.
+    void commit();
+    // Rolls back the transaction the caller began, where the connection still
+    // holds one. Never throws: a connection that is gone has ended it.
+    void rollBack() noexcept;
 
     // Subscribes to a notice channel (LISTEN). Notices arrive through
     // notified() while the thread's event loop runs: the connection's socket
@@ -137,8 +169,13 @@ private:
     void ensureOpen();
     void pollConnection(pg_conn *conn, bool resetting);
     bool waitForSocket(int events);
+    void giveUpIfDue(int waitedMs);
+    void endWait();
     void renewCancel();
     void freeCancel();
+    void sendCancelRequest();
+    void abandonConnection();
+    bool drainBriefly(const QElapsedTimer &since);
     void rememberNames(pg_conn *conn);
     void send(int sent);
     PgResult finishStatement();
@@ -155,6 +192,8 @@ private:
     PgError statementError(const struct pg_result *result) const;
     PgError errorFor(const QByteArray &sqlState, const QString &serverText) const;
     PgError lostError() const;
+    PgError timedOutError() const;
+    PgError unconfirmedError() const;
 
     pg_conn *m_conn = nullptr;
     QString m_server;
@@ -177,9 +216,15 @@ private:
     QByteArray m_lastNoticeState;
 
     std::mutex m_cancelMutex;
-    pg_cancel *m_cancel = nullptr;
+    // Shared with the threads that send cancel requests, which may outlive a
+    // reconnect.
+    std::shared_ptr<pg_cancel> m_cancel;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_cancelRequested{false};
+    // When cancel() was last called, in milliseconds of the steady clock.
+    std::atomic<long long> m_cancelledAt{0};
+    // OnWaiting has been called for the statement under way.
+    bool m_waited = false;
 };
 
 // A COPY ... FROM STDIN statement on a connection, fed a row at a time by a

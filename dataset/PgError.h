@@ -22,6 +22,8 @@ public:
         ConnectionLost, // the connection broke during or between statements
         ServerShutdown, // the server is stopping, restarting or starting up
         Cancelled,      // the statement was cancelled on request
+        TimedOut,       // the server did not answer in time: the connection was given up
+        Unconfirmed,    // the connection ended during a COMMIT: whether it took effect is unknown
         Busy,           // a statement is already under way on the connection
         Statement       // the server refused the statement: its own text
     };

@@ -135,30 +135,37 @@ void PgRowWriter::write(PgConnection &connection, RowStore &rows, int row,
         if (newRow || !same)
             changed.push_back(int(c));
     }
-    if (newRow)
-        insert(connection, rows, row, edited, changed);
-    else
-        update(connection, rows, row, original, edited, changed);
+    if (!newRow && changed.empty())
+        return;
+    connection.exec(QStringLiteral("BEGIN"));
+    PgResult result;
+    try {
+        result = newRow ? insert(connection, edited, changed)
+                        : update(connection, original, edited, changed);
+        connection.commit();
+    } catch (...) {
+        connection.rollBack();
+        throw;
+    }
+    const std::vector<RawValue> values = rowValues(result, newRow ? edited : original);
+    rows.replace(row, values.data());
 }
 
 // Writes the changed columns where the row still holds every value it was
-// read with, and keeps what the table returns.
-void PgRowWriter::update(PgConnection &connection, RowStore &rows, int row,
-                         const std::vector<RawValue> &original, const std::vector<RawValue> &edited,
-                         const std::vector<int> &changed) const
+// read with; returns what the table then holds.
+PgResult PgRowWriter::update(PgConnection &connection, const std::vector<RawValue> &original,
+                             const std::vector<RawValue> &edited,
+                             const std::vector<int> &changed) const
 {
-    if (changed.empty())
-        return;
     Params params;
     for (int c : changed)
         addValue(params, edited[std::size_t(c)]);
     for (int c : m_checked)
         addValue(params, original[std::size_t(c)]);
-    const PgResult result = connection.execPrepared(updateStatement(changed), params);
+    PgResult result = connection.execPrepared(updateStatement(changed), params);
     if (result.rowCount() == 0)
         conflict(connection, original);
-    const std::vector<RawValue> values = rowValues(result, original);
-    rows.replace(row, values.data());
+    return result;
 }
 
 // The statement for a change of these columns, made once: its parameters are
@@ -190,15 +197,13 @@ const QString &PgRowWriter::updateStatement(const std::vector<int> &changed) con
     return sql;
 }
 
-void PgRowWriter::insert(PgConnection &connection, RowStore &rows, int row,
-                         const std::vector<RawValue> &edited, const std::vector<int> &changed) const
+PgResult PgRowWriter::insert(PgConnection &connection, const std::vector<RawValue> &edited,
+                             const std::vector<int> &changed) const
 {
     Params params;
     for (int c : changed)
         addValue(params, edited[std::size_t(c)]);
-    const PgResult result = connection.execPrepared(insertStatement(changed), params);
-    const std::vector<RawValue> values = rowValues(result, edited);
-    rows.replace(row, values.data());
+    return connection.execPrepared(insertStatement(changed), params);
 }
 
 const QString &PgRowWriter::insertStatement(const std::vector<int> &changed) const

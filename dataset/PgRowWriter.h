@@ -43,9 +43,12 @@ public:
     // rows holds for it: a row that someone changed or removed meanwhile is
     // never overwritten, and RowConflictError says which happened and carries
     // the row as the table now holds it. A new row is inserted with every
-    // assigned column and read back. One statement each, so that a failure
-    // (the connection lost in the middle included) writes nothing; a failure
-    // throws and leaves rows as they were.
+    // assigned column and read back. Each write is a transaction of its own,
+    // committed only when the statement has ended and no cancel came
+    // meanwhile, so that a failure (a cancel, the connection lost or given up
+    // in the middle) writes nothing; a failure throws and leaves rows as they
+    // were. Only a connection lost during the COMMIT itself leaves unknown
+    // whether the row was written (PgError of kind Unconfirmed).
     void write(PgConnection &connection, RowStore &rows, int row,
                const std::vector<RawValue> &edited, const std::vector<bool> &assigned,
                bool newRow) const;
@@ -57,11 +60,10 @@ public:
     const QStringList &columnNames() const { return m_names; }
 
 private:
-    void update(PgConnection &connection, RowStore &rows, int row,
-                const std::vector<RawValue> &original, const std::vector<RawValue> &edited,
-                const std::vector<int> &changed) const;
-    void insert(PgConnection &connection, RowStore &rows, int row,
-                const std::vector<RawValue> &edited, const std::vector<int> &changed) const;
+    PgResult update(PgConnection &connection, const std::vector<RawValue> &original,
+                    const std::vector<RawValue> &edited, const std::vector<int> &changed) const;
+    PgResult insert(PgConnection &connection, const std::vector<RawValue> &edited,
+                    const std::vector<int> &changed) const;
     const QString &updateStatement(const std::vector<int> &changed) const;
     const QString &insertStatement(const std::vector<int> &changed) const;
     [[noreturn]] void conflict(PgConnection &connection,

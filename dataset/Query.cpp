@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dataset {
 
@@ -264,83 +266,121 @@ bool Query::canRefreshRows() const
     return Active() && m_connection->isServer() && m_serverWriter.keyColumn() >= 0;
 }
 
-void Query::refreshRow(const QString &key)
+QString Query::refreshStatement() const
 {
-    if (m_state != State::Browse || !canRefreshRows())
+    if (!canRefreshRows())
+        return QString();
+    QString key = m_serverWriter.columnNames().at(m_serverWriter.keyColumn());
+    key.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QStringLiteral("SELECT * FROM (%1) AS listed WHERE listed.\"%2\" = ANY($%3)")
+        .arg(SQL->Text(), key)
+        .arg(Parameters.size() + 1);
+}
+
+void Query::refreshRows(const std::vector<QByteArray> &keys, const RowStore &rows)
+{
+    if (m_state != State::Browse || !canRefreshRows() || rows.columnCount() != m_rows.columnCount())
         return;
     const int keyColumn = m_serverWriter.keyColumn();
-    const QByteArray keyText = key.toUtf8();
-    const std::string_view wanted(keyText.constData(), std::size_t(keyText.size()));
-    const int found = m_keyIndex.find(m_rows, keyColumn, wanted);
-    // The statement decides whether the row still belongs to the list.
-    Params params = parameters(Parameters);
-    params.add(key);
-    const QString sql = QStringLiteral("SELECT * FROM (%1) AS listed WHERE listed.%2 = $%3")
-                            .arg(SQL->Text(), m_connection->server()->quoteIdentifier(
-                                                  m_serverWriter.columnNames().at(keyColumn)))
-                            .arg(params.count());
-    const PgResult result = m_connection->server()->exec(sql, params);
-    if (m_state != State::Browse)
-        return;
-    std::vector<RawValue> values(std::size_t(m_rows.columnCount()));
-    if (result.rowCount() > 0 && result.columnCount() == m_rows.columnCount()) {
-        const std::vector<PgColumn> columns = result.columns();
-        for (int c = 0; c < int(values.size()); ++c) {
-            RawValue &value = values[std::size_t(c)];
-            value.isNull = result.isNull(0, c);
-            value.text = value.isNull ? std::string_view() : result.utf8(0, c);
-            value.type = columns[std::size_t(c)].storedType;
+    std::unordered_map<std::string_view, int> fresh;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const RawValue key = rows.value(r, keyColumn);
+        if (!key.isNull)
+            fresh.emplace(key.text, r);
+    }
+    // What becomes of each key's row, found before anything changes.
+    std::vector<std::pair<int, int>> replaced; // fetched row, row of rows
+    std::vector<int> added;                    // row of rows
+    std::vector<int> gone;                     // fetched row
+    std::unordered_set<std::string_view> seen;
+    for (const QByteArray &key : keys) {
+        const std::string_view wanted(key.constData(), std::size_t(key.size()));
+        if (!seen.insert(wanted).second)
+            continue;
+        const int stored = m_keyIndex.find(m_rows, keyColumn, wanted);
+        const auto at = fresh.find(wanted);
+        if (at != fresh.end() && stored >= 0)
+            replaced.emplace_back(stored, at->second);
+        else if (at != fresh.end())
+            added.push_back(at->second);
+        else if (stored >= 0)
+            gone.push_back(stored);
+    }
+    std::sort(gone.begin(), gone.end());
+    std::vector<RawValue> values;
+    const auto replace = [&] {
+        for (const auto &[stored, row] : replaced) {
+            rows.values(row, values);
+            m_rows.replace(stored, values.data());
         }
-        if (found >= 0 && listedAt(found) >= 0) {
-            const int row = listedAt(found);
-            emit rowAboutToBeWritten(row);
-            m_rows.replace(found, values.data());
-            emit rowDataChanged(row);
-        } else if (m_order) {
+    };
+    // Under another order only rows replaced where they are listed keep it.
+    std::vector<int> listed;
+    if (m_order) {
+        listed.assign(std::size_t(m_rows.rowCount()), -1);
+        for (std::size_t at = 0; at < m_order->size(); ++at)
+            listed[std::size_t((*m_order)[at])] = int(at);
+        const bool inPlace = added.empty() && gone.empty() &&
+                             std::all_of(replaced.begin(), replaced.end(), [&](const auto &change) {
+                                 return listed[std::size_t(change.first)] >= 0;
+                             });
+        if (!inPlace) {
             changeUnderOrder(
                 [&] {
-                    if (found >= 0) {
-                        m_rows.replace(found, values.data());
-                    } else {
+                    replace();
+                    for (const int row : added) {
+                        rows.values(row, values);
                         m_rows.append(values.data());
                         m_keyIndex.add(m_rows, keyColumn, m_rows.rowCount() - 1);
                     }
+                    for (auto stored = gone.rbegin(); stored != gone.rend(); ++stored)
+                        m_rows.remove(*stored);
+                    if (!gone.empty())
+                        m_keyIndex.clear();
                 },
-                -1);
-        } else if (found >= 0) {
-            emit rowAboutToBeWritten(found);
-            m_rows.replace(found, values.data());
-            emit rowDataChanged(found);
-        } else {
-            const int row = m_rows.rowCount();
-            emit rowAboutToBeAppended(row);
-            m_rows.append(values.data());
-            m_keyIndex.add(m_rows, keyColumn, row);
-            emit rowAppended(row);
-            if (m_current < 0) {
-                m_current = row;
-                emit currentRowChanged(m_current);
-            }
+                gone);
+            return;
         }
-        return;
     }
-    if (found < 0)
+    for (const auto &[stored, row] : replaced) {
+        const int at = m_order ? listed[std::size_t(stored)] : stored;
+        emit rowAboutToBeWritten(at);
+        rows.values(row, values);
+        m_rows.replace(stored, values.data());
+        emit rowDataChanged(at);
+    }
+    for (const int row : added) {
+        const int at = m_rows.rowCount();
+        emit rowAboutToBeAppended(at);
+        rows.values(row, values);
+        m_rows.append(values.data());
+        m_keyIndex.add(m_rows, keyColumn, at);
+        emit rowAppended(at);
+        if (m_current < 0) {
+            m_current = at;
+            emit currentRowChanged(m_current);
+        }
+    }
+    if (gone.empty())
         return;
-    // The rows after it move up: their places are read again at the next
-    // refresh.
+    removeRows(std::vector<int>(gone.rbegin(), gone.rend()));
+    // The rows after them have moved up: their places are read again at the
+    // next refresh.
     m_keyIndex.clear();
-    if (m_order) {
-        changeUnderOrder([&] { m_rows.remove(found); }, found);
-        return;
+}
+
+void Query::removeRows(const std::vector<int> &removed)
+{
+    for (const int row : removed) {
+        const int before = m_current;
+        emit rowAboutToBeRemoved(row);
+        m_rows.remove(row);
+        if (m_current > row || m_current >= m_rows.rowCount())
+            --m_current;
+        emit rowRemoved(row);
+        if (m_current != before || row == before)
+            emit currentRowChanged(m_current);
     }
-    const int before = m_current;
-    emit rowAboutToBeRemoved(found);
-    m_rows.remove(found);
-    if (m_current > found || m_current >= m_rows.rowCount())
-        --m_current;
-    emit rowRemoved(found);
-    if (m_current != before || found == before)
-        emit currentRowChanged(m_current);
 }
 
 int Query::listedAt(int stored) const
@@ -351,14 +391,14 @@ int Query::listedAt(int stored) const
     return at != m_order->end() ? int(at - m_order->begin()) : -1;
 }
 
-void Query::changeUnderOrder(const std::function<void()> &change, int removed)
+void Query::changeUnderOrder(const std::function<void()> &change, const std::vector<int> &removed)
 {
     // Whether a row that another order left out or that was not there
     // belongs in it is not known here: the change lists all rows again, in
-    // the order they were read, as a load does.
+    // the order they were read, as a load does. The current row stays
+    // current; when it is gone, the row now at its place.
     int stored = m_current >= 0 ? storedRow(m_current) : 0;
-    if (removed >= 0 && stored > removed)
-        --stored;
+    stored -= int(std::lower_bound(removed.begin(), removed.end(), stored) - removed.begin());
     emit aboutToReset();
     change();
     m_order.reset();

@@ -6,6 +6,7 @@
 #include "RowStore.h"
 #include "SqliteRowWriter.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -131,16 +132,22 @@ public:
     // The threads that read the rows at the last Open: 1 or 2.
     int loadThreads() const { return m_loadThreads; }
 
-    // Whether refreshRow can read single rows again: the store announces
+    // Whether rows can be read again by their keys: the store announces
     // others' changes and the result carries the table's one-column key.
     bool canRefreshRows() const;
-    // Someone else may have added, changed or removed the row with this key:
-    // reads it again through the statement and adds, replaces or drops it in
-    // the list, keeping the current row current (when it is gone, the row now
-    // at its place becomes current). Only in browse mode. A row listed in
-    // another order (setRowOrder) is replaced where it is listed; any other
-    // change under such an order lists all rows again, as a load does.
-    void refreshRow(const QString &key);
+    // The statement that reads rows again by their keys, for a reader on a
+    // connection of its own: the query's statement narrowed to the rows whose
+    // key is in the array (Params::addArray) given after the query's own
+    // Parameters. Empty unless canRefreshRows().
+    QString refreshStatement() const;
+    // Someone else may have added, changed or removed the rows with these
+    // keys; rows holds those of them that the statement lists now, read by
+    // refreshStatement(). Each is replaced where it is listed or added, and a
+    // key rows lacks drops its row; the current row stays current (when it is
+    // gone, the row now at its place becomes current). Only in browse mode.
+    // Under another order (setRowOrder) rows replaced where they are listed
+    // stay there; any other change lists all rows again, as a load does.
+    void refreshRows(const std::vector<QByteArray> &keys, const RowStore &rows);
 
     // Called right after Append has made the new row; values assigned in it are
     // written with the row but do not count as a change of their own.
@@ -191,8 +198,11 @@ private:
     // out.
     int listedAt(int stored) const;
     // Makes a change of the fetched rows while another order lists them;
-    // removed: the fetched row the change drops, or -1.
-    void changeUnderOrder(const std::function<void()> &change, int removed);
+    // removed: the fetched rows the change drops, in ascending order.
+    void changeUnderOrder(const std::function<void()> &change, const std::vector<int> &removed);
+    // Drops fetched rows, given in descending order, from the list as it is
+    // listed in the order they were read.
+    void removeRows(const std::vector<int> &removed);
     // Ends a pending change before a move: takes the controls' pending text,
     // cancels an untouched row and posts a changed one; when BeforeMovePost
     // refuses the post, nothing changes and Abort ends the move.
@@ -208,7 +218,7 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     State m_state = State::Inactive;
     RowStore m_rows;
-    // The fetched rows by their key, for refreshRow.
+    // The fetched rows by their key, for refreshRows.
     RowKeyIndex m_keyIndex;
     std::shared_ptr<const std::vector<int>> m_order;
     std::vector<int> m_fieldColumn; // per field: its result column

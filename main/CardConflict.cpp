@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "CardTable.h"
 #include "Field.h"
+#include "PgError.h"
 #include "Query.h"
 #include "RowConflictError.h"
 
@@ -61,4 +62,15 @@ void showCardConflict(const dataset::RowConflictError &conflict, const dataset::
     Application::instance().MessageBox({QStringLiteral("同事的版本"), lines.join(QLatin1Char('\n')),
                                         QMessageBox::Information, QMessageBox::Ok,
                                         QMessageBox::Ok});
+}
+
+void showSaveFailure(const dataset::PgError &failure)
+{
+    const QString kept = QStringLiteral("您输入的内容仍保留在窗口中，可以稍后再保存。");
+    const QString text = failure.kind() == dataset::PgError::Kind::Unconfirmed
+                             ? failure.message() + QLatin1Char('\n') + kept
+                             : QStringLiteral("名片没有保存，名片库中没有写入任何内容。\n") +
+                                   failure.message() + QLatin1Char('\n') + kept;
+    Application::instance().MessageBox({Application::instance().Title(), text, QMessageBox::Warning,
+                                        QMessageBox::Ok, QMessageBox::Ok});
 }

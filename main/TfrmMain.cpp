@@ -13,6 +13,7 @@
 #include "DataSetError.h"
 #include "DataSource.h"
 #include "KeyPress.h"
+#include "PgError.h"
 #include "Query.h"
 #include "RowConflictError.h"
 #include "ServerWait.h"
@@ -204,10 +205,7 @@ void TfrmMain::FormCreate(QObject *)
 void TfrmMain::openCardFile(const QString &cardFilePath)
 {
     const QString previous = m_cardFilePath;
-    // A server's connection string may hold a password: the message names
-    // only the server and the database.
-    const QString previousName =
-        ADOConnection1->isServer() ? ADOConnection1->databasePath() : previous;
+    const QString notOpened = store::notOpenedText(cardFilePath, *ADOConnection1, previous);
     Cards->setCardFile(cardFilePath);
     try {
         Cards->CurrentSQL = store::baseStatement;
@@ -221,10 +219,7 @@ void TfrmMain::openCardFile(const QString &cardFilePath)
         } catch (const dataset::DataSetError &) {
             ADOConnection1->Close();
         }
-        throw dataset::DataSetError(
-            error.message() +
-            QStringLiteral("\n没有打开这个名片文件，仍然打开着原来的名片文件 '%1'")
-                .arg(previousName));
+        throw dataset::DataSetError(error.message() + QLatin1Char('\n') + notOpened);
     }
     m_cardFilePath = cardFilePath;
     ShowCardFile();
@@ -244,13 +239,17 @@ void TfrmMain::ShowOpeningProblems()
 }
 
 // Saves the card being added or changed; a colleague's change to the same card
-// is reported with an offer to compare, and the card stays in its edit state.
+// is reported with an offer to compare, any other failure on a server as a save
+// that wrote nothing, and the card stays in its edit state.
 bool TfrmMain::PostCard()
 {
     try {
         ADOQuery1->Post();
     } catch (const dataset::RowConflictError &conflict) {
         showCardConflict(conflict, *ADOQuery1);
+        return false;
+    } catch (const dataset::PgError &failure) {
+        showSaveFailure(failure);
         return false;
     }
     return true;

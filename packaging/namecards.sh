@@ -8,7 +8,10 @@
 # everyone. CONNECTION is a team card database on a PostgreSQL server
 # (postgresql://... or libpq's key=value pairs), or a card file; the rest of the
 # line is taken as it is, spaces too. An empty "default=" in the user's own
-# file sets the administrator's aside.
+# file sets the administrator's aside. The launcher only reads launcher.conf,
+# never writes it. A password belongs in ~/.pgpass or the desktop keyring, not
+# in this file; one given there anyway goes to the program, which takes it out
+# of its arguments at start-up.
 #
 # Without a default connection the card file is
 # $XDG_DATA_HOME/namecards/crm.mdb (by default ~/.local/share/namecards/crm.mdb);

@@ -5,11 +5,13 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "FileName.h"
+#include "PgConnection.h"
 #include "Query.h"
 #include "TeamCardTable.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <unistd.h>
 
 namespace store {
@@ -55,6 +57,31 @@ QString searchCondition(const dataset::Connection &connection, const QString &co
 QString searchOrder(const dataset::Connection &connection, const QString &column)
 {
     return connection.isServer() ? column + QStringLiteral(", ID") : column;
+}
+
+QString listStatement(const dataset::Connection &connection, const QString &sql)
+{
+    static const QRegularExpression ordered(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!connection.isServer() || ordered.match(sql).hasMatch())
+        return sql;
+    return sql + QStringLiteral(" order by ID");
+}
+
+QString notOpenedText(const QString &attemptedCardFile, const dataset::Connection &listed,
+                      const QString &listedCardFile)
+{
+    const QString attempted = isServerCardFile(attemptedCardFile)
+                                  ? QStringLiteral("没有连接这个团队名片库")
+                                  : QStringLiteral("没有打开这个名片文件");
+    const dataset::PgConnection *server = listed.server();
+    if (!server)
+        return attempted + QStringLiteral("，仍然打开着原来的名片文件 '%1'").arg(listedCardFile);
+    // A team store that never connected has no names to give.
+    if (server->serverName().isEmpty())
+        return attempted + QStringLiteral("，仍然打开着原来的团队名片库");
+    return attempted + QStringLiteral("，仍然打开着原来的团队名片库：服务器 '%1'，数据库 '%2'")
+                           .arg(server->serverName(), server->databaseName());
 }
 
 QString connectionString(const QString &cardFilePath)
@@ -121,7 +148,7 @@ void CardList::ReloadCards()
         query.currentRow() >= 0 ? rowValues(query, query.currentRow()) : QStringList();
     query.Close();
     query.SQL->Clear();
-    query.SQL->Add(CurrentSQL);
+    query.SQL->Add(listStatement(*ADOConnection1, CurrentSQL));
     query.Parameters = CurrentSQL == m_parameterized ? m_parameters : QStringList();
     try {
         // Subscribed before reading: no change made after the read is missed.

@@ -44,6 +44,21 @@ QString searchCondition(const dataset::Connection &connection, const QString &co
 // server's sort leaves equal values in any order, so there the key follows.
 QString searchOrder(const dataset::Connection &connection, const QString &column);
 
+// The statement that lists the cards of sql on the connection's store. A card
+// file gives rows without an order in the order they were stored; a server
+// gives them in the order its pages hold them, where a changed row has moved
+// to the end. There a statement that names no order is listed by the key,
+// which numbers the cards in the order they were stored.
+QString listStatement(const dataset::Connection &connection, const QString &sql);
+
+// What a failed opening of another card store says after its reason: that the
+// store tried was not opened, and that the one listed before still is. A team
+// store is named by its server and database, never by its connection string,
+// which may hold a password. Asked before the connection leaves the store
+// listed, whose path listedCardFile names.
+QString notOpenedText(const QString &attemptedCardFile, const dataset::Connection &listed,
+                      const QString &listedCardFile);
+
 // How the user checks a damaged card file and saves what can be read from it.
 QString repairAdvice(const QString &cardFilePath);
 QString connectionString(const QString &cardFilePath);

@@ -1,5 +1,7 @@
 #include "ServerLogin.h"
 
+#include "KeyringPasswords.h"
+
 #include <QSettings>
 
 namespace {
@@ -39,7 +41,7 @@ QString ServerLogin::connectionString() const
 
 QString ServerLogin::keyringKey() const
 {
-    return QStringLiteral("%1@%2:%3/%4").arg(user, host, QString::number(port), database);
+    return store::keyringKey(user, host, port, database);
 }
 
 std::optional<ServerLogin> ServerLogin::remembered(QSettings &settings)

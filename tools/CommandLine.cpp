@@ -108,6 +108,12 @@ const char usage[] =
     "key=value pairs (\"host=server dbname=cards user=zhang\"). On a server,\n"
     "check looks at table Dept, its columns, its keys ID and the values;\n"
     "recover works on files only.\n"
+    "A password the server asks for that neither the connection string,\n"
+    "PGPASSWORD nor ~/.pgpass gives is taken from the desktop keyring, where\n"
+    "the window's 连接团队名片库… remembers it for the same user, server, port\n"
+    "and database. ~/.pgpass and the keyring are the safe places for it: a\n"
+    "password written in the connection string is taken out of the arguments at\n"
+    "start-up, but it may be seen before that and stays in the shell's history.\n"
     "Exit status: 0 done, 1 the command failed or check found problems,\n"
     "2 usage error.\n";
 

@@ -21,6 +21,9 @@
 // error.
 
 #include "Commands.h"
+#include "DesktopKeyring.h"
+#include "KeyringPasswords.h"
+#include "ServerPasswords.h"
 #include "Version.h"
 
 #include <QCoreApplication>
@@ -51,11 +54,21 @@ const tools::Command commands[] = {
 
 int main(int argc, char *argv[])
 {
+    // Every user of the machine can read a program's arguments: a password in
+    // a connection string leaves them before anything else happens.
+    dataset::hideServerPasswords(argc, argv);
     QCoreApplication application(argc, argv);
+    // A password the server asks for and nothing else gives may be in the
+    // keyring, where the window remembers it.
+    DesktopKeyring keyring;
+    store::lookUpPasswordsIn(keyring);
     // Raw bytes: Qt's decoded arguments lose bytes that are not valid UTF-8.
     QByteArrayList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QByteArray(argv[i]));
+    QStringList decoded;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(dataset::argumentText(argv[i]));
+        decoded.append(QString::fromLocal8Bit(arguments.constLast()));
+    }
 
     for (const QByteArray &argument : arguments) {
         if (argument == "--help" || argument == "-h") {
@@ -71,8 +84,7 @@ int main(int argc, char *argv[])
         return tools::usageErrorWithoutCommand(QStringLiteral("no command given"));
     for (const tools::Command &command : commands)
         if (arguments.first() == command.name)
-            return tools::runCommand(command,
-                                     {arguments.mid(1), QCoreApplication::arguments().mid(2)});
+            return tools::runCommand(command, {arguments.mid(1), decoded.mid(1)});
     return tools::usageErrorWithoutCommand(
         QStringLiteral("unknown command '%1'").arg(QString::fromLocal8Bit(arguments.first())));
 }

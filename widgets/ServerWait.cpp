@@ -2,47 +2,47 @@
 
 #include "Application.h"
 #include "Connection.h"
+#include "PgConnection.h"
 #include "ProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace widgets {
-
-namespace {
-
-// The connection reports a wait about every tenth of a second; a pause well
-// beyond that means the statement is over.
-constexpr int endedAfterMs = 400;
-
-} // namespace
 
 ServerWait::ServerWait(dataset::Connection &connection, QWidget *owner)
     : QObject(owner), m_connection(&connection), m_owner(owner),
       m_progress(std::make_unique<WorkProgress>())
 {
-    m_ended.setSingleShot(true);
-    m_ended.setInterval(endedAfterMs);
-    connect(&m_ended, &QTimer::timeout, this, &ServerWait::end);
-    m_connection->OnServerWait = [this](int waitedMs) { waited(waitedMs); };
+    m_connection->OnServerWait = [this](int) { waited(); };
+    m_connection->OnServerWaitEnded = [this] { end(); };
+    m_connection->ServerWaitLimitMs = serverWaitLimitMs;
 }
 
 ServerWait::~ServerWait()
 {
-    if (m_connection)
+    if (m_connection) {
         m_connection->OnServerWait = nullptr;
-    delete m_window;
+        m_connection->OnServerWaitEnded = nullptr;
+        if (dataset::PgConnection *server = m_connection->server()) {
+            server->OnWaiting = nullptr;
+            server->OnWaitEnded = nullptr;
+        }
+    }
+    end();
 }
 
-void ServerWait::waited(int waitedMs)
+void ServerWait::waited()
 {
-    // A wait that counts from less than the last one belongs to another
-    // statement: the last one's window, cancelled or not, has done its work.
-    if (waitedMs < m_lastWaitedMs)
-        end();
-    m_lastWaitedMs = waitedMs;
-    if (waitedMs < serverWaitWindowDelayMs)
+    if (!m_waiting.isValid()) {
+        m_waiting.start();
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    if (!m_window && m_waiting.elapsed() < progressWindowDelayMs()) {
+        // The windows paint; what the user types waits for the end.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         return;
-    m_ended.start();
+    }
     if (!m_window) {
         m_window =
             new ProgressWindow(Application::instance().Title(),
@@ -51,7 +51,7 @@ void ServerWait::waited(int waitedMs)
     }
     // The modal window takes the input: only 取消 and painting get through.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (m_progress->cancelled() && !m_cancelAsked) {
+    if (m_progress->cancelled() && !m_cancelAsked && m_connection) {
         m_cancelAsked = true;
         m_connection->cancel();
     }
@@ -61,8 +61,10 @@ void ServerWait::end()
 {
     delete m_window;
     m_window = nullptr;
+    if (m_waiting.isValid())
+        QGuiApplication::restoreOverrideCursor();
+    m_waiting.invalidate();
     m_cancelAsked = false;
-    m_lastWaitedMs = 0;
     m_progress = std::make_unique<WorkProgress>();
 }
 

@@ -2,9 +2,9 @@
 
 #include "BackgroundWork.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <memory>
 
 namespace dataset {
@@ -15,16 +15,20 @@ namespace widgets {
 
 class ProgressWindow;
 
-// The busy window of a statement that waits for a server: once a statement
-// has waited serverWaitWindowDelayMs, a modal progress window with 取消
-// shows and the windows paint again while the statement goes on; 取消 asks
-// the server to stop the statement, which then fails as cancelled. The window
-// goes when the statement ends. It watches the connection from construction.
+// The busy window of a statement that waits for a server. From the first
+// moment of the wait the windows paint and timers fire, while what the user
+// types waits for the end; once the statement has waited
+// progressWindowDelayMs(), a modal progress window with 取消 shows. 取消 asks
+// the server to stop the statement and gives the connection up when the
+// server does not answer, so that the statement fails as cancelled at once.
+// A statement that hears nothing from the server for serverWaitLimitMs is
+// given up too. The window goes as soon as the statement ends, before the
+// program says how it ended. It watches the connection from construction.
 class ServerWait : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int serverWaitWindowDelayMs = 2000;
+    static constexpr int serverWaitLimitMs = 30000;
 
     ServerWait(dataset::Connection &connection, QWidget *owner);
     ~ServerWait() override;
@@ -33,7 +37,7 @@ public:
     ProgressWindow *window() const { return m_window; }
 
 private:
-    void waited(int waitedMs);
+    void waited();
     void end();
 
     // The connection may go first when the window closes: its owner is
@@ -43,10 +47,8 @@ private:
     std::unique_ptr<WorkProgress> m_progress;
     ProgressWindow *m_window = nullptr;
     bool m_cancelAsked = false;
-    int m_lastWaitedMs = 0;
-    // Runs out when no wait has been reported for a while: the statement
-    // ended.
-    QTimer m_ended;
+    // Runs from the first report of the statement's wait.
+    QElapsedTimer m_waiting;
 };
 
 } // namespace widgets

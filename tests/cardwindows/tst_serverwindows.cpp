@@ -123,11 +123,7 @@ void TestServerWindows::duplicatesAndMerge()
                                      "where Name = '张三' order by ID")),
         (QList<QStringList>{{"1", "张三", "甲公司", testsupport::null, testsupport::null, "是"},
                             {"2", "张三", "甲公司", "010-1234", "北京", "否"}}));
-    // The server lists a changed row after the others: the list's statement
-    // names no order.
-    QStringList listed = listedNames(m_window->cardQuery());
-    listed.sort();
-    QCOMPARE(listed, (QStringList{"张三", "李四"}));
+    QCOMPARE(listedNames(m_window->cardQuery()), (QStringList{"张三", "李四"}));
 }
 
 // A colleague deletes a card of the group while the merge view is open: the

@@ -1,12 +1,17 @@
 #include "PgTestServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtDebug>
+#include <cerrno>
+#include <csignal>
 #include <libpq-fe.h>
 #include <memory>
 #include <stdexcept>
+#include <sys/types.h>
 
 namespace pgtest {
 
@@ -169,6 +174,53 @@ void PrivateServer::stop(const QString &mode)
 void PrivateServer::start()
 {
     runScript({QStringLiteral("start"), m_folder});
+}
+
+namespace {
+
+// The server's postmaster (the first line of postmaster.pid) and the
+// processes it started.
+QList<pid_t> serverProcesses(const QString &folder)
+{
+    QFile pidFile(folder + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("no postmaster.pid in %1").arg(folder));
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+    QList<pid_t> processes{postmaster};
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after.at(1).toInt() == postmaster)
+            processes.append(pid_t(entry.toInt()));
+    }
+    return processes;
+}
+
+void signalAll(const QString &folder, int signal)
+{
+    for (const pid_t process : serverProcesses(folder))
+        // A process that has just ended needs no signal.
+        if (::kill(process, signal) != 0 && errno != ESRCH)
+            fail(QStringLiteral("cannot signal process %1 of the server in %2")
+                     .arg(process)
+                     .arg(folder));
+}
+
+} // namespace
+
+void PrivateServer::pause()
+{
+    signalAll(m_folder, SIGSTOP);
+}
+
+void PrivateServer::resume()
+{
+    signalAll(m_folder, SIGCONT);
 }
 
 } // namespace pgtest

@@ -89,6 +89,11 @@ public:
     // the server at once as a crash would.
     void stop(const QString &mode = QStringLiteral("fast"));
     void start();
+    // Stops every process of the server with SIGSTOP, as a machine that no
+    // longer answers: its sockets take connections and data, and nothing
+    // comes back. resume() lets them go on (SIGCONT).
+    void pause();
+    void resume();
 
 private:
     QString m_folder;

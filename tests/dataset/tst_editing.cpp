@@ -375,22 +375,27 @@ void TestEditing::nullStaysNullUnlessAssigned()
 {
     QFETCH(QString, store);
     const CardStoreFixture file(store);
-    file.exec(
-        QStringLiteral("insert into Dept (Name, Part, Job, Del) values ('甲', NULL, '', '否')"));
+    // Name, the first column after the key, is NULL too: on a server the
+    // save finds the row only when it compares NULL with NULL as equal.
+    file.exec(QStringLiteral("insert into Dept (Name, Dept, Part, Job, Del) "
+                             "values (NULL, '甲公司', NULL, '', '否')"));
     CardQuery cards(file.connectionString());
     cards->Open();
+    const dataset::Field *name = cards->FieldByName(QStringLiteral("Name"));
     const dataset::Field *part = cards->FieldByName(QStringLiteral("Part"));
     const dataset::Field *job = cards->FieldByName(QStringLiteral("Job"));
     QCOMPARE(part->AsString(), QString());
+    QVERIFY(name->IsNull());
     QVERIFY(part->IsNull());
     QVERIFY(!job->IsNull());
 
     cards->Edit();
-    cards.set(QStringLiteral("Name"), QStringLiteral("乙"));
-    cards->Post();
+    cards.set(QStringLiteral("Dept"), QStringLiteral("乙公司"));
+    QCOMPARE(errorOf([&] { cards->Post(); }), QString());
 
-    QCOMPARE(file.select(QStringLiteral("select Name, Part, Job from Dept")),
-             QStringLiteral("乙|%1|").arg(nullText));
+    QCOMPARE(file.select(QStringLiteral("select Name, Dept, Part, Job from Dept")),
+             QStringLiteral("%1|乙公司|%1|").arg(nullText));
+    QVERIFY(name->IsNull());
     QVERIFY(part->IsNull());
 }
 

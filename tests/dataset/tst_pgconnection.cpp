@@ -2,6 +2,7 @@
 
 #include "PgConnection.h"
 #include "PgError.h"
+#include "ServerPasswords.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,6 +127,10 @@ private slots:
     void cancel();
     void statementWhileBusy();
     void waitingThrows();
+    void keptPassword();
+    void commitAfterCancel();
+    void unansweredServer_data();
+    void unansweredServer();
     void preparedStatement();
     void readRows_data();
     void readRows();
@@ -351,7 +356,7 @@ void TestPgConnection::serverStopsDuringStatement()
         errorOf([&] { pg.exec(QStringLiteral("insert into saved select 2 from pg_sleep(60)")); });
     QVERIFY(stopped);
     QCOMPARE(error.kind(), Kind::ServerShutdown);
-    QVERIFY2(error.message().startsWith(QStringLiteral("数据库服务器正在关闭")),
+    QVERIFY2(error.message().startsWith(QStringLiteral("数据库服务器结束了这个连接")),
              qPrintable(error.message()));
     pg.OnWaiting = nullptr;
 
@@ -489,6 +494,99 @@ void TestPgConnection::waitingThrows()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, pg.exec(QStringLiteral("select pg_sleep(60)")));
     QVERIFY(timer.elapsed() < 30000);
     pg.OnWaiting = nullptr;
+    QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
+}
+
+// A password kept apart from the connection string (taken out of a program's
+// arguments) is given to the server for that string.
+void TestPgConnection::keptPassword()
+{
+    const QString connectionString = m_database->conninfo(m_passwordRole->name());
+    PgConnection pg;
+    pg.ConnectionString = connectionString;
+    QCOMPARE(errorOf([&] { pg.Open(); }).kind(), Kind::Password);
+    dataset::keepPassword(connectionString, QStringLiteral("s3cret'pw"));
+    pg.Open();
+    QCOMPARE(pg.exec(QStringLiteral("select current_user")).text(0, 0), m_passwordRole->name());
+}
+
+// A cancel that comes after a statement of a transaction has ended still
+// holds for the transaction: commit() rolls it back and says so.
+void TestPgConnection::commitAfterCancel()
+{
+    m_database->exec(QStringLiteral("drop table if exists written; create table written (x int)"));
+    PgConnection pg;
+    pg.ConnectionString = m_database->conninfo();
+    pg.exec(QStringLiteral("BEGIN"));
+    pg.exec(QStringLiteral("insert into written values (1)"));
+    pg.cancel();
+    QVERIFY(pg.cancelRequested());
+    QCOMPARE(errorOf([&] { pg.commit(); }).kind(), Kind::Cancelled);
+    QCOMPARE(pg.exec(QStringLiteral("select count(*) from written")).text(0, 0),
+             QStringLiteral("0"));
+    QVERIFY(!pg.cancelRequested());
+}
+
+void TestPgConnection::unansweredServer_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("cancelled statement") << QStringLiteral("cancel") << int(Kind::Cancelled);
+    QTest::newRow("statement past the limit") << QStringLiteral("limit") << int(Kind::TimedOut);
+    QTest::newRow("COMMIT past the limit") << QStringLiteral("commit") << int(Kind::Unconfirmed);
+}
+
+// A server that stops answering (SIGSTOP) holds no statement: a cancel gives
+// the connection up within a moment, and so does the wait limit. What the
+// abandoned session began is rolled back once the server goes on, unless its
+// COMMIT had been sent: whether that took effect is unknown. The next Open()
+// connects again.
+void TestPgConnection::unansweredServer()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, kind);
+    const QString server = m_private->folder();
+    pgtest::superuser(server, QStringLiteral("postgres"),
+                      QStringLiteral("drop table if exists saved; create table saved (x int)"));
+    PgConnection pg;
+    pg.ConnectionString = pgtest::conninfo(server, QStringLiteral("postgres"));
+    pg.exec(QStringLiteral("BEGIN"));
+    const int backend = pg.backendPid();
+    if (ending == QLatin1String("cancel"))
+        pg.OnWaiting = [&](int waitedMs) {
+            if (waitedMs >= 200 && !pg.cancelRequested())
+                pg.cancel();
+        };
+    else
+        pg.WaitLimitMs = 500;
+    const bool committing = ending == QLatin1String("commit");
+    if (committing)
+        pg.exec(QStringLiteral("insert into saved values (1)"));
+    QElapsedTimer timer;
+    m_private->pause();
+    timer.start();
+    const PgError error = errorOf([&] {
+        if (committing)
+            pg.commit();
+        else
+            pg.exec(QStringLiteral("insert into saved values (1)"));
+    });
+    const qint64 elapsed = timer.elapsed();
+    m_private->resume();
+    QCOMPARE(int(error.kind()), kind);
+    QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!pg.Connected());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        pgtest::superuser(
+            server, QStringLiteral("postgres"),
+            QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)),
+        (QList<QStringList>{{QStringLiteral("0")}}), 10000);
+    if (!committing)
+        QCOMPARE(pgtest::superuser(server, QStringLiteral("postgres"),
+                                   QStringLiteral("select count(*) from saved")),
+                 (QList<QStringList>{{QStringLiteral("0")}}));
+    pg.OnWaiting = nullptr;
+    pg.Open();
     QCOMPARE(pg.exec(QStringLiteral("select 42")).text(0, 0), QStringLiteral("42"));
 }
 

@@ -1,8 +1,13 @@
 // Listing the fetched rows in another order: the row numbers of moves, cells
 // and edits follow the order, the current card stays current, and new rows,
-// posts and loads behave as in the order the rows were read.
+// posts, loads and colleagues' changes on a server behave as in the order the
+// rows were read.
 
 #include "../support/StopOnFailure.h"
+#include "CardStoreFixture.h"
+#include "Params.h"
+#include "PgConnection.h"
+#include "RowStore.h"
 #include "SqliteFile.h"
 
 #include <QTest>
@@ -38,6 +43,37 @@ std::shared_ptr<const std::vector<int>> order(std::vector<int> rows)
     return std::make_shared<const std::vector<int>>(std::move(rows));
 }
 
+// Keeps the rows of a statement.
+class RowsKept : public dataset::PgRowSink
+{
+public:
+    explicit RowsKept(dataset::RowStore &rows) : m_rows(rows) {}
+    void columns(const std::vector<dataset::PgColumn> &columns) override
+    {
+        m_rows.clear(int(columns.size()));
+    }
+    void row(const dataset::RawValue *values) override { m_rows.append(values); }
+
+private:
+    dataset::RowStore &m_rows;
+};
+
+// Reads the cards with these keys again over a connection of its own, as a
+// follower of colleagues' changes does, and hands them to the list.
+void refresh(CardQuery &cards, const QString &connectionString, std::vector<QByteArray> keys)
+{
+    dataset::PgConnection reader;
+    reader.ConnectionString = connectionString;
+    dataset::Params params;
+    for (const QString &parameter : cards->Parameters)
+        params.add(parameter);
+    params.addArray(keys);
+    dataset::RowStore rows;
+    RowsKept kept(rows);
+    reader.readRows(cards->refreshStatement(), params, kept);
+    cards->refreshRows(keys, rows);
+}
+
 } // namespace
 
 class TestRowOrder : public QObject
@@ -48,6 +84,7 @@ private slots:
     void currentCardStays();
     void editAndAppendInTheOrder();
     void loadListsEveryRowAgain();
+    void colleaguesChangesUnderTheOrder();
 };
 
 // The card current before keeps its place as current where it is listed;
@@ -126,6 +163,37 @@ void TestRowOrder::loadListsEveryRowAgain()
     QVERIFY(!cards->rowOrder());
     QCOMPARE(names(cards), (QStringList{"甲", "乙", "丙", "丁"}));
     QCOMPARE(cards->currentRow(), 0);
+}
+
+// On a server: a card a colleague changed is replaced where the order lists
+// it; cards added and removed list every row again in the order they were
+// read, the current card still current.
+void TestRowOrder::colleaguesChangesUnderTheOrder()
+{
+    const storetest::CardStoreFixture store(storetest::postgresql,
+                                            QList<QStringList>{{"甲", "", "", "", "北京"},
+                                                               {"乙", "", "", "", "上海"},
+                                                               {"丙", "", "", "", "广州"},
+                                                               {"丁", "", "", "", "深圳"}});
+    CardQuery cards(store.connectionString());
+    cards->Open();
+    cards->setRowOrder(order({3, 2, 1, 0}));
+    cards->MoveTo(1);
+
+    store.exec(QStringLiteral("update Dept set City = '天津' where Name = '乙'"));
+    refresh(cards, store.connectionString(), {"2"});
+    QCOMPARE(names(cards), (QStringList{"丁", "丙", "乙", "甲"}));
+    QVERIFY(cards->rowOrder());
+    QCOMPARE(cards->cellText(2, cards->FieldByName(QStringLiteral("City"))),
+             QStringLiteral("天津"));
+    QCOMPARE(cards.text(QStringLiteral("Name")), QStringLiteral("丙"));
+
+    store.exec(QStringLiteral("insert into Dept (Name, Del) values ('戊', '否'); "
+                              "update Dept set Del = '是' where Name = '甲'"));
+    refresh(cards, store.connectionString(), {"1", "5"});
+    QCOMPARE(names(cards), (QStringList{"乙", "丙", "丁", "戊"}));
+    QVERIFY(!cards->rowOrder());
+    QCOMPARE(cards.text(QStringLiteral("Name")), QStringLiteral("丙"));
 }
 
 QTEST_MAIN(TestRowOrder)

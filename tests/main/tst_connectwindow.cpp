@@ -405,9 +405,9 @@ void TestConnectWindow::failureKeepsValues()
     }
     QVERIFY2(message.contains(QStringLiteral("密码不对")), qPrintable(message));
     Application::instance().expectBox(
-        guisupport::errorBox(message +
-                             QStringLiteral("\n没有打开这个名片文件，仍然打开着原来的名片文件 '%1'")
-                                 .arg(m_fixture->path())),
+        guisupport::errorBox(
+            message + QStringLiteral("\n没有连接这个团队名片库，仍然打开着原来的名片文件 '%1'")
+                          .arg(m_fixture->path())),
         QMessageBox::Ok);
 
     window->ButConnect->click();
@@ -429,6 +429,20 @@ void TestConnectWindow::failureKeepsValues()
     // Corrected, the same window connects.
     window->EditPassword->setText(awkwardPassword);
     window->ButConnect->click();
+    QCOMPARE(listedNames(main.cardQuery()), serverCards);
+
+    // A failure while the team store is open names it, by its server and
+    // database, never by its connection string.
+    auto another = openConnectWindow();
+    fillFields(*another, wrong, false);
+    Application::instance().expectBox(
+        guisupport::errorBox(
+            message + QStringLiteral("\n没有连接这个团队名片库，仍然打开着原来的团队名片库："
+                                     "服务器 '%1'，数据库 '%2'")
+                          .arg(main.connection().server()->serverName(), m_database->name())),
+        QMessageBox::Ok);
+    another->ButConnect->click();
+    QVERIFY(!another->isHidden());
     QCOMPARE(listedNames(main.cardQuery()), serverCards);
 }
 

@@ -300,8 +300,18 @@ void TestModes::modesAfterEachHandler()
     QVERIFY(f.show());
     if (box == QLatin1String("required"))
         Application::instance().expectBox(requiredBox(), QMessageBox::Ok);
+    // On a server a refused save says too that nothing was written.
     else if (box == QLatin1String("refused"))
-        Application::instance().expectBox(errorBox(QStringLiteral("refused.")), QMessageBox::Ok);
+        Application::instance().expectBox(
+            f.store().isServer()
+                ? widgets::MessageBoxContent{Application::instance().Title(),
+                                             QStringLiteral(
+                                                 "名片没有保存，名片库中没有写入任何内容。"
+                                                 "\nrefused\n您输入的内容仍保留在窗口中，"
+                                                 "可以稍后再保存。"),
+                                             QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok}
+                : errorBox(QStringLiteral("refused.")),
+            QMessageBox::Ok);
 
     for (const QString &step : steps) {
         if (step == QLatin1String("new")) {

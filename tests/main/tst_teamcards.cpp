@@ -26,10 +26,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 using guisupport::listedNames;
 using storetest::CardStoreFixture;
@@ -96,6 +104,56 @@ QString conflictText(const QString &what, bool offer)
            (offer ? QStringLiteral("\n\n要把同事的版本和您输入的内容并排显示吗？") : QString());
 }
 
+// The user of a statement held up on the server. Each time a wait window
+// shows, end() is called with the number of the window (0 for the first) and
+// the window. Each message box is read once no wait window is left, as a user
+// who reads it does: its text is kept, and a question is answered No. The
+// boxes are real ones, so that a box that a closing wait window took with it
+// shows as the fault it is.
+class HeldStatement
+{
+public:
+    explicit HeldStatement(std::function<void(int, widgets::ProgressWindow &)> end)
+    {
+        widgets::Application::instance().requireAnswers(false);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, end] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (waitWindowLeft())
+                    return;
+                boxes.append(box->text());
+                box->button(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok)
+                    ->click();
+                return;
+            }
+            auto *wait = qobject_cast<widgets::ProgressWindow *>(modal);
+            if (wait && wait != m_lastWait) {
+                m_lastWait = wait;
+                end(waits++, *wait);
+            }
+        });
+        m_poll.start(20);
+    }
+    ~HeldStatement() { widgets::Application::instance().requireAnswers(true); }
+    HeldStatement(const HeldStatement &) = delete;
+    HeldStatement &operator=(const HeldStatement &) = delete;
+
+    int waits = 0;
+    QStringList boxes;
+
+private:
+    static bool waitWindowLeft()
+    {
+        const QWidgetList all = QApplication::allWidgets();
+        return std::any_of(all.begin(), all.end(), [](QWidget *widget) {
+            return qobject_cast<widgets::ProgressWindow *>(widget) != nullptr;
+        });
+    }
+
+    QTimer m_poll;
+    QPointer<widgets::ProgressWindow> m_lastWait;
+};
+
 } // namespace
 
 class TestTeamCards : public guisupport::WindowTest
@@ -118,6 +176,14 @@ private slots:
     void serverStoppedDuringSave();
     void browseReconnects();
     void cancelWaitingSearch();
+    void changedCardKeepsItsPlace_data();
+    void changedCardKeepsItsPlace();
+    void heldSaveEnds_data();
+    void heldSaveEnds();
+    void heldSearchEnds();
+    void stoppedServerSave_data();
+    void stoppedServerSave();
+    void catchingUpKeepsAnswering();
 };
 
 void TestTeamCards::editing_data()
@@ -466,8 +532,8 @@ void TestTeamCards::browseReconnects()
     QCOMPARE(countPanel(*mine), QStringLiteral("2"));
 }
 
-// A search held up on the server shows a busy window after two seconds,
-// whose 取消 stops it; the list keeps the cards it showed.
+// A search held up on the server shows a busy window after a moment, whose
+// 取消 stops it; the list keeps the cards it showed.
 void TestTeamCards::cancelWaitingSearch()
 {
     CardStoreFixture cards(storetest::postgresql, startCards);
@@ -498,11 +564,296 @@ void TestTeamCards::cancelWaitingSearch()
     watch.stop();
     // The search, and the list's own statement run again after it failed.
     QCOMPARE(shownAfter.size(), 2);
-    QVERIFY2(shownAfter.first() >= widgets::ServerWait::serverWaitWindowDelayMs &&
-                 shownAfter.first() < 4000,
+    QVERIFY2(shownAfter.first() >= widgets::progressWindowDelayMs() && shownAfter.first() < 4000,
              qPrintable(QString::number(shownAfter.first())));
     QCOMPARE(listedNames(mine->cardQuery()).size(), 3);
     QCOMPARE(countPanel(*mine), QStringLiteral("3"));
+}
+
+void TestTeamCards::changedCardKeepsItsPlace_data()
+{
+    storetest::addStoreRows();
+}
+
+// The list is in the order the cards were stored, on a server as on a file: a
+// card saved here or changed by a colleague keeps its place when the cards are
+// listed again.
+void TestTeamCards::changedCardKeepsItsPlace()
+{
+    QFETCH(QString, store);
+    CardStoreFixture cards(store, startCards);
+    const auto mine = openWindow(cards.cardFile());
+    mine->ButMed->click();
+    setField(*mine, "Name", QStringLiteral("张三丰"));
+    mine->ButSaveEdit->click();
+    cards.exec(QStringLiteral("update Dept set City = '天津' where Name = '李四'"));
+    searchAll(*mine);
+    QCOMPARE(
+        listedNames(TfrmMainInternals::query(*mine)),
+        (QStringList{QStringLiteral("张三丰"), QStringLiteral("李四"), QStringLiteral("王五")}));
+}
+
+void TestTeamCards::heldSaveEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("message");
+    const QString notSaved = QStringLiteral("名片没有保存，名片库中没有写入任何内容。\n%1\n"
+                                            "您输入的内容仍保留在窗口中，可以稍后再保存。");
+    const QString where = QStringLiteral("服务器：'%1'，数据库：'%2'");
+    QTest::newRow("取消") << QStringLiteral("cancel")
+                          << notSaved.arg(QStringLiteral("操作已取消，没有完成。") + where);
+    const QString ended = notSaved.arg(
+        QStringLiteral("数据库服务器结束了这个连接：服务器正在关闭或者重新启动，"
+                       "或者数据库管理员结束了这个连接。这次操作没有完成，请稍后再试。") +
+        where);
+    QTest::newRow("connection ended") << QStringLiteral("terminate") << ended;
+    QTest::newRow("server restarted") << QStringLiteral("restart") << ended;
+    QTest::newRow("colleague's change committed")
+        << QStringLiteral("commit") << conflictText(QStringLiteral("同事修改了这张名片"), true);
+}
+
+// A save that waits for a colleague's lock on the card and then ends
+// otherwise than by saving: the wait window goes, a clear message says what
+// happened, the typed values stay, nothing of them is written; once the lock
+// is gone, the same save goes through (a card a colleague changed meanwhile
+// stays theirs).
+void TestTeamCards::heldSaveEnds()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, message);
+    pgtest::PrivateServer server;
+    CardStoreFixture cards(storetest::postgresql, startCards, server.folder());
+    const auto mine = openWindow(cards.cardFile());
+    QVERIFY(guisupport::showActive(mine.get()));
+    QTest::mouseClick(mine->ButMed, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), mine->DBEName);
+    guisupport::commitText(QStringLiteral("张三丰"));
+    mine->DBEWww->setFocus();
+    guisupport::commitText(QStringLiteral("wudang.cn"));
+    const QString serverName = TfrmMainInternals::connection(*mine).server()->serverName();
+
+    dataset::PgConnection colleague;
+    colleague.ConnectionString = cards.cardFile();
+    colleague.exec(QStringLiteral("BEGIN"));
+    colleague.exec(QStringLiteral("SELECT * FROM Dept WHERE ID = 1 FOR UPDATE"));
+    HeldStatement held([&](int, widgets::ProgressWindow &wait) {
+        if (ending == QLatin1String("cancel")) {
+            wait.cancelButton->click();
+        } else if (ending == QLatin1String("terminate")) {
+            cards.database().exec(QStringLiteral("SELECT pg_terminate_backend(%1)")
+                                      .arg(TfrmMainInternals::connection(*mine).backendPid()));
+        } else if (ending == QLatin1String("restart")) {
+            server.stop();
+            server.start();
+        } else {
+            colleague.exec(QStringLiteral("UPDATE Dept SET JPhone = '010-99999999' WHERE ID = 1"));
+            colleague.exec(QStringLiteral("COMMIT"));
+        }
+    });
+    QTest::mouseClick(mine->ButSaveEdit, Qt::LeftButton);
+    QCOMPARE(held.waits, 1);
+    QCOMPARE(held.boxes, QStringList{message.contains(QLatin1String("%1"))
+                                         ? message.arg(serverName, cards.database().name())
+                                         : message});
+    QCOMPARE(TfrmMainInternals::query(*mine).state(), dataset::Query::State::Edit);
+    QCOMPARE(field(*mine, "Name"), QStringLiteral("张三丰"));
+    QCOMPARE(field(*mine, "Www"), QStringLiteral("wudang.cn"));
+    QCOMPARE(cards.rows(QStringLiteral("select Name, Www from Dept where ID = 1")),
+             (QList<QStringList>{{QStringLiteral("张三"), testsupport::null}}));
+
+    colleague.rollBack();
+    if (ending == QLatin1String("commit"))
+        return;
+    QTest::mouseClick(mine->ButSaveEdit, Qt::LeftButton);
+    QCOMPARE(held.boxes.size(), 1);
+    QCOMPARE(TfrmMainInternals::query(*mine).state(), dataset::Query::State::Browse);
+    QCOMPARE(cards.rows(QStringLiteral("select Name, Www from Dept where ID = 1")),
+             (QList<QStringList>{{QStringLiteral("张三丰"), QStringLiteral("wudang.cn")}}));
+}
+
+// A search held up by a colleague's lock on the table, cancelled: the list
+// reads its cards again, which waits too until the colleague lets go; then
+// the cancel is reported once the wait window is gone, and the list shows the
+// cards it showed.
+void TestTeamCards::heldSearchEnds()
+{
+    CardStoreFixture cards(storetest::postgresql, startCards);
+    const auto mine = openWindow(cards.cardFile());
+    dataset::PgConnection colleague;
+    colleague.ConnectionString = cards.cardFile();
+    colleague.exec(QStringLiteral("BEGIN"));
+    colleague.exec(QStringLiteral("LOCK TABLE Dept IN ACCESS EXCLUSIVE MODE"));
+    HeldStatement held([&](int wait, widgets::ProgressWindow &window) {
+        if (wait == 0)
+            window.cancelButton->click();
+        else
+            colleague.rollBack();
+    });
+    searchAll(*mine);
+    QCOMPARE(held.waits, 2);
+    QCOMPARE(held.boxes,
+             QStringList{
+                 QStringLiteral("操作已取消，没有完成。服务器：'%1'，数据库：'%2'")
+                     .arg(TfrmMainInternals::connection(*mine).server()->serverName(), cards.database().name())});
+    QCOMPARE(listedNames(TfrmMainInternals::query(*mine)).size(), 3);
+    QCOMPARE(countPanel(*mine), QStringLiteral("3"));
+}
+
+void TestTeamCards::stoppedServerSave_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("取消") << true;
+    QTest::newRow("time limit") << false;
+}
+
+// The server stops answering (SIGSTOP) while a card is saved: the window
+// keeps painting before the wait window shows; 取消 ends the save at once, and
+// so does the time limit without it; either way the message says so, the
+// typed values stay, and nothing is written, also once the server goes on.
+void TestTeamCards::stoppedServerSave()
+{
+    QFETCH(bool, cancel);
+    pgtest::PrivateServer server;
+    CardStoreFixture cards(storetest::postgresql, startCards, server.folder());
+    const auto mine = openWindow(cards.cardFile());
+    if (!cancel)
+        TfrmMainInternals::connection(*mine).ServerWaitLimitMs = 2000;
+    mine->ButMed->click();
+    setField(*mine, "Name", QStringLiteral("张三丰"));
+    const int backend = TfrmMainInternals::connection(*mine).backendPid();
+    const QString serverName = TfrmMainInternals::connection(*mine).server()->serverName();
+
+    // The longest time between two ticks of a timer of the UI thread until
+    // the wait window shows.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { longestGapMs = std::max(longestGapMs, sinceTick.restart()); });
+    QElapsedTimer sinceCancel;
+    HeldStatement held([&](int, widgets::ProgressWindow &wait) {
+        longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+        ticks.stop();
+        if (cancel) {
+            sinceCancel.start();
+            wait.cancelButton->click();
+        }
+    });
+    // Should the save not end by itself, the server goes on after a while, so
+    // that the test ends: from a thread of its own, since the UI thread may
+    // be the one held.
+    std::promise<void> saveEnded;
+    server.pause();
+    std::thread lastResort([&server, ended = saveEnded.get_future()] {
+        if (ended.wait_for(std::chrono::seconds(40)) == std::future_status::timeout)
+            server.resume();
+    });
+    sinceTick.start();
+    ticks.start(10);
+    QElapsedTimer saving;
+    saving.start();
+    mine->ButSaveEdit->click();
+    const qint64 savedAfter = saving.elapsed();
+    const qint64 endedAfterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    saveEnded.set_value();
+    lastResort.join();
+    server.resume();
+    qInfo("longest gap before the wait window: %lld ms; the save ended after %lld ms, %lld ms "
+          "after 取消",
+          longestGapMs, savedAfter, endedAfterCancel);
+
+    QCOMPARE(held.waits, 1);
+    QVERIFY2(longestGapMs < 1000, qPrintable(QString::number(longestGapMs)));
+    if (cancel)
+        QVERIFY2(endedAfterCancel >= 0 && endedAfterCancel < 1000,
+                 qPrintable(QString::number(endedAfterCancel)));
+    else
+        QVERIFY2(savedAfter >= 2000 && savedAfter < 10000, qPrintable(QString::number(savedAfter)));
+    const QString reason =
+        cancel ? QStringLiteral("操作已取消，没有完成。")
+               : QStringLiteral("数据库服务器 2 秒没有回应，程序不再等待，这次操作没有完成。"
+                                "请检查网络和服务器后再试。");
+    QCOMPARE(held.boxes, QStringList{QStringLiteral("名片没有保存，名片库中没有写入任何内容。\n%1"
+                                                    "服务器：'%2'，数据库：'%3'\n"
+                                                    "您输入的内容仍保留在窗口中，可以稍后再保存。")
+                                         .arg(reason, serverName, cards.database().name())});
+    QCOMPARE(TfrmMainInternals::query(*mine).state(), dataset::Query::State::Edit);
+    QCOMPARE(field(*mine, "Name"), QStringLiteral("张三丰"));
+    // The server goes on with the abandoned session's statement and finds no
+    // one to commit it.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        cards.rows(
+            QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend)),
+        (QList<QStringList>{{QStringLiteral("0")}}), 10000);
+    QCOMPARE(column(cards.rows(cardsInOrder)).first(), QStringLiteral("张三"));
+}
+
+// 6,000 changes of 20 colleagues, each change a statement of its own, come
+// while a card is being modified; once the modification is cancelled, the
+// list catches up with all of them while the event loop goes on. The longest
+// time between two ticks of a 10 ms timer is judged less the time the UI
+// thread waited for a processor that the machine's other work held (the
+// thread's run-queue wait in /proc): what remains is the program's own work
+// and its waits for the server. The time on the clock is printed beside it.
+void TestTeamCards::catchingUpKeepsAnswering()
+{
+    CardStoreFixture cards(storetest::postgresql, startCards);
+    cards.exec(QStringLiteral("insert into Dept (Name, Dept, JPhone, JAddress, City, Del) "
+                              "select '同事' || n, '单位', '1', '地址', '北京', '否' "
+                              "from generate_series(1, 3000) n"));
+    const auto mine = openWindow(cards.cardFile());
+    mine->ButMed->click();
+    // Cards 4 to 2003 changed twice, 1,000 added, cards 2004 to 3003 deleted.
+    QStringList changes;
+    for (int id = 4; id <= 2003; ++id)
+        changes << QStringLiteral("update Dept set City = '天津' where ID = %1").arg(id)
+                << QStringLiteral("update Dept set Fax = '%1' where ID = %1").arg(id);
+    for (int id = 2004; id <= 3003; ++id)
+        changes << QStringLiteral("insert into Dept (Name, Del) values ('新%1', '否')").arg(id)
+                << QStringLiteral("update Dept set Del = '是' where ID = %1").arg(id);
+    const qsizetype each = changes.size() / 20;
+    for (int colleague = 0; colleague < 20; ++colleague)
+        cards.exec(changes.mid(colleague * each, each).join(QLatin1Char(';')));
+    QTRY_VERIFY_WITH_TIMEOUT(TfrmMainInternals::cards(*mine).Changes->waitingChanges() >= 4000, 30000);
+
+    // Nanoseconds the UI thread has waited on a run queue.
+    const auto queuedNs = [] {
+        QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            return qint64(0);
+        return schedstat.readAll().split(' ').value(1).toLongLong();
+    };
+    const auto caughtUp = [&] {
+        return TfrmMainInternals::cards(*mine).Changes->waitingChanges() == 0 &&
+               listedNames(TfrmMainInternals::query(*mine)) ==
+                   column(cards.rows(
+                       QStringLiteral("select Name from Dept where Del = '否' order by ID")));
+    };
+    qint64 longestMs = 0;
+    qint64 longestOwnMs = 0;
+    QElapsedTimer sinceTick;
+    qint64 queuedAtTick = queuedNs();
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 gapMs = sinceTick.restart();
+        const qint64 queued = queuedNs();
+        longestMs = std::max(longestMs, gapMs);
+        longestOwnMs = std::max(longestOwnMs, gapMs - (queued - queuedAtTick) / 1000000);
+        queuedAtTick = queued;
+    });
+    QElapsedTimer catchingUp;
+    catchingUp.start();
+    sinceTick.start();
+    ticks.start(10);
+    mine->ButCan->click();
+    QTRY_VERIFY_WITH_TIMEOUT(caughtUp(), 60000);
+    ticks.stop();
+    qInfo("caught up with 6,000 changes in %lld ms; longest turn of the event loop %lld ms "
+          "on the clock, %lld ms less the waits for a processor",
+          catchingUp.elapsed(), longestMs, longestOwnMs);
+    QVERIFY2(longestOwnMs < 100, qPrintable(QString::number(longestOwnMs)));
+    QCOMPARE(countPanel(*mine), QString::number(listedNames(TfrmMainInternals::query(*mine)).size()));
 }
 
 QTEST_MAIN(TestTeamCards)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the desktop keyring test on a session bus of its own: first with no
-# Secret Service on the bus, then with a gnome-keyring-daemon of its own,
-# its login keyring made and unlocked in a temporary folder, stopped at the
-# end. The user's own bus and keyring are never touched.
+# Runs a keyring test on a session bus of its own: first with no Secret
+# Service on the bus (NAMECARDS_KEYRING=absent), then with a
+# gnome-keyring-daemon of its own, its login keyring made and unlocked in a
+# temporary folder, stopped at the end (NAMECARDS_KEYRING=running). The test
+# skips what does not fit the keyring it has. The user's own bus and keyring
+# are never touched.
 #   with-private-keyring.sh TEST_EXECUTABLE
 set -euo pipefail
 test=$1
@@ -33,7 +35,7 @@ mkdir -m 700 "$folder/home" "$folder/data" "$folder/run"
 export HOME=$folder/home XDG_DATA_HOME=$folder/data XDG_RUNTIME_DIR=$folder/run
 unset XDG_CURRENT_DESKTOP KDE_FULL_SESSION
 
-NAMECARDS_KEYRING=absent "$test" unavailable
+NAMECARDS_KEYRING=absent "$test"
 
 # --unlock reads the login keyring's password from standard input and makes
 # the keyring, which becomes the default one.
@@ -53,4 +55,4 @@ until service_running; do
     fi
     sleep 0.05
 done
-NAMECARDS_KEYRING=running "$test" roundTrip
+NAMECARDS_KEYRING=running "$test"

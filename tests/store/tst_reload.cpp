@@ -54,7 +54,7 @@ void TestReload::failedReloadKeepsTheList_data()
     newRow(sqlite, "refused statement")
         << sqlite << refused << false << QStringLiteral("incomplete input");
     newRow(postgresql, "refused statement")
-        << postgresql << refused << false << QStringLiteral("syntax error at end of input");
+        << postgresql << refused << false << QStringLiteral("syntax error");
     // 乙 is the second row: the load fails after it has read a row.
     const QString overflow =
         store::baseStatement +
