@@ -21,10 +21,11 @@ packages=(
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
     xclip                                 # program tests: reading what a window copied
+    poppler-utils                         # tests: pdftotext reads printed PDFs back; pdftoppm draws the guide's pictures of them
     imagemagick                           # import: screenshots
     openbox                               # a window manager, for runs that want one
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
-    fonts-wqy-microhei fonts-wqy-zenhei   # more Chinese fonts for the scanning benchmark's cards
+    fonts-wqy-microhei fonts-wqy-zenhei   # printing (a glyph for each character, so the PDF's text is right); the scanning benchmark's cards
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
     tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
