@@ -9,6 +9,7 @@
 #include "CardWindowCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "PrintCommands.h"
 #include "ScanCommands.h"
 #include "TeamStoreCommands.h"
 
@@ -31,6 +32,8 @@ std::vector<CardMenuRow> cardMenuRows()
         {QStringLiteral("扫描名片…"), {}, true, false, scanCardsCommand},
         {QStringLiteral("导出名片…"), QKeySequence(Qt::CTRL | Qt::Key_E), false, true,
          exportCardsCommand},
+        {QStringLiteral("打印…"), QKeySequence(Qt::CTRL | Qt::Key_P), false, false,
+         printCardsCommand},
         {},
         {QStringLiteral("查看名片图像"), {}, false, false, viewCardImageCommand},
         {QStringLiteral("二维码名片…"), {}, false, false, cardQrCodeCommand},
