@@ -9,6 +9,7 @@ void printCardsCommand(CardWindow &window)
     PrintWindow print(window.cardFilePath(), window.listStatement(), window.listParameters(),
                       window.listedCount(), window.listStatement() != store::baseStatement,
                       &window);
+    print.setSelectedCards(window.selectedCardIds());
     print.Preview();
     print.exec();
 }

@@ -2,5 +2,6 @@
 
 class CardWindow;
 
-// 打印…: the print window over the cards the main window lists.
+// 打印…: the print window over the cards the main window lists, or those
+// selected in it, or a group's.
 void printCardsCommand(CardWindow &window);

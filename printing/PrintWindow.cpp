@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "BackgroundWork.h"
 #include "CardFileMessages.h"
+#include "CardGroups.h"
 #include "CardTable.h"
 #include "DataSetError.h"
 #include "Error.h"
@@ -33,9 +34,7 @@ PrintWindow::PrintWindow(const QString &cardFile, const QString &listStatement,
 {
     setupUi(this);
     RadListed->setText(QStringLiteral("列出的名片（%1 张）").arg(listed));
-    RadSelected->setEnabled(false);
-    RadGroup->setEnabled(false);
-    CmbGroup->setEnabled(false);
+    setSelectedCards({});
     const std::vector<int> defaults = cardprint::PrintOptions::defaultListColumns();
     for (const int column : cardprint::PrintOptions::listColumnChoices()) {
         auto *item = new QListWidgetItem(store::cardColumns()[std::size_t(column)].searchCaption,
@@ -50,6 +49,18 @@ PrintWindow::PrintWindow(const QString &cardFile, const QString &listStatement,
         CmbPaper->addItem(QPageSize::name(paper));
 
     Application &app = Application::instance();
+    const auto cardsChanged = [this, &app] { app.Guard([this] { CardsChange(); }); };
+    for (QRadioButton *button : {RadListed, RadSelected, RadGroup})
+        connect(button, &QRadioButton::toggled, this, [cardsChanged](bool on) {
+            if (on)
+                cardsChanged();
+        });
+    connect(CmbGroup, &QComboBox::activated, this, [this, cardsChanged] {
+        if (RadGroup->isChecked())
+            cardsChanged();
+        else
+            RadGroup->setChecked(true);
+    });
     const auto changed = [this, &app] { app.Guard([this] { ChoiceChange(); }); };
     for (QRadioButton *button : {RadList, RadCards, RadLabels, RadPortrait, RadLandscape})
         connect(button, &QRadioButton::toggled, this, [changed](bool on) {
@@ -68,6 +79,13 @@ PrintWindow::PrintWindow(const QString &cardFile, const QString &listStatement,
             [this, &app] { app.Guard([this] { ButPdfClick(); }); });
     connect(ButClose, &QPushButton::clicked, this, &QDialog::reject);
     showChoices();
+}
+
+void PrintWindow::setSelectedCards(const std::vector<long long> &ids)
+{
+    m_selected = ids;
+    RadSelected->setText(QStringLiteral("选中的名片（%1 张）").arg(ids.size()));
+    RadSelected->setEnabled(!ids.empty());
 }
 
 cardprint::PrintOptions PrintWindow::chosenOptions() const
@@ -101,14 +119,40 @@ void PrintWindow::showChoices()
 void PrintWindow::Preview()
 {
     const QString cardFile = m_cardFile;
+    QStringList groups;
+    try {
+        groups = widgets::runInBackground(
+            windowTitle(), QStringLiteral("正在读取分组…"),
+            [&cardFile](widgets::WorkProgress &) { return cardfile::groupNames(cardFile); });
+    } catch (const cardfile::Error &error) {
+        throw dataset::DataSetError(QStringLiteral("无法读取分组：") + cardFileErrorText(error));
+    }
+    CmbGroup->clear();
+    CmbGroup->addItems(groups);
+    RadGroup->setEnabled(!groups.isEmpty());
+    CmbGroup->setEnabled(!groups.isEmpty());
+    readCards();
+    layOut(chosenOptions());
+}
+
+void PrintWindow::readCards()
+{
+    const QString cardFile = m_cardFile;
     const QString statement = m_listStatement;
     const QStringList parameters = m_listParameters;
     const bool narrowed = m_narrowed;
+    const bool selected = RadSelected->isChecked();
+    const std::vector<long long> selectedIds = m_selected;
+    const QString group = RadGroup->isChecked() ? CmbGroup->currentText() : QString();
     try {
         m_cards = widgets::runInBackground(
             windowTitle(), QStringLiteral("正在读取名片…"), [&](widgets::WorkProgress &progress) {
                 cardprint::CardChoice choice;
-                if (narrowed)
+                if (!group.isEmpty())
+                    choice.ids = cardfile::groupCardIds(cardFile, group);
+                else if (selected)
+                    choice.ids = selectedIds;
+                else if (narrowed)
                     choice.ids = cardfile::listedKeys(cardFile, statement, parameters, false);
                 progress.stopIfCancelled();
                 return std::make_shared<const cardprint::PrintCards>(cardFile, choice,
@@ -118,6 +162,11 @@ void PrintWindow::Preview()
         throw dataset::DataSetError(QStringLiteral("无法读取要打印的名片：") +
                                     cardFileErrorText(error));
     }
+}
+
+void PrintWindow::CardsChange()
+{
+    readCards();
     layOut(chosenOptions());
 }
 

@@ -8,10 +8,12 @@
 #include <QDialog>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 
-// The print window: which cards (those listed now), the layout (通讯录, 名片,
+// The print window: which cards (those listed now, the selected ones or a
+// group's), the layout (通讯录, 名片,
 // 标签), the columns of the phone list, the paper and its orientation, and
 // the first label of a sheet used before; a preview follows every choice.
 // 打印… prints through Qt's print dialog, 导出 PDF… writes a PDF file. The
@@ -28,10 +30,14 @@ public:
                 const QStringList &listParameters, int listed, bool narrowed,
                 QWidget *parent = nullptr);
 
+    // The keys of the cards selected in the main window, which the window
+    // offers beside those listed.
+    void setSelectedCards(const std::vector<long long> &ids);
+
     // The most pages the preview shows.
     static constexpr int previewPages = 20;
 
-    // Reads the chosen cards and lays out their pages.
+    // Lists the groups, reads the chosen cards and lays out their pages.
     void Preview();
     void ButPrintClick();
     void ButPdfClick();
@@ -41,8 +47,12 @@ public:
     cardprint::PrintOptions chosenOptions() const;
 
 private:
+    // Reads the cards again after another choice of cards, and lays them out.
+    void CardsChange();
     // Lays out the pages again after a choice changed.
     void ChoiceChange();
+    // Reads the chosen cards off the UI thread.
+    void readCards();
     // Lays out the cards read for options, off the UI thread.
     void layOut(const cardprint::PrintOptions &options);
     void drawPreview(QPrinter *printer);
@@ -53,6 +63,7 @@ private:
     QString m_listStatement;
     QStringList m_listParameters;
     bool m_narrowed;
+    std::vector<long long> m_selected;
     std::shared_ptr<const cardprint::PrintCards> m_cards;
     std::unique_ptr<cardprint::PrintPages> m_pages;
 };

@@ -1,5 +1,6 @@
-// namecards-db print FILE OUT.pdf [--layout list|cards|labels] [--all] [--force]
+// namecards-db print FILE OUT.pdf [--layout list|cards|labels] [--group NAME] [--all] [--force]
 
+#include "CardGroups.h"
 #include "Commands.h"
 #include "Error.h"
 #include "PrintFont.h"
@@ -15,9 +16,11 @@ int runPrint(const Arguments &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption layoutOption(QStringLiteral("layout"), QString(),
                                           QStringLiteral("layout"), QStringLiteral("list"));
+    const QCommandLineOption groupOption(QStringLiteral("group"), QString(),
+                                         QStringLiteral("name"));
     const QCommandLineOption allOption(QStringLiteral("all"));
     const QCommandLineOption forceOption(QStringLiteral("force"));
-    parser.addOptions({layoutOption, allOption, forceOption});
+    parser.addOptions({layoutOption, groupOption, allOption, forceOption});
     if (!parser.parse(QStringList{QStringLiteral("print")} + arguments.decoded))
         throw UsageError{parser.errorText()};
     const QStringList files = parser.positionalArguments();
@@ -46,6 +49,13 @@ int runPrint(const Arguments &arguments)
 
     cardprint::PrintResult result;
     try {
+        if (parser.isSet(groupOption)) {
+            const QString group = cardfile::existingGroupName(file, parser.value(groupOption));
+            if (group.isEmpty())
+                throw cardfile::Error(cardfile::Error::Kind::NoSuchGroup, file,
+                                      parser.value(groupOption));
+            choice.ids = cardfile::groupCardIds(file, group);
+        }
         result = cardprint::writePdf(file, choice, options, out,
                                      parser.isSet(forceOption) ? cardfile::NewFile::Replace::Allowed
                                                                : cardfile::NewFile::Replace::Never);

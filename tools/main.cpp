@@ -8,7 +8,8 @@
 //   namecards-db import FILE SOURCE [options]
 //   namecards-db convert OLD.mdb NEW [--table NAME] [--cut]
 //   namecards-db export FILE OUT [options]
-//   namecards-db print FILE OUT.pdf [--layout list|cards|labels] [--all] [--force]
+//   namecards-db print FILE OUT.pdf [--layout list|cards|labels] [--group NAME] [--all]
+//                      [--force]
 //   namecards-db deleted FILE [--format table|csv]
 //   namecards-db restore FILE ID... | restore FILE --all
 //   namecards-db duplicates FILE [--format table|csv]
@@ -45,7 +46,8 @@ const tools::Command commands[] = {
     {"convert", "convert OLD.mdb NEW [--table NAME] [--cut]", tools::runConvert},
     {"export", "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]",
      tools::runExport},
-    {"print", "print FILE OUT.pdf [--layout list|cards|labels] [--all] [--force]", tools::runPrint},
+    {"print", "print FILE OUT.pdf [--layout list|cards|labels] [--group NAME] [--all] [--force]",
+     tools::runPrint},
     {"deleted", "deleted FILE [--format table|csv]", tools::runDeleted},
     {"restore", "restore FILE ID... | restore FILE --all", tools::runRestore},
     {"duplicates", "duplicates FILE [--format table|csv]", tools::runDuplicates},

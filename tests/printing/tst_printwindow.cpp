@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "BackgroundWork.h"
+#include "CardGroups.h"
 #include "CardStore.h"
 #include "GuiSupport.h"
 #include "PdfText.h"
@@ -73,6 +74,7 @@ private slots:
     void initTestCase();
     void printsTheListedCards();
     void previewFollowsEachChoice();
+    void selectedCardsAndGroups();
     void printsThroughThePrintDialog();
     void cancelledExportWritesNothing();
 
@@ -175,6 +177,40 @@ void TestPrintWindow::previewFollowsEachChoice()
              (std::vector<int>{cardfile::column::Name, cardfile::column::Dept,
                                cardfile::column::Part, cardfile::column::Job,
                                cardfile::column::Moblio, cardfile::column::E_Mail}));
+}
+
+// The selected cards and a group's are read when chosen; the listed ones
+// again after them.
+void TestPrintWindow::selectedCardsAndGroups()
+{
+    m_file = std::make_unique<testsupport::TempCardFile>(numberedCards(30));
+    cardfile::addToGroups(m_file->path(), {"客户"}, {2, 4, 6, 8});
+    cardfile::addToGroups(m_file->path(), {"供应商"}, {1});
+    m_window = std::make_unique<PrintWindow>(m_file->path(), store::baseStatement, QStringList(),
+                                             30, false);
+    PrintWindow &print = *m_window;
+    print.setSelectedCards({3, 5});
+    print.Preview();
+    print.show();
+    QCOMPARE(print.LabPages->text(), QStringLiteral("30 张名片，共 1 页"));
+    QCOMPARE(print.RadSelected->text(), QStringLiteral("选中的名片（2 张）"));
+    QVERIFY(print.RadSelected->isEnabled());
+    QCOMPARE(print.CmbGroup->count(), 2);
+
+    print.RadSelected->click();
+    QCOMPARE(print.LabPages->text(), QStringLiteral("2 张名片，共 1 页"));
+    QCOMPARE(print.pages().cards().value(0, cardfile::column::Name), QStringLiteral("卡片0003"));
+
+    print.CmbGroup->setCurrentIndex(print.CmbGroup->findText(QStringLiteral("客户")));
+    emit print.CmbGroup->activated(print.CmbGroup->currentIndex());
+    QVERIFY(print.RadGroup->isChecked());
+    QCOMPARE(print.LabPages->text(), QStringLiteral("4 张名片，共 1 页"));
+    print.CmbGroup->setCurrentIndex(print.CmbGroup->findText(QStringLiteral("供应商")));
+    emit print.CmbGroup->activated(print.CmbGroup->currentIndex());
+    QCOMPARE(print.LabPages->text(), QStringLiteral("1 张名片，共 1 页"));
+
+    print.RadListed->click();
+    QCOMPARE(print.LabPages->text(), QStringLiteral("30 张名片，共 1 页"));
 }
 
 // 打印… prints the pages through Qt's print dialog; here to its PDF file.

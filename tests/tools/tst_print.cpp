@@ -1,6 +1,7 @@
 // namecards-db print, run as a process: the PDF it writes, and what it
 // refuses.
 
+#include "CardGroups.h"
 #include "PdfText.h"
 #include "TestSupport.h"
 
@@ -50,6 +51,9 @@ void TestPrint::writesEachLayout_data()
     QTest::newRow("cards, the deleted too") << QStringList{"--layout", "cards", "--all"}
                                             << "Printed 3 cards on 1 page to out.pdf (cards).\n"
                                             << QStringList{"李四", "王五", "张三"};
+    QTest::newRow("a group, its name in other letter case")
+        << QStringList{"--group", "vip"} << "Printed 1 card on 1 page to out.pdf (phone list).\n"
+        << QStringList{"张三"};
     QTest::newRow("labels") << QStringList{"--layout", "labels"}
                             << "Printed 2 cards on 1 page to out.pdf (address labels).\n"
                             << QStringList{"王五", "张三"};
@@ -64,6 +68,7 @@ void TestPrint::writesEachLayout()
     const TempCardFile file({card({{"Name", "张三"}, {"Dept", "甲公司"}, {"Del", "否"}}),
                              card({{"Name", "李四"}, {"Dept", "乙公司"}, {"Del", "是"}}),
                              card({{"Name", "王五"}, {"Dept", "丙公司"}, {"Del", "否"}})});
+    cardfile::addToGroups(file.path(), {"VIP"}, {1, 2});
     QTemporaryDir folder;
     const Run run = runTool(QStringList{"print", file.path(), "out.pdf"} + options, folder.path());
     QCOMPARE(run.err, QString());
@@ -87,17 +92,21 @@ void TestPrint::refusals_data()
         << QStringList{"print", "CARDS", "old.pdf"} << 1
         << "namecards-db: 'old.pdf' already exists; it was left as it is (--force replaces "
            "it)\n";
+    QTest::newRow("no such group") << QStringList{"print", "CARDS", "out.pdf", "--group", "客户"}
+                                   << 1 << "namecards-db: There is no group '客户'\n";
     QTest::newRow("no cards") << QStringList{"print", "EMPTY", "out.pdf"} << 1
                               << "namecards-db: no cards to print; 'out.pdf' was not written\n";
     QTest::newRow("an unknown layout")
         << QStringList{"print", "CARDS", "out.pdf", "--layout", "booklet"} << 2
         << "namecards-db: unknown layout 'booklet'\nUsage: namecards-db print FILE OUT.pdf "
-           "[--layout list|cards|labels] [--all] [--force]\nTry 'namecards-db --help'.\n";
-    QTest::newRow("no OUT") << QStringList{"print", "CARDS"} << 2
-                            << "namecards-db: print needs a card FILE and an OUT file\n"
-                               "Usage: namecards-db print FILE OUT.pdf [--layout "
-                               "list|cards|labels] [--all] [--force]\nTry 'namecards-db "
-                               "--help'.\n";
+           "[--layout list|cards|labels] [--group NAME] [--all] [--force]\nTry 'namecards-db "
+           "--help'.\n";
+    QTest::newRow("no OUT")
+        << QStringList{"print", "CARDS"} << 2
+        << "namecards-db: print needs a card FILE and an OUT file\n"
+           "Usage: namecards-db print FILE OUT.pdf [--layout "
+           "list|cards|labels] [--group NAME] [--all] [--force]\nTry 'namecards-db "
+           "--help'.\n";
 }
 
 // Each refusal writes nothing: an existing file stays as it was, and no
