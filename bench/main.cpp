@@ -7,6 +7,7 @@
 #include "Actions.h"
 #include "BenchCards.h"
 #include "BenchFind.h"
+#include "BenchPrint.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
 #include "BenchWindowTransfer.h"
@@ -64,6 +65,11 @@ void usage()
                  "       namecards-bench export --cards N\n"
                  "  Times namecards-db export of bench-N.mdb to CSV against the sqlite3\n"
                  "  shell writing the same rows as CSV.\n"
+                 "       namecards-bench print --cards N [--layout list|cards|labels]\n"
+                 "  Times namecards-db print of bench-N.mdb to a PDF (the phone list unless\n"
+                 "  told) against namecards-db export of the same cards to CSV, and the\n"
+                 "  memory that drawing the pages takes beyond the laid-out cards, for all\n"
+                 "  the cards and for a tenth of them.\n"
                  "       namecards-bench import-window --cards N\n"
                  "  Imports bench-N.csv into an empty card file through the import window\n"
                  "  (offscreen) against namecards-db import of the same file, with the\n"
@@ -297,13 +303,17 @@ int main(int argc, char **argv)
     const QCommandLineOption storeOption(
         QStringLiteral("store"), QStringLiteral("Where the cards are: sqlite or postgresql."),
         QStringLiteral("STORE"), QStringLiteral("sqlite"));
-    parser.addOptions({seedOption, keepOption, verboseOption, storeOption});
+    const QCommandLineOption layoutOption(QStringLiteral("layout"),
+                                          QStringLiteral("The layout printed."),
+                                          QStringLiteral("LAYOUT"), QStringLiteral("list"));
+    parser.addOptions({seedOption, keepOption, verboseOption, storeOption, layoutOption});
     const QStringList commands{QStringLiteral("load"),          QStringLiteral("load-peak"),
                                QStringLiteral("duplicates"),    QStringLiteral("actions"),
                                QStringLiteral("import"),        QStringLiteral("export"),
                                QStringLiteral("find"),          QStringLiteral("sort"),
                                QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
-                               QStringLiteral("import-window"), QStringLiteral("export-window")};
+                               QStringLiteral("import-window"), QStringLiteral("export-window"),
+                               QStringLiteral("print")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -319,7 +329,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const bool transfer = command == QLatin1String("import") ||
-                          command == QLatin1String("export") ||
+                          command == QLatin1String("export") || command == QLatin1String("print") ||
                           command.endsWith(QLatin1String("-window"));
     bool number = false;
     const long count = parser.value(cardsOption).toLong(&number);
@@ -347,6 +357,15 @@ int main(int argc, char **argv)
             return bench::importBench(int(count), path);
         if (command == QLatin1String("export"))
             return bench::exportBench(int(count), path);
+        if (command == QLatin1String("print")) {
+            const QString layout = parser.value(layoutOption);
+            if (layout != QLatin1String("list") && layout != QLatin1String("cards") &&
+                layout != QLatin1String("labels")) {
+                usage();
+                return 2;
+            }
+            return bench::printBench(int(count), path, layout);
+        }
         if (command == QLatin1String("import-window"))
             return bench::importWindowBench(int(count), path);
         if (command == QLatin1String("export-window"))

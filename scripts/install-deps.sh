@@ -23,6 +23,7 @@ run_packages=(
     libpq-dev                             # libpq, the PostgreSQL client library of the team card store
     qtkeychain-qt6-dev libsecret-1-0      # remembered server passwords in the desktop keyring (QtKeychain loads libsecret)
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
+    fonts-wqy-microhei fonts-wqy-zenhei   # printing (a glyph for each character, so the PDF's text is right); the scanning benchmark's cards
     libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
     tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
     tesseract-ocr-script-hans                                  # the Han script model, a second reading of unsure Chinese lines
@@ -41,8 +42,8 @@ test_packages=(
     gnome-keyring dbus-daemon             # tests: a private keyring on a private session bus (dbus-run-session)
     postgresql-15                         # private PostgreSQL servers for tests and benchmarks (pg-server.sh)
     xclip                                 # program tests: reading what a window copied
+    poppler-utils                         # tests: pdftotext reads printed PDFs back; pdftoppm draws the guide's pictures of them
     openbox                               # a window manager, for runs that want one
-    fonts-wqy-microhei fonts-wqy-zenhei   # more Chinese fonts for the scanning benchmark's cards
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     dpkg-dev file                         # cpack -G DEB: dpkg-shlibdeps finds the dependencies
     desktop-file-utils appstream man-db   # checks of the desktop entry, metainfo, manual pages

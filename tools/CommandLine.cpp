@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "CardGroups.h"
 #include "DataSetError.h"
 #include "Error.h"
 
@@ -18,6 +19,8 @@ const char usage[] =
     "       namecards-db convert OLD.mdb NEW [--table NAME] [--cut]\n"
     "       namecards-db export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030]\n"
     "                    [--all] [--force]\n"
+    "       namecards-db print FILE OUT.pdf [--layout list|cards|labels]\n"
+    "                    [--group NAME] [--all] [--force]\n"
     "       namecards-db deleted FILE [--format table|csv]\n"
     "       namecards-db restore FILE ID... | restore FILE --all\n"
     "       namecards-db duplicates FILE [--format table|csv]\n"
@@ -78,6 +81,13 @@ const char usage[] =
     "              (UTF-8 with byte-order mark, or --encoding gb18030) or vCard 3.0\n"
     "              (--format vcard, or OUT ending in .vcf). An existing OUT is kept\n"
     "              unless --force.\n"
+    "print FILE OUT.pdf\n"
+    "              Write the live cards (--all: the deleted ones too) to OUT.pdf as\n"
+    "              the program prints them, on A4: --layout list (default), a phone\n"
+    "              list by the pinyin of the names under their initial letters;\n"
+    "              cards, ten cards to a page; labels, 3 x 8 address labels.\n"
+    "              --group NAME prints the live cards of that group only. An\n"
+    "              existing OUT.pdf is kept unless --force.\n"
     "deleted FILE  List the cards the program does not show (Del other than\n"
     "              \"否\": \"是\", empty or anything else) with their ID, main columns\n"
     "              and mark. --format table (default, aligned) or csv.\n"
@@ -103,8 +113,8 @@ const char usage[] =
     "\n"
     "The program reads its cards from the file named on its command line, or\n"
     "else from Date/crm.mdb beside its executable.\n"
-    "check, import, export, deleted, restore and duplicates also take a team's\n"
-    "cards on a PostgreSQL server for FILE: a postgresql:// URI or libpq's\n"
+    "check, import, export, print, deleted, restore and duplicates also take a\n"
+    "team's cards on a PostgreSQL server for FILE: a postgresql:// URI or libpq's\n"
     "key=value pairs (\"host=server dbname=cards user=zhang\"). On a server,\n"
     "check looks at table Dept, its columns, its keys ID and the values;\n"
     "recover works on files only.\n"
@@ -204,6 +214,23 @@ int runCommand(const Command &command, const Arguments &arguments)
     return 1;
 }
 
+QString newFileFailure(const cardfile::Error &error, const QString &out)
+{
+    using Kind = cardfile::Error::Kind;
+    switch (error.kind) {
+    case Kind::AlreadyExists:
+        return QStringLiteral("'%1' already exists; it was left as it is (--force replaces it)")
+            .arg(out);
+    case Kind::TemporaryNotMade:
+        return QStringLiteral("Cannot write in the folder of '%1': %2").arg(out, error.reason);
+    case Kind::NotMoved:
+    case Kind::CannotWrite:
+        return QStringLiteral("Cannot write '%1': %2").arg(out, error.reason);
+    default:
+        return describe(error);
+    }
+}
+
 int usageErrorWithoutCommand(const QString &problem)
 {
     printUsageError(problem, QString::fromUtf8(usage));
@@ -293,6 +320,19 @@ QString describe(const cardfile::Error &error)
                               "nothing was imported. Map one with --map HEADER=Name");
     case Kind::VCardNotEnded:
         return QStringLiteral("vCard %1 has no END:VCARD; nothing was imported").arg(error.number);
+    case Kind::GroupNameEmpty:
+        return QStringLiteral("A group name cannot be empty");
+    case Kind::GroupNameTooLong:
+        return QStringLiteral("The group name has %1 characters; a group name has at most %2")
+            .arg(error.number)
+            .arg(cardfile::maxGroupNameLength);
+    case Kind::GroupNameCharacter:
+        return QStringLiteral("A group name cannot hold '%1'").arg(reason);
+    case Kind::GroupExists:
+        return QStringLiteral("There is a group '%1' already (letter case does not count)")
+            .arg(reason);
+    case Kind::NoSuchGroup:
+        return QStringLiteral("There is no group '%1'").arg(reason);
     }
     return reason;
 }

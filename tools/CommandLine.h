@@ -72,6 +72,9 @@ int usageErrorWithoutCommand(const QString &problem);
 
 // The text of a card-file library failure.
 QString describe(const cardfile::Error &error);
+// The text of a failure of a command that writes the new file out (export,
+// print): one that names the file as the user typed it.
+QString newFileFailure(const cardfile::Error &error, const QString &out);
 // "Name "…" is 13 UTF-16 units long; the column holds 12", the value left
 // out when withValue is false.
 QString tooLongText(const cardfile::TooLong &excess, bool withValue);

@@ -8,28 +8,6 @@
 
 namespace tools {
 
-namespace {
-
-// Export words a failure of its new file after the file the user named.
-QString exportFailure(const cardfile::Error &error, const QString &out)
-{
-    using Kind = cardfile::Error::Kind;
-    switch (error.kind) {
-    case Kind::AlreadyExists:
-        return QStringLiteral("'%1' already exists; it was left as it is (--force replaces it)")
-            .arg(out);
-    case Kind::TemporaryNotMade:
-        return QStringLiteral("Cannot write in the folder of '%1': %2").arg(out, error.reason);
-    case Kind::NotMoved:
-    case Kind::CannotWrite:
-        return QStringLiteral("Cannot write '%1': %2").arg(out, error.reason);
-    default:
-        return describe(error);
-    }
-}
-
-} // namespace
-
 int runExport(const Arguments &arguments)
 {
     QCommandLineParser parser;
@@ -78,7 +56,7 @@ int runExport(const Arguments &arguments)
                                              : cardfile::NewFile::Replace::Never,
                                        options);
     } catch (const cardfile::Error &error) {
-        printError(exportFailure(error, out));
+        printError(newFileFailure(error, out));
         return 1;
     }
     printOut(QStringLiteral("Exported %1 cards to %2 (%3, %4).\n")

@@ -8,6 +8,8 @@
 //   namecards-db import FILE SOURCE [options]
 //   namecards-db convert OLD.mdb NEW [--table NAME] [--cut]
 //   namecards-db export FILE OUT [options]
+//   namecards-db print FILE OUT.pdf [--layout list|cards|labels] [--group NAME] [--all]
+//                      [--force]
 //   namecards-db deleted FILE [--format table|csv]
 //   namecards-db restore FILE ID... | restore FILE --all
 //   namecards-db duplicates FILE [--format table|csv]
@@ -27,7 +29,10 @@
 #include "Version.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -44,6 +49,8 @@ const tools::Command commands[] = {
     {"convert", "convert OLD.mdb NEW [--table NAME] [--cut]", tools::runConvert},
     {"export", "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]",
      tools::runExport},
+    {"print", "print FILE OUT.pdf [--layout list|cards|labels] [--group NAME] [--all] [--force]",
+     tools::runPrint},
     {"deleted", "deleted FILE [--format table|csv]", tools::runDeleted},
     {"restore", "restore FILE ID... | restore FILE --all", tools::runRestore},
     {"duplicates", "duplicates FILE [--format table|csv]", tools::runDuplicates},
@@ -57,7 +64,20 @@ int main(int argc, char *argv[])
     // Every user of the machine can read a program's arguments: a password in
     // a connection string leaves them before anything else happens.
     dataset::hideServerPasswords(argc, argv);
-    QCoreApplication application(argc, argv);
+    // print lays out text in Qt's fonts, which take a GUI application; it
+    // shows no window, so it needs no display either. What the platform says
+    // as it starts (that XDG_RUNTIME_DIR is not set, say) is not the tool's
+    // to print.
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && std::strcmp(argv[1], "print") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        application = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     // A password the server asks for and nothing else gives may be in the
     // keyring, where the window remembers it.
     DesktopKeyring keyring;

@@ -3,12 +3,9 @@
 #include "Application.h"
 #include "BackgroundWork.h"
 #include "CardFileMessages.h"
-#include "CardTable.h"
-#include "Connection.h"
 #include "DataSetError.h"
 #include "Error.h"
-#include "OpenCardFile.h"
-#include "StoreStatement.h"
+#include "ListedCards.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,34 +14,6 @@
 using cardfile::ExportOptions;
 using widgets::Application;
 using widgets::FileDialogContent;
-
-namespace {
-
-// The keys of the cards the statement lists with its parameters ($1, $2,
-// ...), and of the deleted cards too when they are wanted.
-std::vector<long long> listedKeys(const QString &cardFile, const QString &statement,
-                                  const QStringList &parameters, bool withDeleted)
-{
-    dataset::Connection connection;
-    cardfile::openCardTable(connection, cardFile, cardfile::Access::ReadOnly);
-    // A derived table needs a name on a server.
-    QString keys = QStringLiteral("select ID from (%1) listed").arg(statement);
-    const int flag = int(parameters.size()) + 1;
-    if (withDeleted)
-        keys += QStringLiteral(" union select ID from Dept where Del=$%1").arg(flag);
-    return cardfile::usingCardFile(connection, cardFile, [&] {
-        dataset::StoreStatement select(connection, keys);
-        for (int i = 0; i < parameters.size(); ++i)
-            select.bindText(i + 1, parameters[i]);
-        if (withDeleted)
-            select.bindText(flag, store::deletedFlag);
-        std::vector<long long> ids;
-        select.forEachRow([&] { ids.push_back(select.integer(0)); });
-        return ids;
-    });
-}
-
-} // namespace
 
 ExportWindow::ExportWindow(const QString &cardFile, const QString &listStatement, int listed,
                            bool narrowed, QWidget *parent)
@@ -57,6 +26,16 @@ ExportWindow::ExportWindow(const QString &cardFile, const QString &listStatement
     connect(ButExport, &QPushButton::clicked, this,
             [this, &app] { app.Guard([this] { ButExportClick(); }); });
     connect(ButClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ExportWindow::setSelectedCards(const std::vector<long long> &ids)
+{
+    m_selected = ids;
+    setWindowTitle(QStringLiteral("导出选中的名片"));
+    LabCards->setText(QStringLiteral("选中了 %1 张名片").arg(ids.size()));
+    ChkListed->hide();
+    ChkDeleted->setChecked(false);
+    ChkDeleted->hide();
 }
 
 const QStringList &ExportWindow::fileTypes()
@@ -97,7 +76,8 @@ void ExportWindow::ButExportClick()
                 QMessageBox::Yes)
             return;
     }
-    const bool listedOnly = ChkListed->isChecked();
+    const bool listedOnly = !m_selected && ChkListed->isChecked();
+    const std::optional<std::vector<long long>> selected = m_selected;
     const QString cardFile = m_cardFile;
     const QString statement = m_listStatement;
     const QStringList parameters = m_listParameters;
@@ -105,8 +85,11 @@ void ExportWindow::ButExportClick()
         const cardfile::ExportResult result = widgets::runInBackground(
             caption, QStringLiteral("正在导出名片…"), [&](widgets::WorkProgress &progress) {
                 ExportOptions chosen = options;
+                if (selected)
+                    chosen.ids = selected;
                 if (listedOnly)
-                    chosen.ids = listedKeys(cardFile, statement, parameters, chosen.withDeleted);
+                    chosen.ids =
+                        cardfile::listedKeys(cardFile, statement, parameters, chosen.withDeleted);
                 return cardfile::exportCards(cardFile, target, cardfile::NewFile::Replace::Allowed,
                                              chosen, progress.callback());
             });
