@@ -76,6 +76,13 @@ int columnForHeader(const QString &header)
     return table.value(headerKey(header), -1);
 }
 
+bool isGroupsHeader(const QString &key)
+{
+    static const QStringList headers{headerKey(groupsCaption), QStringLiteral("分組"),
+                                     QStringLiteral("categories"), QStringLiteral("groups")};
+    return headers.contains(key);
+}
+
 QString joinName(const QString &given, const QString &family)
 {
     if (given.isEmpty())
