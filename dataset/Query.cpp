@@ -698,7 +698,8 @@ void Query::dropRows(std::vector<int> rows)
     checkActive();
     if (m_state != State::Browse)
         fail(QStringLiteral("Rows can be dropped in browse mode only"));
-    std::sort(rows.begin(), rows.end());
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.empty())
         return;
@@ -706,7 +707,8 @@ void Query::dropRows(std::vector<int> rows)
     stored.reserve(rows.size());
     for (const int row : rows)
         stored.push_back(storedRow(row));
-    std::sort(stored.begin(), stored.end());
+    if (m_order)
+        std::sort(stored.begin(), stored.end());
     // The listed rows before the current one that go.
     const int before = int(std::lower_bound(rows.begin(), rows.end(), m_current) - rows.begin());
     emit aboutToReset();

@@ -418,10 +418,21 @@ void TfrmMain::removeListedCards(const std::vector<qint64> &ids)
         return;
     std::vector<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
+    // A list in key order is walked beside the keys; where it goes back (a
+    // list in another order) the key is looked up.
     std::vector<int> rows;
-    for (int row = 0; row < ADOQuery1->rowCount(); ++row)
-        if (std::binary_search(sorted.begin(), sorted.end(), listedKey(*ADOQuery1, keyColumn, row)))
+    auto next = sorted.cbegin();
+    qint64 previous = 0;
+    for (int row = 0; row < ADOQuery1->rowCount(); ++row) {
+        const qint64 key = listedKey(*ADOQuery1, keyColumn, row);
+        if (key < previous)
+            next = std::lower_bound(sorted.cbegin(), sorted.cend(), key);
+        previous = key;
+        while (next != sorted.cend() && *next < key)
+            ++next;
+        if (next != sorted.cend() && *next == key)
             rows.push_back(row);
+    }
     ADOQuery1->dropRows(std::move(rows));
     LabHJ->setText(store::cardCountText(*ADOQuery1));
     ShowCardCount();
