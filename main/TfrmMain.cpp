@@ -2,6 +2,7 @@
 
 #include "AccessConversion.h"
 #include "Application.h"
+#include "BackgroundWork.h"
 #include "CardChangeFollower.h"
 #include "CardConflict.h"
 #include "CardDrops.h"
@@ -307,10 +308,29 @@ bool TfrmMain::cardBeingEdited() const
     return ADOQuery1->editing() && (ButSaveNew->isEnabled() || ButSaveEdit->isEnabled());
 }
 
+// The rows are read off the UI thread: the window keeps answering while a
+// long list is read, and 取消 leaves the list as it was.
 void TfrmMain::listCards(const QString &statement, const QStringList &parameters)
 {
+    const QString previous = ADOQuery1->SQL->Text();
+    const QStringList previousParameters = ADOQuery1->Parameters;
     Cards->setStatement(statement, parameters);
-    Cards->ReloadCards();
+    try {
+        Cards->ReloadCards([](const auto &read) {
+            widgets::runWork(QStringLiteral("列出名片"), QStringLiteral("正在读取名片…"),
+                             [&read](widgets::WorkProgress &progress) {
+                                 read([&progress] { return progress.cancelled(); });
+                                 progress.stopIfCancelled();
+                             });
+        });
+    } catch (...) {
+        // Where the previous list is still listed, a later reload lists it
+        // too.
+        if (ADOQuery1->SQL->Text() == previous)
+            Cards->setStatement(previous, previousParameters);
+        ShowCardCount();
+        throw;
+    }
     ShowCardCount();
 }
 
