@@ -3,14 +3,17 @@
 #include "BenchCards.h"
 #include "Statement.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <thread>
 
 namespace bench {
 
@@ -78,6 +81,49 @@ int floorLoad(sqlite3 *db, const QString &statement)
     if (checksum == 1)
         std::fputc('\0', stderr);
     return rows;
+}
+
+StallWatch::StallWatch()
+{
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longestNs = std::max(m_longestNs, now - m_lastNs);
+        m_lastNs = now;
+    });
+}
+
+void StallWatch::start()
+{
+    m_longestNs = 0;
+    m_clock.start();
+    m_lastNs = 0;
+    m_timer.start();
+}
+
+double StallWatch::stop()
+{
+    m_timer.stop();
+    m_longestNs = std::max(m_longestNs, m_clock.nsecsElapsed() - m_lastNs);
+    return double(m_longestNs) / 1e6;
+}
+
+double idleStall(StallWatch &watch)
+{
+    std::atomic<bool> done{false};
+    std::thread busy([&done] {
+        volatile unsigned long spins = 0;
+        while (!done.load())
+            spins = spins + 1;
+    });
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    watch.start();
+    loop.exec();
+    const double longest = watch.stop();
+    done.store(true);
+    busy.join();
+    return longest;
 }
 
 } // namespace bench

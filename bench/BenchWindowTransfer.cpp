@@ -11,57 +11,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 namespace bench {
 
 namespace {
-
-// The longest time between two turns of the event loop while it runs: a
-// timer that fires as often as it can notes the gaps between its calls.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longestNs = std::max(m_longestNs, now - m_lastNs);
-            m_lastNs = now;
-        });
-    }
-    void start()
-    {
-        m_longestNs = 0;
-        m_clock.start();
-        m_lastNs = 0;
-        m_timer.start();
-    }
-    // The longest gap, up to now included, in milliseconds.
-    double stop()
-    {
-        m_timer.stop();
-        m_longestNs = std::max(m_longestNs, m_clock.nsecsElapsed() - m_lastNs);
-        return double(m_longestNs) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_lastNs = 0;
-    qint64 m_longestNs = 0;
-};
 
 // Runs act on the window of type Window once it is the active modal one.
 template <typename Window> void whenShown(std::function<void(Window &)> act)
@@ -75,27 +36,6 @@ template <typename Window> void whenShown(std::function<void(Window &)> act)
         }
     });
     poll->start(1);
-}
-
-// The floor of the stalls: the longest gap of the event loop while it waits
-// for a second with nothing to do, as busy as the machine is, beside a
-// thread that keeps a core busy as the work of an import or export does.
-double idleStall(StallWatch &watch)
-{
-    std::atomic<bool> done{false};
-    std::thread busy([&done] {
-        volatile unsigned long spins = 0;
-        while (!done.load())
-            spins = spins + 1;
-    });
-    QEventLoop loop;
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    watch.start();
-    loop.exec();
-    const double longest = watch.stop();
-    done.store(true);
-    busy.join();
-    return longest;
 }
 
 void checkBoxes()

@@ -21,10 +21,10 @@ namespace {
 
 // The longest time between two ticks of a 5 ms timer: how long the event
 // loop was kept from running.
-class StallWatch
+class TickWatch
 {
 public:
-    StallWatch()
+    TickWatch()
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout,
@@ -65,7 +65,7 @@ int duplicatesWindowBench(int count, const QString &benchFile)
         tool.push_back(msSince(toolStart));
         DuplicatesWindow *shown = nullptr;
         {
-            StallWatch watch;
+            TickWatch watch;
             const auto start = std::chrono::steady_clock::now();
             // The command returns once the window is shown.
             duplicatesCommand(window);

@@ -7,6 +7,7 @@
 #include "Actions.h"
 #include "BenchCards.h"
 #include "BenchFind.h"
+#include "BenchGroups.h"
 #include "BenchPrint.h"
 #include "BenchSupport.h"
 #include "BenchTransfer.h"
@@ -98,6 +99,14 @@ void usage()
                  "       namecards-bench sort --cards N\n"
                  "  Times the pinyin sort of those cards: the first sort by name and later\n"
                  "  sorts by each field, with the memory of the find index and the sort.\n"
+                 "       namecards-bench groups --cards N\n"
+                 "  Makes bench-N.mdb if it is missing and, once, bench-N-groups.mdb: the\n"
+                 "  same cards in 50 groups with 2 N memberships, one group of N/10 cards.\n"
+                 "  On a copy, through the program's windows offscreen: times choosing that\n"
+                 "  group in the 分组 window until its cards are listed and counted, against\n"
+                 "  SQLite stepping the same statement (group list ratio), and Ctrl+A with\n"
+                 "  删除选中的名片… until the list is empty, against one UPDATE of those\n"
+                 "  cards (bulk delete ratio), with the longest stall of the event loop.\n"
                  "       namecards-bench scan --cards N [--seed S] [--keep DIR] [--verbose]\n"
                  "  Draws N test cards with known fields (seed S, 28 by default), recognises\n"
                  "  each and prints per field the share read exactly and the share read\n"
@@ -313,7 +322,7 @@ int main(int argc, char **argv)
                                QStringLiteral("find"),          QStringLiteral("sort"),
                                QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
                                QStringLiteral("import-window"), QStringLiteral("export-window"),
-                               QStringLiteral("print")};
+                               QStringLiteral("print"),         QStringLiteral("groups")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -380,6 +389,8 @@ int main(int argc, char **argv)
             return bench::sort(int(count), path);
         if (command == QLatin1String("duplicates-window"))
             return bench::duplicatesWindowBench(int(count), path);
+        if (command == QLatin1String("groups"))
+            return bench::groupsBench(int(count), path);
         if (server)
             return bench::pgLoad(int(count), path);
         return load(int(count), path);

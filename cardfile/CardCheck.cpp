@@ -1,5 +1,6 @@
 #include "CardCheck.h"
 
+#include "CardGroups.h"
 #include "CardImage.h"
 #include "CardTable.h"
 #include "Connection.h"
@@ -247,6 +248,42 @@ void checkImages(const DatabaseFile &db, std::vector<CheckProblem> &problems)
         problems.push_back(problem(Kind::ImagesUnreadable, db.error()));
 }
 
+// The memberships of table CardGroup whose card table Dept does not have.
+const QString orphanMemberships =
+    QStringLiteral("SELECT g.ID, g.Name FROM CardGroup g WHERE g.ID IS NOT NULL AND NOT EXISTS "
+                   "(SELECT 1 FROM Dept d WHERE d.ID = g.ID) ORDER BY g.ID, g.Name");
+
+CheckProblem groupWithoutCard(long long key, const QString &group)
+{
+    CheckProblem found = problem(Kind::GroupWithoutCard, group);
+    found.key = key;
+    return found;
+}
+
+void checkServerGroups(dataset::Connection &connection, std::vector<CheckProblem> &problems)
+{
+    if (!hasCardGroupTable(connection))
+        return;
+    dataset::StoreStatement orphans(connection, orphanMemberships);
+    orphans.forEachRow(
+        [&] { problems.push_back(groupWithoutCard(orphans.integer(0), orphans.text(1))); });
+}
+
+void checkFileGroups(const DatabaseFile &db, std::vector<CheckProblem> &problems)
+{
+    dataset::Statement table(
+        db.handle(), QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                       "lower(name) = 'cardgroup'"));
+    if (!table.step())
+        return;
+    dataset::Statement orphans(db.handle(), orphanMemberships.toUtf8());
+    int rc;
+    while ((rc = sqlite3_step(orphans)) == SQLITE_ROW)
+        problems.push_back(groupWithoutCard(orphans.integer(0), orphans.text(1)));
+    if (rc != SQLITE_DONE)
+        problems.push_back(problem(Kind::GroupsUnreadable, db.error()));
+}
+
 // A save cut short leaves a journal that only a writer can roll back; until
 // then SQLite reads nothing from the file.
 bool hasHotJournal(const DatabaseFile &db)
@@ -400,6 +437,13 @@ CheckResult checkServer(const QString &connectionString, const Progress &progres
             throw;
         result.problems.push_back(problem(Kind::ImagesUnreadable, error.message()));
     }
+    try {
+        checkServerGroups(connection, result.problems);
+    } catch (const dataset::PgError &error) {
+        if (error.kind() != dataset::PgError::Kind::Statement)
+            throw;
+        result.problems.push_back(problem(Kind::GroupsUnreadable, error.message()));
+    }
     return result;
 }
 
@@ -427,6 +471,11 @@ CheckResult checkCardFile(const QByteArray &path, const Progress &progress)
         checkImages(db, result.problems);
     } catch (const dataset::DataSetError &error) {
         result.problems.push_back(problem(Kind::ImagesUnreadable, error.message()));
+    }
+    try {
+        checkFileGroups(db, result.problems);
+    } catch (const dataset::DataSetError &error) {
+        result.problems.push_back(problem(Kind::GroupsUnreadable, error.message()));
     }
     return result;
 }

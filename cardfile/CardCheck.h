@@ -60,6 +60,11 @@ struct CheckProblem
         // On a server: the card's ID is also another card's; text: how many
         // cards have it.
         DuplicateKey,
+        // Table CardGroup puts the card (key) into the group text, but table
+        // Dept has no such card.
+        GroupWithoutCard,
+        // text: why reading table CardGroup failed.
+        GroupsUnreadable,
     };
     enum class Storage
     {
@@ -94,7 +99,8 @@ struct CheckResult
 // for each card a value that is not text or NULL, text that is not valid
 // UTF-8, text over its column's size as dataset::textSize counts it, and a
 // Del flag other than the live and the deleted one, and the pictures of table
-// CardImage that belong to no card, are not JPEG files or are too large. Reports the integrity
+// CardImage that belong to no card, are not JPEG files or are too large, and
+// the memberships of table CardGroup whose card does not exist. Reports the integrity
 // check with no total, then the cards by key. Throws cardfile::Error when the
 // file cannot be opened at all (NotRegularFile, CannotOpen), Cancelled when
 // cancelled.
@@ -102,8 +108,8 @@ struct CheckResult
 // For a connection to a server (path a postgresql:// URI or key=value pairs)
 // it checks what a server leaves to check, reading only: table Dept, its card
 // columns and their types, its key ID (NULL or shared by several cards), and
-// each card's values and flag as above, and table CardImage when there is
-// one. The server keeps its own files whole. Throws dataset::DataSetError,
+// each card's values and flag as above, and tables CardImage and CardGroup
+// when there are. The server keeps its own files whole. Throws dataset::DataSetError,
 // with the server's text, when it cannot connect.
 CheckResult checkCardFile(const QByteArray &path, const Progress &progress = Progress());
 

@@ -5,8 +5,10 @@
 #include "Connection.h"
 #include "DataSetError.h"
 #include "Error.h"
+#include "KeyBlocks.h"
 #include "OpenCardFile.h"
 #include "PgConnection.h"
+#include "Statement.h"
 #include "StoreStatement.h"
 #include "TeamCardTable.h"
 
@@ -16,10 +18,6 @@
 namespace cardfile {
 
 namespace {
-
-// How many keys one statement takes on a server, as an array: a round trip
-// per block instead of per key.
-constexpr std::size_t serverBlock = 10000;
 
 QString folded(const QString &name)
 {
@@ -33,27 +31,13 @@ bool byName(const QString &a, const QString &b)
     return foldedA != foldedB ? foldedA < foldedB : a < b;
 }
 
-// A block of keys as a server's array literal.
-QString keyArray(const std::vector<long long> &ids, std::size_t from, std::size_t to)
-{
-    QString array = QStringLiteral("{");
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from)
-            array += QLatin1Char(',');
-        array += QString::number(ids[i]);
-    }
-    return array + QLatin1Char('}');
-}
-
-// A statement run over many keys: on a file once per key (fileSql), on a
-// server once per block of keys (serverSql, where the key is an array written
-// "?::bigint[]"). The key is parameter keyParameter in both; bind binds the
-// others before each run, row reads each row, and ran follows each run with
-// how many keys have been run.
+// A statement run over the keys a block at a time (see KeyBlocks.h): its
+// block parameter is at keyParameter; bind binds the others before each run,
+// row reads each row, and ran follows each run with how many keys have been
+// run.
 struct KeyRun
 {
-    QString fileSql;
-    QString serverSql;
+    QString sql;
     int keyParameter = 1;
     std::function<void(dataset::StoreStatement &)> bind = [](dataset::StoreStatement &) {};
     std::function<void(dataset::StoreStatement &)> row = [](dataset::StoreStatement &) {};
@@ -63,26 +47,15 @@ struct KeyRun
 
 void forKeys(dataset::Connection &connection, const std::vector<long long> &ids, const KeyRun &run)
 {
-    if (!connection.isServer()) {
-        dataset::StoreStatement statement(connection, run.fileSql);
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            statement.bind(run.keyParameter, ids[i]);
-            run.bind(statement);
-            while (statement.step())
-                run.row(statement);
-            run.ran(statement, i + 1);
-            statement.reset();
-        }
-        return;
-    }
-    for (std::size_t from = 0; from < ids.size(); from += serverBlock) {
-        const std::size_t to = std::min(ids.size(), from + serverBlock);
-        dataset::StoreStatement statement(connection, run.serverSql);
-        statement.bindText(run.keyParameter, keyArray(ids, from, to));
+    dataset::StoreStatement statement(connection, run.sql);
+    for (std::size_t from = 0; from < ids.size(); from += keyBlockSize) {
+        const std::size_t to = std::min(ids.size(), from + keyBlockSize);
+        statement.bindText(run.keyParameter, keyBlock(connection, ids, from, to));
         run.bind(statement);
         while (statement.step())
             run.row(statement);
         run.ran(statement, to);
+        statement.reset();
     }
 }
 
@@ -192,6 +165,11 @@ bool sameGroupName(const QString &a, const QString &b)
     return folded(a) == folded(b);
 }
 
+void sortGroupNames(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), byName);
+}
+
 QString groupCardsStatement()
 {
     return store::baseStatement +
@@ -213,10 +191,14 @@ bool hasCardGroupTable(dataset::Connection &connection)
 
 void makeCardGroupTable(dataset::Connection &connection)
 {
-    if (connection.isServer()) {
+    if (connection.isServer())
         store::makeCardGroupTable(*connection.server());
-        return;
-    }
+    else
+        makeCardGroupTable(connection.handle());
+}
+
+void makeCardGroupTable(sqlite3 *db)
+{
     // ID is the key of the card in table Dept, or NULL in the row that keeps
     // the group. The first index finds a group's cards and keeps each
     // membership once, the second a card's groups.
@@ -224,7 +206,7 @@ void makeCardGroupTable(dataset::Connection &connection)
          {"CREATE TABLE IF NOT EXISTS CardGroup (ID INTEGER, Name TEXT NOT NULL)",
           "CREATE UNIQUE INDEX IF NOT EXISTS CardGroupMember ON CardGroup (Name, ID)",
           "CREATE INDEX IF NOT EXISTS CardGroupCard ON CardGroup (ID)"}) {
-        dataset::StoreStatement statement(connection, QString::fromLatin1(make));
+        dataset::Statement statement(db, QByteArray(make));
         statement.step();
     }
 }
@@ -301,10 +283,9 @@ std::map<long long, QStringList> groupsOfCards(const QString &path,
         if (!hasCardGroupTable(connection))
             return groups;
         KeyRun run;
-        run.fileSql = QStringLiteral("SELECT g.ID, g.Name FROM CardGroup g JOIN Dept d ON d.ID = "
-                                     "g.ID WHERE g.ID = ?");
-        run.serverSql = QStringLiteral("SELECT g.ID, g.Name FROM CardGroup g JOIN Dept d ON d.ID "
-                                       "= g.ID WHERE g.ID = ANY(?::bigint[])");
+        run.sql = QStringLiteral("SELECT g.ID, g.Name FROM CardGroup g JOIN Dept d ON d.ID = g.ID "
+                                 "WHERE ") +
+                  inKeyBlock(connection, QStringLiteral("g.ID"));
         run.row = [&](dataset::StoreStatement &row) { groups[row.integer(0)].append(row.text(1)); };
         forKeys(connection, ids, run);
         for (auto &[id, names] : groups)
@@ -327,9 +308,8 @@ QStringList groupsHolding(const QString &path, const std::vector<long long> &ids
             return names;
         ProgressMeter meter(progress, qint64(ids.size()));
         KeyRun run;
-        run.fileSql = QStringLiteral("SELECT Name FROM CardGroup WHERE ID = ?");
-        run.serverSql =
-            QStringLiteral("SELECT DISTINCT Name FROM CardGroup WHERE ID = ANY(?::bigint[])");
+        run.sql = QStringLiteral("SELECT DISTINCT Name FROM CardGroup WHERE ") +
+                  inKeyBlock(connection, QStringLiteral("ID"));
         run.row = [&](dataset::StoreStatement &row) {
             const QString name = row.text(0);
             if (!names.contains(name))
@@ -370,35 +350,28 @@ void addMemberships(dataset::Connection &connection,
                     const Progress &progress)
 {
     ProgressMeter meter(progress, qint64(memberships.size()));
-    if (!connection.isServer()) {
-        dataset::StoreStatement insert(
-            connection, QStringLiteral("INSERT OR IGNORE INTO CardGroup (ID, Name) VALUES (?, ?)"));
-        qint64 done = 0;
-        for (const auto &[id, name] : memberships) {
-            insert.bind(1, id);
-            insert.bindText(2, name);
-            insert.step();
-            insert.reset();
-            meter.set(++done);
-        }
-        return;
-    }
     std::map<QString, std::vector<long long>> byGroup;
     for (const auto &[id, name] : memberships)
         byGroup[name].push_back(id);
-    qint64 done = 0;
+    qint64 before = 0;
     for (const auto &[name, ids] : byGroup) {
-        for (std::size_t from = 0; from < ids.size(); from += serverBlock) {
-            const std::size_t to = std::min(ids.size(), from + serverBlock);
-            dataset::StoreStatement insert(
-                connection, QStringLiteral("INSERT INTO CardGroup (ID, Name) SELECT "
-                                           "unnest(?::bigint[]), ?::text ON CONFLICT DO NOTHING"));
-            insert.bindText(1, keyArray(ids, from, to));
-            insert.bindText(2, name);
-            insert.step();
-            done += qint64(to - from);
-            meter.set(done);
-        }
+        KeyRun run;
+        run.sql =
+            connection.isServer()
+                ? QStringLiteral("INSERT INTO CardGroup (ID, Name) SELECT unnest(?::bigint[]), "
+                                 "?::text ON CONFLICT DO NOTHING")
+                : QStringLiteral("INSERT OR IGNORE INTO CardGroup (ID, Name) SELECT value, ? "
+                                 "FROM json_each(?)");
+        run.keyParameter = connection.isServer() ? 1 : 2;
+        run.bind = [&, nameParameter =
+                           connection.isServer() ? 2 : 1](dataset::StoreStatement &statement) {
+            statement.bindText(nameParameter, name);
+        };
+        run.ran = [&](dataset::StoreStatement &, std::size_t done) {
+            meter.set(before + qint64(done));
+        };
+        forKeys(connection, ids, run);
+        before += qint64(ids.size());
     }
 }
 
@@ -474,11 +447,12 @@ qint64 addToGroups(dataset::Connection &connection, const QStringList &groups,
         for (const QString &group : groups) {
             const QString name = ensureGroup(connection, group);
             KeyRun run;
-            run.fileSql = QStringLiteral("INSERT OR IGNORE INTO CardGroup (ID, Name) SELECT ID, ? "
-                                         "FROM Dept WHERE ID = ?");
-            run.serverSql = QStringLiteral("INSERT INTO CardGroup (ID, Name) SELECT ID, ?::text "
-                                           "FROM Dept WHERE ID = ANY(?::bigint[]) ON CONFLICT DO "
-                                           "NOTHING");
+            run.sql = connection.isServer()
+                          ? QStringLiteral("INSERT INTO CardGroup (ID, Name) SELECT ID, ?::text "
+                                           "FROM Dept WHERE %1 ON CONFLICT DO NOTHING")
+                          : QStringLiteral("INSERT OR IGNORE INTO CardGroup (ID, Name) SELECT ID, "
+                                           "? FROM Dept WHERE %1");
+            run.sql = run.sql.arg(inKeyBlock(connection, QStringLiteral("ID")));
             run.keyParameter = 2;
             run.bind = [&](dataset::StoreStatement &statement) { statement.bindText(1, name); };
             run.ran = [&](dataset::StoreStatement &statement, std::size_t done) {
@@ -510,9 +484,8 @@ qint64 removeFromGroups(dataset::Connection &connection, const QStringList &grou
             if (!groupExists(connection, group))
                 throw Error(Error::Kind::NoSuchGroup, QString(), group);
             KeyRun run;
-            run.fileSql = QStringLiteral("DELETE FROM CardGroup WHERE Name = ? AND ID = ?");
-            run.serverSql =
-                QStringLiteral("DELETE FROM CardGroup WHERE Name = ? AND ID = ANY(?::bigint[])");
+            run.sql = QStringLiteral("DELETE FROM CardGroup WHERE Name = ? AND ") +
+                      inKeyBlock(connection, QStringLiteral("ID"));
             run.keyParameter = 2;
             run.bind = [&](dataset::StoreStatement &statement) { statement.bindText(1, group); };
             run.ran = [&](dataset::StoreStatement &statement, std::size_t done) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+struct sqlite3;
+
 namespace dataset {
 class Connection;
 } // namespace dataset
@@ -48,6 +50,9 @@ void checkGroupName(const QString &name);
 
 // Whether two names are one group's: equal without regard to letter case.
 bool sameGroupName(const QString &a, const QString &b);
+// Puts names in the order groups are listed in: without regard to letter
+// case, then as spelled.
+void sortGroupNames(QStringList &names);
 
 // The statement that lists the live cards of one group, in key order, with
 // all their columns; its parameter $1 is the group's name. A card window
@@ -138,6 +143,7 @@ qint64 removeFromGroups(const QString &path, const QStringList &groups,
 //
 // Makes table CardGroup when the store has none.
 void makeCardGroupTable(dataset::Connection &connection);
+void makeCardGroupTable(sqlite3 *db);
 // Whether the store has table CardGroup.
 bool hasCardGroupTable(dataset::Connection &connection);
 // The group of that name without regard to letter case, made when there is

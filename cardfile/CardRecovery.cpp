@@ -4,6 +4,7 @@
 #include "OpenCardFile.h"
 
 #include "CardFile.h"
+#include "CardGroups.h"
 #include "CardImage.h"
 #include "CardTable.h"
 #include "DataSetError.h"
@@ -457,6 +458,31 @@ std::vector<CardImage> readImages(const QByteArray &copy)
     return images;
 }
 
+// The rows SQLite still reads from table CardGroup of the copy, up to the
+// first damaged page: the card's key (none in a group's own row) and the
+// group's name; none when the file has no such table.
+std::vector<std::pair<std::optional<qint64>, QByteArray>> readGroups(const QByteArray &copy)
+{
+    std::vector<std::pair<std::optional<qint64>, QByteArray>> groups;
+    try {
+        const DatabaseFile db(copy, SQLITE_OPEN_READONLY);
+        dataset::Statement read(db.handle(), QByteArrayLiteral("SELECT ID, Name FROM CardGroup"),
+                                dataset::Statement::NoThrow());
+        if (read.prepareResult() != SQLITE_OK)
+            return groups;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            std::optional<qint64> card;
+            if (sqlite3_column_type(read, 0) != SQLITE_NULL)
+                card = sqlite3_column_int64(read, 0);
+            const std::string_view name = read.utf8(1);
+            groups.emplace_back(card, QByteArray(name.data(), qsizetype(name.size())));
+        }
+    } catch (const Error &) {
+        // A copy SQLite cannot open has no groups to give.
+    }
+    return groups;
+}
+
 } // namespace
 
 int recoverCardFile(const QByteArray &source, const QByteArray &target, const Progress &progress)
@@ -494,11 +520,30 @@ int recoverCardFile(const QByteArray &source, const QByteArray &target, const Pr
         [&steps](qint64 page, qint64 pages) { steps.set(RecoverySteps::Scan, page, pages); });
 
     const std::vector<CardImage> images = readImages(copy);
+    const auto groups = readGroups(copy);
     buildCardFile(target, [&](sqlite3 *db) {
         insertRows(db, layout, rows, steps);
         for (const CardImage &image : images) {
             if (rows.count(image.card))
                 putCardImage(db, image);
+        }
+        // A card's groups come with it; a membership of a card not recovered
+        // is left out.
+        if (groups.empty())
+            return;
+        makeCardGroupTable(db);
+        dataset::Statement put(
+            db, QByteArrayLiteral("INSERT OR IGNORE INTO CardGroup (ID, Name) VALUES (?1, ?2)"));
+        for (const auto &[card, name] : groups) {
+            if (card && !rows.count(*card))
+                continue;
+            if (card)
+                put.bind(1, *card);
+            else
+                put.bindNull(1);
+            put.bindText(2, name.constData(), int(name.size()));
+            put.step();
+            put.reset();
         }
     });
     return int(rows.size());

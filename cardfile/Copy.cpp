@@ -1,6 +1,7 @@
 #include "Copy.h"
 
 #include "Card.h"
+#include "CardGroups.h"
 #include "CardImage.h"
 #include "CardTable.h"
 #include "Connection.h"
@@ -15,7 +16,9 @@
 #include "Transaction.h"
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
+#include <map>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
@@ -30,6 +33,10 @@ using dataset::RawValue;
 using CardSink = std::function<void(qint64 key, const RawValue *values)>;
 // A picture: its card's key, the JPEG file's bytes and the time it was stored.
 using PictureSink = std::function<void(qint64 key, std::string_view jpeg, std::string_view stored)>;
+// A row of table CardGroup: the card's key (none in a group's own row) and
+// the group's name.
+using GroupSink = std::function<void(std::optional<qint64> key, std::string_view name)>;
+using GroupRows = std::vector<std::pair<std::optional<qint64>, QString>>;
 
 // A second program saving a card holds a file for a moment.
 constexpr int busyTimeoutMs = 2000;
@@ -79,6 +86,8 @@ public:
     virtual void readCards(const CardSink &sink) = 0;
     virtual bool hasPictures() = 0;
     virtual void readPictures(const PictureSink &sink) = 0;
+    virtual bool hasGroups() = 0;
+    virtual void readGroups(const GroupSink &sink) = 0;
 };
 
 // Where the cards go, inside the transaction that writes them.
@@ -91,6 +100,11 @@ public:
     virtual qint64 highestKey() = 0;
     virtual void writeCards(const std::function<void(const CardSink &)> &feed) = 0;
     virtual void writePictures(const std::function<void(const PictureSink &)> &feed) = 0;
+    // The names of the groups the target has.
+    virtual QStringList groupNames() = 0;
+    // Adds the rows to table CardGroup (made when missing), leaving out a
+    // membership or a group's own row that is there already.
+    virtual void writeGroups(const GroupRows &rows) = 0;
     // Lets the keys the target gives new cards follow highest.
     virtual void numberAfter(qint64 highest) = 0;
 };
@@ -171,6 +185,27 @@ public:
         }
     }
 
+    bool hasGroups() override
+    {
+        return readingFile(place(), [&] {
+            dataset::Statement table(m_db.handle(),
+                                     QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = "
+                                                       "'table' AND lower(name) = 'cardgroup'"));
+            return table.step();
+        });
+    }
+
+    void readGroups(const GroupSink &sink) override
+    {
+        dataset::Statement groups(m_db.handle(),
+                                  QByteArrayLiteral("SELECT ID, Name FROM CardGroup"));
+        while (readingFile(place(), [&] { return groups.step(); }))
+            sink(sqlite3_column_type(groups, 0) == SQLITE_NULL
+                     ? std::nullopt
+                     : std::optional<qint64>(groups.integer(0)),
+                 groups.utf8(1));
+    }
+
 private:
     QString m_path;
     DatabaseFile m_db;
@@ -240,6 +275,29 @@ public:
                       rows);
     }
 
+    bool hasGroups() override { return exists(m_pg, QStringLiteral("CardGroup")); }
+
+    void readGroups(const GroupSink &sink) override
+    {
+        class Rows : public dataset::PgRowSink
+        {
+        public:
+            explicit Rows(const GroupSink &sink) : m_sink(sink) {}
+            void columns(const std::vector<dataset::PgColumn> &) override {}
+            void row(const RawValue *values) override
+            {
+                m_sink(values[0].isNull
+                           ? std::nullopt
+                           : std::optional<qint64>(std::stoll(std::string(values[0].text))),
+                       values[1].text);
+            }
+
+        private:
+            const GroupSink &m_sink;
+        } rows(sink);
+        m_pg.readRows(QStringLiteral("SELECT ID, Name FROM CardGroup"), {}, rows);
+    }
+
 private:
     dataset::PgConnection m_pg;
 };
@@ -298,6 +356,42 @@ public:
             insert.step();
             insert.reset();
         });
+    }
+
+    QStringList groupNames() override
+    {
+        QStringList names;
+        dataset::Statement table(m_db, QByteArrayLiteral("SELECT 1 FROM sqlite_master WHERE type = "
+                                                         "'table' AND lower(name) = 'cardgroup'"));
+        if (!table.step())
+            return names;
+        dataset::Statement groups(m_db, QByteArrayLiteral("SELECT DISTINCT Name FROM CardGroup"));
+        while (groups.step())
+            names.append(groups.text(0));
+        return names;
+    }
+
+    void writeGroups(const GroupRows &rows) override
+    {
+        makeCardGroupTable(m_db);
+        dataset::Statement member(
+            m_db, QByteArrayLiteral("INSERT OR IGNORE INTO CardGroup (ID, Name) VALUES (?1, ?2)"));
+        dataset::Statement group(
+            m_db, QByteArrayLiteral("INSERT INTO CardGroup (ID, Name) SELECT NULL, ?1 WHERE NOT "
+                                    "EXISTS (SELECT 1 FROM CardGroup WHERE ID IS NULL AND Name "
+                                    "= ?1)"));
+        for (const auto &[key, name] : rows) {
+            dataset::Statement &insert = key ? member : group;
+            const QByteArray text = name.toUtf8();
+            if (key) {
+                insert.bind(1, *key);
+                insert.bindText(2, text.constData(), int(text.size()));
+            } else {
+                insert.bindText(1, text.constData(), int(text.size()));
+            }
+            insert.step();
+            insert.reset();
+        }
     }
 
     // A file numbers a new card after its highest key itself.
@@ -377,6 +471,46 @@ public:
         copy.finish();
     }
 
+    QStringList groupNames() override
+    {
+        QStringList names;
+        if (!exists(m_pg, QStringLiteral("CardGroup")))
+            return names;
+        const dataset::PgResult groups =
+            m_pg.exec(QStringLiteral("SELECT DISTINCT Name FROM CardGroup"));
+        for (int row = 0; row < groups.rowCount(); ++row)
+            names.append(groups.text(row, 0));
+        return names;
+    }
+
+    void writeGroups(const GroupRows &rows) override
+    {
+        store::makeCardGroupTable(m_pg);
+        // The memberships of a group go as blocks of keys, a round trip each.
+        std::map<QString, std::vector<qint64>> members;
+        for (const auto &[key, name] : rows) {
+            if (key)
+                members[name].push_back(*key);
+            else
+                m_pg.exec(QStringLiteral("INSERT INTO CardGroup (ID, Name) SELECT NULL, $1::text "
+                                         "WHERE NOT EXISTS (SELECT 1 FROM CardGroup WHERE ID IS "
+                                         "NULL AND Name = $1::text)"),
+                          {name});
+        }
+        constexpr std::size_t block = 10000;
+        for (const auto &[name, keys] : members) {
+            for (std::size_t from = 0; from < keys.size(); from += block) {
+                QStringList texts;
+                for (std::size_t i = from; i < std::min(keys.size(), from + block); ++i)
+                    texts.append(QString::number(keys[i]));
+                m_pg.exec(
+                    QStringLiteral("INSERT INTO CardGroup (ID, Name) SELECT "
+                                   "unnest($1::bigint[]), $2::text ON CONFLICT DO NOTHING"),
+                    {QLatin1Char('{') + texts.join(QLatin1Char(',')) + QLatin1Char('}'), name});
+            }
+        }
+    }
+
     void numberAfter(qint64 highest) override
     {
         if (!m_sequence.isEmpty() && highest > m_numbered)
@@ -446,6 +580,36 @@ CopyResult copyInto(Source &source, Target &target, bool append, const Progress 
                 ++result.pictures;
             });
         });
+    }
+    // A card's groups follow it, each into the target's group of that name
+    // without regard to letter case; a membership whose card the source
+    // lacks is left out.
+    if (source.hasGroups()) {
+        const QStringList held = target.groupNames();
+        QHash<QString, QString> spelled;
+        const auto targetName = [&](const QString &name) {
+            auto at = spelled.find(name);
+            if (at == spelled.end()) {
+                const auto same = std::find_if(held.begin(), held.end(), [&](const QString &h) {
+                    return sameGroupName(h, name);
+                });
+                at = spelled.insert(name, same == held.end() ? name : *same);
+            }
+            return *at;
+        };
+        GroupRows rows;
+        source.readGroups([&](std::optional<qint64> key, std::string_view utf8) {
+            const QString name = targetName(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            if (!key) {
+                rows.emplace_back(std::nullopt, name);
+                return;
+            }
+            const auto at = std::lower_bound(keys.begin(), keys.end(), *key);
+            if (at == keys.end() || *at != *key)
+                return;
+            rows.emplace_back(result.renumbered ? base + (at - keys.begin()) + 1 : *key, name);
+        });
+        target.writeGroups(rows);
     }
     const qint64 last = result.renumbered ? base + result.cards : (keys.empty() ? 0 : keys.back());
     target.numberAfter(std::max(highest, last));

@@ -26,8 +26,10 @@ struct CopyResult
     QString targetPlace;
 };
 
-// Copies every card of source, deleted ones included with their mark, and
-// their pictures (table CardImage), to target. Each of them is a card file's
+// Copies every card of source, deleted ones included with their mark, their
+// pictures (table CardImage) and their groups (table CardGroup; a group takes
+// the spelling of the target's group of that name without regard to letter
+// case), to target. Each of them is a card file's
 // path or a PostgreSQL connection string (dataset::Connection::isServerString).
 //
 // The target is written in one transaction: all of it or, after any failure

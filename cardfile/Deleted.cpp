@@ -2,6 +2,7 @@
 
 #include "CardTable.h"
 #include "Connection.h"
+#include "KeyBlocks.h"
 #include "OpenCardFile.h"
 #include "StoreStatement.h"
 
@@ -91,45 +92,19 @@ qint64 markCardsDeleted(dataset::Connection &connection, const std::vector<long 
         std::sort(sorted.begin(), sorted.end());
         ProgressMeter meter(progress, qint64(sorted.size()));
         dataset::StoreTransaction transaction(connection);
+        dataset::StoreStatement mark(connection,
+                                     QStringLiteral("update Dept set Del = ? where Del = ? and ") +
+                                         inKeyBlock(connection, QStringLiteral("ID")));
         qint64 marked = 0;
-        if (connection.isServer()) {
-            // A block of keys per statement, as an array: a round trip per
-            // block.
-            constexpr std::size_t block = 10000;
-            for (std::size_t from = 0; from < sorted.size(); from += block) {
-                const std::size_t to = std::min(sorted.size(), from + block);
-                QString keys = QStringLiteral("{");
-                for (std::size_t i = from; i < to; ++i)
-                    keys +=
-                        (i > from ? QStringLiteral(",") : QString()) + QString::number(sorted[i]);
-                keys += QLatin1Char('}');
-                dataset::StoreStatement mark(
-                    connection,
-                    QStringLiteral(
-                        "update Dept set Del = ? where ID = ANY(?::bigint[]) and Del = ?"));
-                mark.bindText(1, store::deletedFlag);
-                mark.bindText(2, keys);
-                mark.bindText(3, store::liveFlag);
-                mark.step();
-                marked += mark.changes();
-                meter.set(qint64(to));
-            }
-        } else {
-            dataset::StoreStatement mark(
-                connection, QStringLiteral("update Dept set Del = ? where ID = ? and Del = ?"));
-            const QByteArray deleted = store::deletedFlag.toUtf8();
-            const QByteArray live = store::liveFlag.toUtf8();
-            qint64 done = 0;
-            for (const long long id : sorted) {
-                mark.bindText(1,
-                              std::string_view(deleted.constData(), std::size_t(deleted.size())));
-                mark.bind(2, id);
-                mark.bindText(3, std::string_view(live.constData(), std::size_t(live.size())));
-                mark.step();
-                marked += mark.changes();
-                mark.reset();
-                meter.set(++done);
-            }
+        for (std::size_t from = 0; from < sorted.size(); from += keyBlockSize) {
+            const std::size_t to = std::min(sorted.size(), from + keyBlockSize);
+            mark.bindText(1, store::deletedFlag);
+            mark.bindText(2, store::liveFlag);
+            mark.bindText(3, keyBlock(connection, sorted, from, to));
+            mark.step();
+            marked += mark.changes();
+            mark.reset();
+            meter.set(qint64(to));
         }
         transaction.commit();
         return marked;

@@ -1,5 +1,6 @@
 #include "Export.h"
 
+#include "CardGroups.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "DataSetError.h"
@@ -17,6 +18,38 @@ namespace {
 
 // How much is gathered before it is written out.
 constexpr qsizetype flushSize = 1 << 16;
+
+// Whether a card the export writes is in a group: only then do the cards'
+// groups go with them.
+bool exportsGroups(dataset::Connection &connection, const ExportOptions &options,
+                   const std::vector<long long> &ids)
+{
+    if (!hasCardGroupTable(connection))
+        return false;
+    dataset::StoreStatement members(
+        connection,
+        QStringLiteral("SELECT DISTINCT g.ID FROM CardGroup g JOIN Dept d ON d.ID = g.ID%1%2")
+            .arg(options.withDeleted ? QString() : QStringLiteral(" WHERE d.Del = ?"),
+                 options.ids ? QString() : QStringLiteral(" LIMIT 1")));
+    if (!options.withDeleted)
+        members.bindText(1, store::liveFlag);
+    bool found = false;
+    members.forEachRow([&] {
+        found =
+            found || !options.ids || std::binary_search(ids.begin(), ids.end(), members.integer(0));
+    });
+    return found;
+}
+
+// The names of a card's groups, as the export statement joins them.
+QString joinedGroups(const dataset::Connection &connection)
+{
+    return connection.isServer()
+               ? QStringLiteral("(SELECT string_agg(g.Name, chr(31)) FROM CardGroup g WHERE "
+                                "g.ID = Dept.ID)")
+               : QStringLiteral("(SELECT group_concat(g.Name, char(31)) FROM CardGroup g WHERE "
+                                "g.ID = Dept.ID)");
+}
 
 } // namespace
 
@@ -41,15 +74,19 @@ ExportResult exportCards(const QString &path, QIODevice &out, const ExportOption
         if (connection.isServer())
             throw;
     }
+    const bool withGroups =
+        usingCardFile(connection, path, [&] { return exportsGroups(connection, options, ids); });
     dataset::StoreStatement cards(
-        connection, QStringLiteral("SELECT %1, %2 FROM Dept%3 ORDER BY %1")
-                        .arg(key, cardColumnNames().join(QLatin1Char(',')),
-                             options.withDeleted ? QString() : QStringLiteral(" WHERE del=?")));
+        connection,
+        QStringLiteral("SELECT %1, %2%4 FROM Dept%3 ORDER BY %1")
+            .arg(key, cardColumnNames().join(QLatin1Char(',')),
+                 options.withDeleted ? QString() : QStringLiteral(" WHERE del=?"),
+                 withGroups ? QStringLiteral(", ") + joinedGroups(connection) : QString()));
     if (!options.withDeleted)
         cards.bindText(1, store::liveFlag);
 
     const bool vcard = options.format == ExportOptions::Format::VCard;
-    CsvWriter csv(options.encoding, options.withDeleted);
+    CsvWriter csv(options.encoding, options.withDeleted, withGroups);
     const VCardWriter vcards(options.withDeleted);
     QByteArray buffer;
     const auto flush = [&](bool always) {
@@ -63,6 +100,7 @@ ExportResult exportCards(const QString &path, QIODevice &out, const ExportOption
         buffer += csv.header();
     ExportResult result;
     Card card(column::Count);
+    QStringList groups;
     try {
         cards.forEachRow([&] {
             const long long id = cards.integer(0);
@@ -77,10 +115,15 @@ ExportResult exportCards(const QString &path, QIODevice &out, const ExportOption
                 const std::string_view text = cards.utf8(c + 1);
                 card[std::size_t(c)] = QString::fromUtf8(text.data(), qsizetype(text.size()));
             }
+            groups.clear();
+            if (withGroups && !cards.isNull(column::Count + 1)) {
+                groups = cards.text(column::Count + 1).split(QChar(31));
+                sortGroupNames(groups);
+            }
             if (vcard)
-                vcards.append(buffer, card);
+                vcards.append(buffer, card, groups);
             else
-                csv.append(buffer, card);
+                csv.append(buffer, card, groups);
             ++result.cards;
             flush(false);
         });

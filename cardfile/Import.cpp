@@ -1,5 +1,6 @@
 #include "Import.h"
 
+#include "CardGroups.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "DataSetError.h"
@@ -13,8 +14,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
+#include <sqlite3.h>
 #include <string>
 
 namespace cardfile {
@@ -33,7 +37,7 @@ struct EnoughCards
 class CardWriter
 {
 public:
-    explicit CardWriter(dataset::Connection &connection)
+    explicit CardWriter(dataset::Connection &connection) : m_connection(connection)
     {
         if (connection.isServer())
             m_copy.emplace(*connection.server(),
@@ -43,7 +47,8 @@ public:
             m_insert.emplace(connection.handle(), insertStatement(cardColumnNames()));
     }
 
-    void write(const Card &card)
+    // Returns the card's place among the cards written, from 0.
+    qint64 write(const Card &card)
     {
         for (int c = 0; c < column::Count; ++c) {
             const CardValue &value = card[std::size_t(c)];
@@ -66,10 +71,12 @@ public:
         }
         if (m_copy) {
             m_copy->endRow();
-            return;
+            return m_written++;
         }
         m_insert->step();
         m_insert->reset();
+        m_fileKeys.push_back(sqlite3_last_insert_rowid(m_connection.handle()));
+        return m_written++;
     }
 
     // Ends the cards; the server has them all after it.
@@ -79,12 +86,59 @@ public:
             m_copy->finish();
     }
 
+    // The keys the cards got, in the order they were written, once finished.
+    // On a server they are the rows this transaction added to table Dept: the
+    // server numbers the rows of one COPY in their order.
+    std::vector<long long> keys()
+    {
+        if (!m_copy)
+            return m_fileKeys;
+        std::vector<long long> keys;
+        dataset::StoreStatement added(
+            m_connection,
+            QStringLiteral("SELECT ID FROM Dept WHERE xmin::text::bigint = txid_current() % "
+                           "4294967296 ORDER BY ID"));
+        added.forEachRow([&] { keys.push_back(added.integer(0)); });
+        return keys;
+    }
+
 private:
+    dataset::Connection &m_connection;
+    qint64 m_written = 0;
+    std::vector<long long> m_fileKeys;
     std::optional<dataset::Statement> m_insert;
     std::optional<dataset::PgConnection::CopyIn> m_copy;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::array<std::string, column::Count> m_buffers;
 };
+
+// The groups of the cards written: the card's place among them and the
+// group's name as the source spells it.
+using Memberships = std::vector<std::pair<qint64, QString>>;
+
+// Puts the written cards into their groups, each group found without regard
+// to letter case or made; returns how many memberships were added.
+qint64 writeMemberships(dataset::Connection &connection, CardWriter &writer,
+                        const Memberships &memberships)
+{
+    if (memberships.empty())
+        return 0;
+    const std::vector<long long> keys = writer.keys();
+    makeCardGroupTable(connection);
+    QHash<QString, QString> groups; // the name as written -> the group's own
+    std::vector<std::pair<long long, QString>> rows;
+    rows.reserve(memberships.size());
+    for (const auto &[written, name] : memberships) {
+        auto group = groups.find(name);
+        if (group == groups.end())
+            group = groups.insert(name, ensureGroup(connection, name));
+        rows.emplace_back(keys.at(std::size_t(written)), *group);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    addMemberships(connection, rows);
+    return qint64(rows.size());
+}
 
 // Takes what a reader reads from one source into its result: checks each
 // card against its columns and hands the cards that fit to the writer, until
@@ -93,12 +147,13 @@ class SourceCards : public CardSink
 {
 public:
     SourceCards(SourceResult &result, const ImportOptions &options, CardWriter *writer,
-                bool &refusing)
-        : m_result(result), m_options(options), m_writer(writer), m_refusing(refusing)
+                bool &refusing, Memberships &memberships)
+        : m_result(result), m_options(options), m_writer(writer), m_refusing(refusing),
+          m_memberships(memberships)
     {
     }
 
-    void add(int number, Card card) override
+    void add(int number, Card card, QStringList groups) override
     {
         if (m_options.dryRun && m_options.readLimit > 0 && m_result.read >= m_options.readLimit)
             throw EnoughCards();
@@ -142,8 +197,25 @@ public:
         ++m_result.accepted;
         if (first)
             m_result.firstCards.back().saved = card;
-        if (m_writer && !m_refusing)
-            m_writer->write(card);
+        QStringList names;
+        for (const QString &group : groups) {
+            try {
+                checkGroupName(keptGroupName(group));
+                names.append(keptGroupName(group));
+            } catch (const Error &) {
+                ImportNote note{ImportNote::Kind::BadGroupName};
+                note.number = number;
+                note.value = group;
+                m_result.notes.push_back(note);
+            }
+        }
+        if (!m_options.group.isEmpty())
+            names.append(keptGroupName(m_options.group));
+        if (m_writer && !m_refusing) {
+            const qint64 written = m_writer->write(card);
+            for (const QString &name : names)
+                m_memberships.emplace_back(written, name);
+        }
     }
     void mapped(const SourceColumn &column) override { m_result.columns.push_back(column); }
     void note(const ImportNote &note) override { m_result.notes.push_back(note); }
@@ -156,6 +228,7 @@ private:
     const ImportOptions &m_options;
     CardWriter *m_writer;
     bool &m_refusing;
+    Memberships &m_memberships;
     bool m_keepsMarks = false;
 };
 
@@ -343,7 +416,7 @@ void readAccessSource(const QString &source, SourceResult &result, const ImportO
                     ++result.leftOut;
                     return;
                 }
-                cards.add(number, std::move(card));
+                cards.add(number, std::move(card), {});
             },
             [&](qint64 rows, qint64 total) {
                 return meter.tell(done + (total > 0 ? size * rows / total : 0));
@@ -363,6 +436,8 @@ void readAccessSource(const QString &source, SourceResult &result, const ImportO
 ImportResult importCards(const QString &cardFile, const QStringList &sources,
                          const ImportOptions &options, const Progress &progress)
 {
+    if (!options.group.isEmpty())
+        checkGroupName(keptGroupName(options.group));
     dataset::Connection connection;
     openCardTable(connection, cardFile, Access::ReadWrite);
 
@@ -374,6 +449,7 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
     ImportResult result;
     std::optional<dataset::StoreTransaction> transaction;
     std::optional<CardWriter> writer;
+    Memberships memberships;
     try {
         bool refusing = false;
         qint64 done = 0;
@@ -391,14 +467,16 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
                                    : JetReader::isJetFile(QFile::encodeName(source))) {
                     read.format = SourceFormat::Access;
                     begin();
-                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing);
+                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing,
+                                      memberships);
                     readAccessSource(source, read, options, cards, meter, done,
                                      QFileInfo(source).size());
                 } else {
                     TextInput input(source, options.encoding);
                     openSource(input, read, options);
                     begin();
-                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing);
+                    SourceCards cards(read, options, writer ? &*writer : nullptr, refusing,
+                                      memberships);
                     readSource(input, read, options, cards, meter, done);
                 }
             } catch (Error &error) {
@@ -412,6 +490,7 @@ ImportResult importCards(const QString &cardFile, const QStringList &sources,
         }
         if (transaction && !refusing) {
             writer->finish();
+            result.memberships = writeMemberships(connection, *writer, memberships);
             writer.reset();
             transaction->commit();
             result.imported = true;

@@ -53,6 +53,9 @@ struct ImportOptions
     // keeping their mark as it stands; without it they are left out, as the
     // program does not list them.
     bool allCards = false;
+    // Every imported card joins this group, made when there is none (its name
+    // is checked before anything is read); none when empty.
+    QString group;
     // Read and check everything, and write nothing.
     bool dryRun = false;
     // How many of each source's first cards the result keeps.
@@ -124,6 +127,9 @@ struct SourceResult
 struct ImportResult
 {
     std::vector<SourceResult> sources;
+    // How many cards joined a group (its own, as the source names them, or
+    // ImportOptions::group), counted once per card and group.
+    qint64 memberships = 0;
     // Whether the cards were written: never on a dry run, nor when any value
     // of any source was too long.
     bool imported = false;
@@ -131,7 +137,9 @@ struct ImportResult
 
 // Adds the cards of the sources to the card file at cardFile, in one
 // transaction, all or none: as live cards (a card whose source gives a
-// deleted flag keeps it), checked against their columns first. Nothing is
+// deleted flag keeps it), checked against their columns first, each in the
+// groups the source names for it (made when there are none; a name that
+// cannot be a group's is left out with a note) and in ImportOptions::group. Nothing is
 // written when a value is too long (unless cut), on a dry run, on a failure
 // or when cancelled. The card file must be one (it is never made). The
 // Progress counts the bytes of all sources (an Access table's rows as their

@@ -1,5 +1,6 @@
 #include "Merge.h"
 
+#include "CardGroups.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "OpenCardFile.h"
@@ -185,6 +186,24 @@ std::vector<long long> writeMerge(const QString &path, long long keptId, const C
             mark.reset();
             if (mark.changes() != 1)
                 gone.push_back(id);
+        }
+        // The kept card gets every group of the merged ones, which keep
+        // theirs for a restore.
+        if (gone.empty() && hasCardGroupTable(connection)) {
+            makeCardGroupTable(connection);
+            dataset::StoreStatement join(
+                connection,
+                connection.isServer()
+                    ? QStringLiteral("insert into CardGroup (ID, Name) select cast(? as bigint), "
+                                     "Name from CardGroup where ID = ? on conflict do nothing")
+                    : QStringLiteral("insert or ignore into CardGroup (ID, Name) select ?, Name "
+                                     "from CardGroup where ID = ?"));
+            for (const long long id : others) {
+                join.bind(1, keptId);
+                join.bind(2, id);
+                join.step();
+                join.reset();
+            }
         }
         if (gone.empty())
             transaction.commit();

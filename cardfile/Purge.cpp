@@ -1,5 +1,6 @@
 #include "Purge.h"
 
+#include "CardGroups.h"
 #include "CardTable.h"
 #include "Connection.h"
 #include "OpenCardFile.h"
@@ -31,6 +32,16 @@ PurgeResult purgeCards(const QString &path, const std::set<long long> &ids)
         // An early return rolls the transaction back.
         if (!result.refused.empty())
             return result;
+        // The cards leave their groups with them.
+        if (hasCardGroupTable(connection)) {
+            dataset::StoreStatement leave(connection,
+                                          QStringLiteral("delete from CardGroup where ID = ?"));
+            for (const long long id : ids) {
+                leave.bind(1, id);
+                leave.step();
+                leave.reset();
+            }
+        }
         transaction.commit();
         result.purged = purged;
         return result;

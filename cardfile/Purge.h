@@ -16,7 +16,7 @@ struct PurgeResult
 };
 
 // Removes the deleted cards with those keys from the file for good (the rows
-// themselves, not their mark), in one transaction. Only cards the program
+// themselves, not their mark, and their groups), in one transaction. Only cards the program
 // does not list are removed: a key that no card has, or whose card is live,
 // is refused, and then nothing is written.
 PurgeResult purgeCards(const QString &path, const std::set<long long> &ids);

@@ -77,6 +77,11 @@ QString checkProblemText(const cardfile::CheckProblem &problem, const QString &k
                           .arg(cardfile::maxCardImageBytes);
     case Kind::ImagesUnreadable:
         return QStringLiteral("无法读取表 CardImage：%1").arg(problem.text);
+    case Kind::GroupWithoutCard:
+        return card + QStringLiteral("表 CardGroup 把这张名片放在分组“%1”中，但没有这张名片")
+                          .arg(problem.text);
+    case Kind::GroupsUnreadable:
+        return QStringLiteral("无法读取表 CardGroup：%1").arg(problem.text);
     case Kind::NoKeyColumn:
         return QStringLiteral("名片表缺少列 ID，没有逐张检查名片");
     case Kind::ColumnNotText:

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -179,11 +180,21 @@ void Query::load()
         m_connection->readWithReconnect([this] { loadFromServer(); });
         return;
     }
+    const std::unique_ptr<Statement> stmt = prepared(SQL->Text(), Parameters);
+    const std::vector<ResultColumn> columns = resultColumns(*stmt);
+    bindFields(columns);
+    setColumnNames(columns);
+    m_writer.describe(*stmt);
+    replaceRows([&] { fetch(*stmt, int(columns.size())); });
+}
+
+std::unique_ptr<Statement> Query::prepared(const QString &sql, const QStringList &parameters)
+{
     std::unique_ptr<Statement> stmt;
     try {
-        stmt = std::make_unique<Statement>(*m_connection, SQL->Text());
-        for (int i = 0; i < Parameters.size(); ++i) {
-            const QByteArray value = Parameters.at(i).toUtf8();
+        stmt = std::make_unique<Statement>(*m_connection, sql);
+        for (int i = 0; i < parameters.size(); ++i) {
+            const QByteArray value = parameters.at(i).toUtf8();
             stmt->bindTransient(i + 1, value);
         }
     } catch (const DataSetError &error) {
@@ -194,18 +205,100 @@ void Query::load()
                     .arg(m_connection->databasePath(), error.message().mid(noTable.size())));
         throw;
     }
-    const std::vector<ResultColumn> columns = resultColumns(*stmt);
-    bindFields(columns);
+    return stmt;
+}
+
+void Query::setColumnNames(const std::vector<ResultColumn> &columns)
+{
     m_columnNames.clear();
     for (const ResultColumn &column : columns)
         m_columnNames.append(column.name);
-    m_writer.describe(*stmt);
-    replaceRows([&] { fetch(*stmt, int(columns.size())); });
+}
+
+namespace {
+
+// Asks the reading apart, every thousand steps of SQLite's, whether to stop.
+int stopWhenAsked(void *stopped)
+{
+    return (*static_cast<std::function<bool()> *>(stopped))() ? 1 : 0;
+}
+
+} // namespace
+
+bool Query::reopenApart(const QString &sql, const QStringList &parameters,
+                        const std::function<void(const ApartRead &read)> &readApart)
+{
+    if (m_state != State::Browse || m_connection->isServer() || m_connection->Damaged() ||
+        !sqlite3_get_autocommit(m_connection->handle()))
+        return false;
+    // Everything that can fail on the set's own connection is done here,
+    // before the read: a statement that fails, or whose columns the fields do
+    // not find, is left to the usual load, which reports it.
+    std::vector<ResultColumn> columns;
+    std::vector<int> fieldColumn;
+    SqliteRowWriter writer = m_writer;
+    try {
+        const std::unique_ptr<Statement> stmt = prepared(sql, parameters);
+        columns = resultColumns(*stmt);
+        fieldColumn = fieldColumns(columns);
+        writer.describe(*stmt);
+    } catch (const DataSetError &) {
+        return false;
+    }
+    // The reading thread gets copies of its own.
+    const QByteArray file(sqlite3_db_filename(m_connection->handle(), "main"));
+    const QByteArray text = sql.toUtf8();
+    std::vector<QByteArray> values;
+    for (const QString &parameter : parameters)
+        values.push_back(parameter.toUtf8());
+    const int columnCount = int(columns.size());
+    RowStore apart(columnCount);
+    bool read = false;
+    readApart([&](const std::function<bool()> &stopped) {
+        sqlite3 *handle = nullptr;
+        const int opened = sqlite3_open_v2(file.constData(), &handle,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        // Closed after the statement below is finalized.
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(handle, sqlite3_close_v2);
+        if (opened != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(db.get(), Connection::busyTimeoutMs);
+        std::function<bool()> stop = stopped;
+        sqlite3_progress_handler(db.get(), 1000, stopWhenAsked, &stop);
+        Statement apartStmt(db.get(), text, Statement::NoThrow());
+        if (apartStmt.prepareResult() != SQLITE_OK ||
+            sqlite3_column_count(apartStmt) != columnCount)
+            return;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            apartStmt.bindTransient(int(i) + 1, values[i]);
+        read = readRows(apartStmt, apart) == SQLITE_DONE;
+    });
+    if (!read)
+        return false;
+    Close();
+    SQL->Clear();
+    SQL->Add(sql);
+    Parameters = parameters;
+    m_fieldColumn = std::move(fieldColumn);
+    setColumnNames(columns);
+    m_writer = writer;
+    replaceRows([&] {
+        m_rows.recycle(columnCount);
+        m_loadThreads = 1;
+        m_rows.appendRows(std::move(apart));
+        m_rows.releaseSpare();
+    });
+    return true;
 }
 
 void Query::bindFields(const std::vector<ResultColumn> &columns)
 {
-    m_fieldColumn.assign(m_fields.size(), -1);
+    m_fieldColumn = fieldColumns(columns);
+}
+
+std::vector<int> Query::fieldColumns(const std::vector<ResultColumn> &columns) const
+{
+    std::vector<int> fieldColumn(m_fields.size(), -1);
     for (const auto &field : m_fields) {
         int column = -1;
         for (int c = 0; c < int(columns.size()) && column < 0; ++c)
@@ -221,8 +314,9 @@ void Query::bindFields(const std::vector<ResultColumn> &columns)
                                                           : QStringLiteral("String"),
                           result.declaredType.isEmpty() ? QStringLiteral("BLOB")
                                                         : result.declaredType));
-        m_fieldColumn[std::size_t(field->Index())] = column;
+        fieldColumn[std::size_t(field->Index())] = column;
     }
+    return fieldColumn;
 }
 
 void Query::loadFromServer()
@@ -232,9 +326,7 @@ void Query::loadFromServer()
     const PgResult description = server.describe(sql);
     const std::vector<ResultColumn> columns = serverColumns(server, description);
     bindFields(columns);
-    m_columnNames.clear();
-    for (const ResultColumn &column : columns)
-        m_columnNames.append(column.name);
+    setColumnNames(columns);
     m_serverWriter.describe(server, description);
     m_connection->noteWritable(m_serverWriter.writable());
     replaceRows([&] {
@@ -738,7 +830,8 @@ void Query::dropRows(std::vector<int> rows)
     checkActive();
     if (m_state != State::Browse)
         fail(QStringLiteral("Rows can be dropped in browse mode only"));
-    std::sort(rows.begin(), rows.end());
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.empty())
         return;
@@ -746,7 +839,8 @@ void Query::dropRows(std::vector<int> rows)
     stored.reserve(rows.size());
     for (const int row : rows)
         stored.push_back(storedRow(row));
-    std::sort(stored.begin(), stored.end());
+    if (m_order)
+        std::sort(stored.begin(), stored.end());
     // The listed rows before the current one that go.
     const int before = int(std::lower_bound(rows.begin(), rows.end(), m_current) - rows.begin());
     emit aboutToReset();

@@ -65,6 +65,23 @@ public:
     Field *FieldByName(const QString &fieldName) const;
 
     void Open();
+    // The reading of reopenApart, run on another thread; it stops early, and
+    // lists nothing, once stopped answers true.
+    using ApartRead = std::function<void(const std::function<bool()> &stopped)>;
+    // Lists the rows of sql with parameters instead, read apart, for a list
+    // of a file that may take a while to read: readApart gets the reading,
+    // runs it on another thread and returns once it has ended, letting the
+    // window's events run meanwhile. The rows are read over a read-only
+    // connection of their own; only once all are read does the open set take
+    // sql and parameters and list the rows instead of its own, as a Close
+    // and Open would. False, and nothing changed, when they cannot be read so
+    // (a set that is not open or is being edited, a server, a damaged file, a
+    // transaction not yet committed, a statement that fails or whose columns
+    // the fields do not find, a stopped read): the caller then loads as
+    // usual, which reports a failure. An exception from readApart (a cancel)
+    // passes on, nothing changed.
+    bool reopenApart(const QString &sql, const QStringList &parameters,
+                     const std::function<void(const ApartRead &read)> &readApart);
     // Drops the rows and any pending change. The rows' memory is kept for the
     // next Open, which frees what it does not reuse.
     void Close();
@@ -195,7 +212,13 @@ private:
     bool fieldIsNull(int fieldIndex) const;
     void setFieldValue(int fieldIndex, const QString &value);
     void load();
+    // sql on the file, prepared with its parameters bound.
+    std::unique_ptr<Statement> prepared(const QString &sql, const QStringList &parameters);
+    void setColumnNames(const std::vector<ResultColumn> &columns);
     void bindFields(const std::vector<ResultColumn> &columns);
+    // The column of each field in columns; fails when one is missing or holds
+    // no text.
+    std::vector<int> fieldColumns(const std::vector<ResultColumn> &columns) const;
     void fetch(const Statement &stmt, int columns);
     void loadFromServer();
     // Reads the list anew through fill, between the reset signals; the first

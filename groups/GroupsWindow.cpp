@@ -94,16 +94,35 @@ void GroupsWindow::showEvent(QShowEvent *event)
     windowHandle()->setTransientParent(nullptr);
     if (!m_placed) {
         m_placed = true;
-        const QRect main = m_window.frameGeometry();
-        const QRect screen = m_window.screen() ? m_window.screen()->availableGeometry() : QRect();
-        const int frameWidth = main.width() - m_window.width();
-        int left = main.right() + 1;
-        if (screen.isValid() && left + width() + frameWidth > screen.right())
-            left = std::max(screen.left(), main.left() - width() - frameWidth);
-        move(left, main.top());
+        placeBesideMainWindow();
     }
     QWidget::showEvent(event);
     activateWindow();
+}
+
+// To the right of the main window, else to its left; where neither side
+// has room for the whole window, on the roomier side, as narrow as that side
+// needs (never narrower than a third of its width), at the screen's edge.
+void GroupsWindow::placeBesideMainWindow()
+{
+    const QRect main = m_window.frameGeometry();
+    const QRect screen = m_window.screen() ? m_window.screen()->availableGeometry() : QRect();
+    const int frameWidth = frameGeometry().width() - width();
+    if (!screen.isValid()) {
+        move(main.right() + 1, main.top());
+        return;
+    }
+    const int rightRoom = screen.right() - main.right();
+    const int leftRoom = main.left() - screen.left();
+    const int wanted = width() + frameWidth;
+    const bool right = rightRoom >= wanted || (leftRoom < wanted && rightRoom >= leftRoom);
+    const int room = right ? rightRoom : leftRoom;
+    if (room < wanted)
+        resize(std::max(room - frameWidth, width() / 3), height());
+    const int outer = width() + frameWidth;
+    move(right ? std::min(main.right() + 1, screen.right() + 1 - outer)
+               : std::max(screen.left(), main.left() - outer),
+         main.top());
 }
 
 QString GroupsWindow::groupOf(const QTreeWidgetItem *item)

@@ -60,6 +60,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeBesideMainWindow();
     void groupsRead(const std::optional<cardfile::GroupList> &list, const QString &failure);
     void showGroups(const cardfile::GroupList &list);
     void readAgainSoon();

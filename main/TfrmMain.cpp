@@ -2,6 +2,7 @@
 
 #include "AccessConversion.h"
 #include "Application.h"
+#include "BackgroundWork.h"
 #include "CardChangeFollower.h"
 #include "CardConflict.h"
 #include "CardDrops.h"
@@ -309,10 +310,29 @@ bool TfrmMain::cardBeingEdited() const
     return ADOQuery1->editing() && (ButSaveNew->isEnabled() || ButSaveEdit->isEnabled());
 }
 
+// The rows are read off the UI thread: the window keeps answering while a
+// long list is read, and 取消 leaves the list as it was.
 void TfrmMain::listCards(const QString &statement, const QStringList &parameters)
 {
+    const QString previous = ADOQuery1->SQL->Text();
+    const QStringList previousParameters = ADOQuery1->Parameters;
     Cards->setStatement(statement, parameters);
-    Cards->ReloadCards();
+    try {
+        Cards->ReloadCards([](const auto &read) {
+            widgets::runWork(QStringLiteral("列出名片"), QStringLiteral("正在读取名片…"),
+                             [&read](widgets::WorkProgress &progress) {
+                                 read([&progress] { return progress.cancelled(); });
+                                 progress.stopIfCancelled();
+                             });
+        });
+    } catch (...) {
+        // Where the previous list is still listed, a later reload lists it
+        // too.
+        if (ADOQuery1->SQL->Text() == previous)
+            Cards->setStatement(previous, previousParameters);
+        ShowCardCount();
+        throw;
+    }
     ShowCardCount();
 }
 
@@ -420,10 +440,21 @@ void TfrmMain::removeListedCards(const std::vector<qint64> &ids)
         return;
     std::vector<qint64> sorted = ids;
     std::sort(sorted.begin(), sorted.end());
+    // A list in key order is walked beside the keys; where it goes back (a
+    // list in another order) the key is looked up.
     std::vector<int> rows;
-    for (int row = 0; row < ADOQuery1->rowCount(); ++row)
-        if (std::binary_search(sorted.begin(), sorted.end(), listedKey(*ADOQuery1, keyColumn, row)))
+    auto next = sorted.cbegin();
+    qint64 previous = 0;
+    for (int row = 0; row < ADOQuery1->rowCount(); ++row) {
+        const qint64 key = listedKey(*ADOQuery1, keyColumn, row);
+        if (key < previous)
+            next = std::lower_bound(sorted.cbegin(), sorted.cend(), key);
+        previous = key;
+        while (next != sorted.cend() && *next < key)
+            ++next;
+        if (next != sorted.cend() && *next == key)
             rows.push_back(row);
+    }
     ADOQuery1->dropRows(std::move(rows));
     LabHJ->setText(store::cardCountText(*ADOQuery1));
     ShowCardCount();

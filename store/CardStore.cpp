@@ -178,6 +178,13 @@ void CardList::ReloadCards()
     }
 }
 
+void CardList::ReloadCards(const ReadApart &readApart)
+{
+    const QStringList parameters = CurrentSQL == m_parameterized ? m_parameters : QStringList();
+    if (!ADOQuery1->reopenApart(CurrentSQL, parameters, readApart))
+        ReloadCards();
+}
+
 QString cardCountText(const dataset::Query &query)
 {
     return QString::number(query.RecordCount());

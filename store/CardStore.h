@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace dataset {
 class Connection;
@@ -89,6 +90,18 @@ public:
     // card that was current where it is still listed, and then the error is
     // raised. Only a list that was not open stays closed.
     void ReloadCards();
+    // Runs a reading on another thread and returns once it has ended (see
+    // dataset::Query::reopenApart); the reading stops early once stopped
+    // answers true.
+    using ReadApart =
+        std::function<void(const std::function<void(const std::function<bool()> &stopped)> &read)>;
+    // As ReloadCards, with the rows of a file read off the thread through
+    // readApart: while they are read the list stays as it was, and a cancel
+    // (an exception of readApart's) leaves it so. Where the rows cannot be
+    // read apart (a list not open yet, a card being edited, a server, a
+    // damaged file, a failed read) the list is loaded as ReloadCards loads
+    // it, which reports a failure.
+    void ReloadCards(const ReadApart &readApart);
 
     dataset::Connection *const ADOConnection1;
     dataset::Query *const ADOQuery1;

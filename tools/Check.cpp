@@ -70,6 +70,12 @@ QString problemText(const cardfile::CheckProblem &problem, const QString &keyCol
                           .arg(cardfile::maxCardImageBytes);
     case Kind::ImagesUnreadable:
         return QStringLiteral("reading table CardImage failed: %1").arg(problem.text);
+    case Kind::GroupWithoutCard:
+        return card + QStringLiteral("table CardGroup puts it into the group \"%1\", but there "
+                                     "is no such card")
+                          .arg(problem.text);
+    case Kind::GroupsUnreadable:
+        return QStringLiteral("reading table CardGroup failed: %1").arg(problem.text);
     case Kind::NoKeyColumn:
         return QStringLiteral("column ID is missing; the cards were not checked one by one");
     case Kind::ColumnNotText:

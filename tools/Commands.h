@@ -15,6 +15,7 @@ int runImport(const Arguments &arguments);
 int runConvert(const Arguments &arguments);
 int runExport(const Arguments &arguments);
 int runDeleted(const Arguments &arguments);
+int runGroups(const Arguments &arguments);
 int runRestore(const Arguments &arguments);
 int runDuplicates(const Arguments &arguments);
 int runScan(const Arguments &arguments);

@@ -1,6 +1,8 @@
 // namecards-db export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]
+//                              [--group NAME]
 
 #include "Export.h"
+#include "CardGroups.h"
 #include "Commands.h"
 #include "Error.h"
 
@@ -18,7 +20,9 @@ int runExport(const Arguments &arguments)
                                             QStringLiteral("encoding"), QStringLiteral("utf-8"));
     const QCommandLineOption allOption(QStringLiteral("all"));
     const QCommandLineOption forceOption(QStringLiteral("force"));
-    parser.addOptions({formatOption, encodingOption, allOption, forceOption});
+    const QCommandLineOption groupOption(QStringLiteral("group"), QString(),
+                                         QStringLiteral("NAME"));
+    parser.addOptions({formatOption, encodingOption, allOption, forceOption, groupOption});
     if (!parser.parse(QStringList{QStringLiteral("export")} + arguments.decoded))
         throw UsageError{parser.errorText()};
     const QStringList files = parser.positionalArguments();
@@ -42,6 +46,9 @@ int runExport(const Arguments &arguments)
         throw UsageError{QStringLiteral("a vCard file is always UTF-8")};
     const bool all = parser.isSet(allOption);
     const bool force = parser.isSet(forceOption);
+    if (all && parser.isSet(groupOption))
+        throw UsageError{QStringLiteral("--group writes the group's live cards; --all does not go "
+                                        "with it")};
 
     cardfile::ExportOptions options;
     options.format =
@@ -51,6 +58,13 @@ int runExport(const Arguments &arguments)
     options.withDeleted = all;
     cardfile::ExportResult result;
     try {
+        if (parser.isSet(groupOption)) {
+            const QString group = cardfile::existingGroupName(file, parser.value(groupOption));
+            if (group.isEmpty())
+                throw cardfile::Error(cardfile::Error::Kind::NoSuchGroup, file,
+                                      cardfile::keptGroupName(parser.value(groupOption)));
+            options.ids = cardfile::groupCardIds(file, group);
+        }
         result = cardfile::exportCards(file, out,
                                        force ? cardfile::NewFile::Replace::Allowed
                                              : cardfile::NewFile::Replace::Never,

@@ -3,6 +3,7 @@
 //     [--all] [--dry-run] [--cut]
 
 #include "Import.h"
+#include "CardGroups.h"
 #include "CardHeaders.h"
 #include "Commands.h"
 #include "JetReader.h"
@@ -68,6 +69,8 @@ QString mappingLine(const cardfile::SourceColumn &column)
         return QStringLiteral("%1 -> Name, when there is no FN").arg(column.source);
     case Target::ByType:
         return QStringLiteral("%1 -> by its type").arg(column.source);
+    case Target::Groups:
+        return QStringLiteral("%1 -> the card's groups").arg(column.source);
     case Target::None:
         break;
     }
@@ -110,6 +113,11 @@ QString noteText(const cardfile::ImportNote &note, const QString &unit)
                           .arg(note.source, note.text);
     case Kind::Empty:
         return card + QStringLiteral("no values; skipped");
+    case Kind::BadGroupName:
+        return card + QStringLiteral("\"%1\" is no group name (1 to %2 characters, no \";\" or "
+                                     "control characters); the card is not put into it")
+                          .arg(note.value)
+                          .arg(cardfile::maxGroupNameLength);
     }
     return note.text;
 }
@@ -201,8 +209,10 @@ int runImport(const Arguments &arguments)
     const QCommandLineOption tableOption(QStringLiteral("table"), QString(),
                                          QStringLiteral("NAME"));
     const QCommandLineOption allOption(QStringLiteral("all"));
-    parser.addOptions(
-        {formatOption, encodingOption, mapOption, dryRunOption, cutOption, tableOption, allOption});
+    const QCommandLineOption groupOption(QStringLiteral("group"), QString(),
+                                         QStringLiteral("NAME"));
+    parser.addOptions({formatOption, encodingOption, mapOption, dryRunOption, cutOption,
+                       tableOption, allOption, groupOption});
     if (!parser.parse(QStringList{QStringLiteral("import")} + arguments.decoded))
         throw UsageError{parser.errorText()};
     const QStringList files = parser.positionalArguments();
@@ -247,6 +257,7 @@ int runImport(const Arguments &arguments)
     options.allCards = parser.isSet(allOption);
     options.cut = parser.isSet(cutOption);
     options.dryRun = parser.isSet(dryRunOption);
+    options.group = parser.value(groupOption);
     options.firstCards = firstNamesShown;
     const bool given = options.encoding.has_value();
     options.sourceOpened = [given](const cardfile::SourceResult &source) {
@@ -270,6 +281,9 @@ int runImport(const Arguments &arguments)
         cardfile::importCards(files.at(0), {files.at(1)}, options);
     const cardfile::SourceResult &source = result.sources.front();
     printReport(source, result.imported, options.dryRun);
+    if (result.memberships > 0)
+        printOut(QStringLiteral("Put into groups: %1 (a card counted once per group)\n")
+                     .arg(result.memberships));
     if (!source.tooLong.empty()) {
         printError(QStringLiteral("%1 values are longer than their columns; nothing was imported. "
                                   "--cut cuts them")

@@ -5,12 +5,13 @@
 //   namecards-db copy SOURCE TARGET [--append]
 //   namecards-db check FILE
 //   namecards-db recover FILE OUT
-//   namecards-db import FILE SOURCE [options]
+//   namecards-db import FILE SOURCE [options] [--group NAME]
 //   namecards-db convert OLD.mdb NEW [--table NAME] [--cut]
-//   namecards-db export FILE OUT [options]
+//   namecards-db export FILE OUT [options] [--group NAME]
 //   namecards-db print FILE OUT.pdf [--layout list|cards|labels] [--group NAME] [--all]
 //                      [--force]
 //   namecards-db deleted FILE [--format table|csv]
+//   namecards-db groups FILE [--format table|csv]
 //   namecards-db restore FILE ID... | restore FILE --all
 //   namecards-db duplicates FILE [--format table|csv]
 //   namecards-db scan IMAGE... [--format csv|vcard] [--into FILE]
@@ -44,14 +45,17 @@ const tools::Command commands[] = {
     {"recover", "recover FILE OUT", tools::runRecover},
     {"import",
      "import FILE SOURCE [--format csv|vcard|access] [--encoding auto|utf-8|gb18030|big5|utf-16] "
-     "[--map HEADER=COLUMN]... [--table NAME] [--all] [--dry-run] [--cut]",
+     "[--map HEADER=COLUMN]... [--table NAME] [--all] [--dry-run] [--cut] [--group NAME]",
      tools::runImport},
     {"convert", "convert OLD.mdb NEW [--table NAME] [--cut]", tools::runConvert},
-    {"export", "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]",
+    {"export",
+     "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force] "
+     "[--group NAME]",
      tools::runExport},
     {"print", "print FILE OUT.pdf [--layout list|cards|labels] [--group NAME] [--all] [--force]",
      tools::runPrint},
     {"deleted", "deleted FILE [--format table|csv]", tools::runDeleted},
+    {"groups", "groups FILE [--format table|csv]", tools::runGroups},
     {"restore", "restore FILE ID... | restore FILE --all", tools::runRestore},
     {"duplicates", "duplicates FILE [--format table|csv]", tools::runDuplicates},
     {"scan", "scan IMAGE... [--format csv|vcard] [--into FILE]", tools::runScan},

@@ -91,6 +91,8 @@ QString targetText(const SourceColumn &column)
         return QStringLiteral("姓名（N）");
     case SourceColumn::Target::ByType:
         return QStringLiteral("按类型");
+    case SourceColumn::Target::Groups:
+        return QStringLiteral("分组");
     case SourceColumn::Target::Column:
     case SourceColumn::Target::None:
         break;

@@ -242,11 +242,17 @@ void DBGrid::mousePressEvent(QMouseEvent *event)
     m_pressWaits = false;
     const QModelIndex index = indexAt(event->position().toPoint());
     dataset::Query *q = query();
+    const int row = index.isValid() ? m_model->queryRow(index.row()) : -1;
+    // The right button on one of several selected rows keeps them selected,
+    // for the card menu that opens over them.
+    if (event->button() == Qt::RightButton && showsSeveral() && m_selection.contains(row)) {
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !index.isValid() || !q) {
         QTableView::mousePressEvent(event);
         return;
     }
-    const int row = m_model->queryRow(index.row());
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) {
         event->accept();

@@ -25,7 +25,8 @@ namespace widgets {
 // Ctrl+Shift+click adds them, and Ctrl+A selects every row. Each of them
 // moves the current row as a click or key does (Ctrl+A leaves it). While
 // more rows than the current one are selected they show whole; a press on
-// one of them and a move of the mouse drags them (see DragRows).
+// one of them and a move of the mouse drags them (see DragRows), and the
+// right button on one of them keeps them selected.
 class DBGrid : public QTableView, public DataAware
 {
     Q_OBJECT

@@ -106,6 +106,13 @@ NamePart namePartOfHeader(const QString &header)
     return table.value(headerKey(header), NamePart::None);
 }
 
+bool isGroupsHeader(const QString &key)
+{
+    static const QStringList headers{headerKey(groupsCaption), QStringLiteral("分組"),
+                                     QStringLiteral("categories"), QStringLiteral("groups")};
+    return headers.contains(key);
+}
+
 QString joinName(const QString &given, const QString &family)
 {
     if (given.isEmpty())

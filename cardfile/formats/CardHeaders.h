@@ -47,6 +47,12 @@ enum class NamePart
 };
 NamePart namePartOfHeader(const QString &header);
 
+// The header of the card's groups in a CSV file that the program writes.
+inline const QString groupsCaption = QStringLiteral("分组");
+// Whether a header (as headerKey gives it) names the column of the card's
+// groups: 分组 (分組 in traditional characters), Categories or Groups.
+bool isGroupsHeader(const QString &key);
+
 // A person's name from a given and a family name: family name first without
 // a space when either holds a Chinese character, else given name first with a
 // space. Either part may be empty.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace cardfile {
@@ -34,6 +35,9 @@ struct SourceColumn
         // One of a numbered type and value pair of columns (Google's "Phone 1
         // - Type", "Phone 1 - Value"): the value goes where its type says.
         ByType,
+        // The names of the card's groups: a CSV column (分组, Categories,
+        // Groups) of names separated by ";", or vCard's CATEGORIES.
+        Groups,
         // Nowhere: the column is not imported.
         None
     };
@@ -73,6 +77,9 @@ struct ImportNote
         NotDecodable,
         // Card number has no values: skipped.
         Empty,
+        // Card number's group value cannot be a group's name (see
+        // checkGroupName): the card is imported without that group.
+        BadGroupName,
     };
     explicit ImportNote(Kind kind) : kind(kind) {}
 
@@ -92,10 +99,11 @@ class CardSink
 {
 public:
     virtual ~CardSink() = default;
-    // A card read from the source; number counts the cards (or data records)
-    // of the source from 1. Columns it has no value for are NULL; Del too,
-    // unless the source keeps a deleted flag.
-    virtual void add(int number, Card card) = 0;
+    // A card read from the source with the names of its groups, as the
+    // source spells them; number counts the cards (or data records) of the
+    // source from 1. Columns it has no value for are NULL; Del too, unless the
+    // source keeps a deleted flag.
+    virtual void add(int number, Card card, QStringList groups) = 0;
     // Where a column of the source goes: once for each, in the order met.
     virtual void mapped(const SourceColumn &column) = 0;
     virtual void note(const ImportNote &note) = 0;

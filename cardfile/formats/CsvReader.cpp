@@ -290,7 +290,14 @@ private:
         }
         for (const auto &[number, group] : m_groups)
             placeGroup(group, card);
-        m_sink.add(m_records, std::move(card));
+        QStringList groups;
+        if (m_groupColumn >= 0) {
+            static const QRegularExpression separators(QStringLiteral("[;；]"));
+            for (const QString &name : text(m_groupColumn).split(separators))
+                if (!name.trimmed().isEmpty())
+                    groups.append(name.trimmed());
+        }
+        m_sink.add(m_records, std::move(card), groups);
     }
 
     // A field of the record being read: of a data record, without the
@@ -390,6 +397,11 @@ private:
                     mapped.target = Target::FamilyName;
                     continue;
                 }
+                if (m_groupColumn < 0 && isGroupsHeader(key)) {
+                    m_groupColumn = int(i);
+                    mapped.target = Target::Groups;
+                    continue;
+                }
                 col = columnForHeader(header);
             }
             if (col < 0 || taken[std::size_t(col)])
@@ -430,6 +442,8 @@ private:
     std::map<std::pair<QString, int>, PairGroup> m_groups;
     int m_given = -1;
     int m_family = -1;
+    // The column of the card's groups.
+    int m_groupColumn = -1;
     bool m_noName = false;
     // Where each column of the header goes, announced with the first record.
     std::vector<SourceColumn> m_columns;

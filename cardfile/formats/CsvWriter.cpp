@@ -26,9 +26,9 @@ void appendField(QString &line, const CardValue &value)
 
 } // namespace
 
-CsvWriter::CsvWriter(Encoding encoding, bool withFlag)
+CsvWriter::CsvWriter(Encoding encoding, bool withFlag, bool withGroups)
     : m_encoder(encoding == Encoding::Gb18030 ? "GB18030" : "UTF-8"),
-      m_utf8(encoding == Encoding::Utf8), m_withFlag(withFlag)
+      m_utf8(encoding == Encoding::Utf8), m_withFlag(withFlag), m_withGroups(withGroups)
 {
 }
 
@@ -38,11 +38,13 @@ QByteArray CsvWriter::header()
     QStringList titles = cardCaptions();
     if (m_withFlag)
         titles.append(deletedCaption);
+    if (m_withGroups)
+        titles.append(groupsCaption);
     out += QByteArray(m_encoder.encode(titles.join(QLatin1Char(',')) + QStringLiteral("\r\n")));
     return out;
 }
 
-void CsvWriter::append(QByteArray &out, const Card &card)
+void CsvWriter::append(QByteArray &out, const Card &card, const QStringList &groups)
 {
     m_line.clear();
     const int columns = m_withFlag ? column::Count : column::Del;
@@ -50,6 +52,11 @@ void CsvWriter::append(QByteArray &out, const Card &card)
         if (c > 0)
             m_line += QLatin1Char(',');
         appendField(m_line, card[std::size_t(c)]);
+    }
+    if (m_withGroups) {
+        m_line += QLatin1Char(',');
+        if (!groups.isEmpty())
+            appendField(m_line, groups.join(QLatin1Char(';')));
     }
     m_line += QStringLiteral("\r\n");
     out += QByteArray(m_encoder.encode(m_line));

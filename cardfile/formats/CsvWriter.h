@@ -23,17 +23,20 @@ public:
         Gb18030
     };
 
-    // withFlag adds the deleted flag as a last column, headed 已删除.
-    CsvWriter(Encoding encoding, bool withFlag);
+    // withFlag adds the deleted flag as a column headed 已删除; withGroups the
+    // names of the card's groups as a last column, headed 分组, separated by
+    // ";".
+    CsvWriter(Encoding encoding, bool withFlag, bool withGroups = false);
 
     // The byte-order mark (UTF-8 only) and the header line.
     QByteArray header();
-    void append(QByteArray &out, const Card &card);
+    void append(QByteArray &out, const Card &card, const QStringList &groups = QStringList());
 
 private:
     QStringEncoder m_encoder;
     bool m_utf8;
     bool m_withFlag;
+    bool m_withGroups;
     QString m_line;
 };
 

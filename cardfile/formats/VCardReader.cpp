@@ -143,8 +143,9 @@ QString unescape(const QString &text)
 }
 
 // The components of a structured value (N, ORG, ADR), split at unescaped
-// semicolons and unescaped.
-QStringList components(const QString &value)
+// semicolons, or the values of a list (CATEGORIES) at unescaped commas, and
+// unescaped.
+QStringList components(const QString &value, QChar separator = QLatin1Char(';'))
 {
     QStringList parts;
     QString part;
@@ -153,7 +154,7 @@ QStringList components(const QString &value)
         if (ch == QLatin1Char('\\') && i + 1 < value.size()) {
             part.append(ch);
             part.append(value.at(++i));
-        } else if (ch == QLatin1Char(';')) {
+        } else if (ch == separator) {
             parts.append(unescape(part));
             part.clear();
         } else {
@@ -306,6 +307,7 @@ public:
         m_card = Card(column::Count);
         m_family.clear();
         m_given.clear();
+        m_groups.clear();
 
         const bool version4 = isVersion4(properties);
         std::vector<QString> values(properties.size());
@@ -347,7 +349,7 @@ public:
             if (!joined.isEmpty())
                 m_card[column::Name] = joined;
         }
-        m_sink.add(m_number, std::move(m_card));
+        m_sink.add(m_number, std::move(m_card), m_groups);
     }
 
 private:
@@ -441,6 +443,11 @@ private:
             }
         } else if (name == "NOTE") {
             put(column::Des, unescape(value), name);
+        } else if (name == "CATEGORIES") {
+            for (const QString &category : components(value, QLatin1Char(',')))
+                if (!category.trimmed().isEmpty())
+                    m_groups.append(category.trimmed());
+            report(name, SourceColumn::Target::Groups, -1);
         } else {
             return false;
         }
@@ -490,6 +497,7 @@ private:
     Card m_card;
     QString m_family;
     QString m_given;
+    QStringList m_groups;
     std::set<std::tuple<QString, int, int>> m_reported;
 };
 

@@ -47,7 +47,7 @@ bool present(const std::optional<QString> &value)
 
 } // namespace
 
-void VCardWriter::append(QByteArray &out, const Card &card) const
+void VCardWriter::append(QByteArray &out, const Card &card, const QStringList &groups) const
 {
     const auto value = [&card](int col) {
         return vcardEscape(card[std::size_t(col)].value_or(QString()));
@@ -75,6 +75,12 @@ void VCardWriter::append(QByteArray &out, const Card &card) const
     property("URL", column::WWW);
     property("EMAIL;TYPE=INTERNET", column::E_Mail);
     property("NOTE", column::Des);
+    if (!groups.isEmpty()) {
+        QStringList escaped;
+        for (const QString &group : groups)
+            escaped.append(vcardEscape(group));
+        appendFolded(out, QStringLiteral("CATEGORIES:") + escaped.join(QLatin1Char(',')));
+    }
     if (m_withFlag)
         property("X-NAMECARDS-DELETED", column::Del);
     out += "END:VCARD\r\n";

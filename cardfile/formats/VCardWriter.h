@@ -3,6 +3,7 @@
 #include "Card.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace cardfile {
 
@@ -11,14 +12,14 @@ namespace cardfile {
 // four phone numbers by their TYPE, the work and home addresses, URL, EMAIL
 // and NOTE; empty values are left out. Values are escaped (\\ , ; and line
 // breaks), lines end in CRLF and are folded at 75 octets, never inside a UTF-8
-// sequence.
+// sequence. The card's groups go into CATEGORIES, separated by commas.
 class VCardWriter
 {
 public:
     // withFlag adds the deleted flag as X-NAMECARDS-DELETED.
     explicit VCardWriter(bool withFlag) : m_withFlag(withFlag) {}
 
-    void append(QByteArray &out, const Card &card) const;
+    void append(QByteArray &out, const Card &card, const QStringList &groups = QStringList()) const;
 
 private:
     bool m_withFlag;

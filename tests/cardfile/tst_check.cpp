@@ -28,13 +28,27 @@ CheckResult check(const QString &path)
 // and data where it has them.
 QString brief(const CheckProblem &problem)
 {
-    static const char *const kinds[] = {"unfinished save", "integrity",       "integrity failed",
-                                        "no table",        "no column",       "not text",
-                                        "not UTF-8",       "too long",        "bad flag",
-                                        "stopped",         "failed",          "image without card",
-                                        "image not JPEG",  "image too large", "images unreadable",
-                                        "no key column",   "column not text", "null key",
-                                        "duplicate key"};
+    static const char *const kinds[] = {"unfinished save",
+                                        "integrity",
+                                        "integrity failed",
+                                        "no table",
+                                        "no column",
+                                        "not text",
+                                        "not UTF-8",
+                                        "too long",
+                                        "bad flag",
+                                        "stopped",
+                                        "failed",
+                                        "image without card",
+                                        "image not JPEG",
+                                        "image too large",
+                                        "images unreadable",
+                                        "no key column",
+                                        "column not text",
+                                        "null key",
+                                        "duplicate key",
+                                        "group without card",
+                                        "groups unreadable"};
     QStringList words{QLatin1String(kinds[int(problem.kind)])};
     if (problem.key)
         words.append(QString::number(problem.key));

@@ -2,11 +2,16 @@
 #include "SqliteFile.h"
 
 #include "CardTable.h"
+#include "Connection.h"
+#include "Transaction.h"
 
 #include <QFile>
 #include <QTest>
 #include <climits>
 #include <memory>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <thread>
 
 using datasettest::CardQuery;
 using datasettest::errorOf;
@@ -88,6 +93,10 @@ private slots:
     void smallFileReadsOnOneThread();
     void damageInEitherHalfListsWhatOneReaderLists_data();
     void damageInEitherHalfListsWhatOneReaderLists();
+    void readApartListsTheSameRowsOnlyOnceRead();
+    void readApartLeavesTheListWhenItCannot_data();
+    void readApartLeavesTheListWhenItCannot();
+    void readApartWaitsForNoTransaction();
 
 private:
     // Only read, so shared by the cases.
@@ -180,6 +189,106 @@ void TestParallelLoad::damageInEitherHalfListsWhatOneReaderLists()
     CardQuery split(file.connectionString());
     QCOMPARE(errorOf([&] { split->Open(); }), QString());
     QCOMPARE(contents(split.query), contents(one.query));
+}
+
+// The rows read apart, on another thread, are the ones a load lists; the set
+// lists its own until all are read, and then the statement read.
+void TestParallelLoad::readApartListsTheSameRowsOnlyOnceRead()
+{
+    const QString statement =
+        store::baseStatement + QStringLiteral(" and Name like $1 order by City");
+    const QStringList parameters{QStringLiteral("%2%")};
+    CardQuery expected(m_large->connectionString(), statement);
+    expected->Parameters = parameters;
+    expected->Open();
+    CardQuery cards(m_large->connectionString());
+    cards->Open();
+    cards->MoveTo(5);
+    const QStringList before = contents(cards.query);
+    bool listedItsOwn = false;
+    QVERIFY(cards->reopenApart(statement, parameters, [&](const dataset::Query::ApartRead &read) {
+        std::thread reader(read, [] { return false; });
+        reader.join();
+        listedItsOwn = contents(cards.query) == before && cards->currentRow() == 5;
+    }));
+    QVERIFY(listedItsOwn);
+    QCOMPARE(contents(cards.query), contents(expected.query));
+    QCOMPARE(cards->SQL->Text(), statement);
+    QCOMPARE(cards->Parameters, parameters);
+    QCOMPARE(cards->currentRow(), 0);
+}
+
+namespace {
+
+// How the window's side of a read apart ends it.
+enum class ReadEnd
+{
+    Reads,
+    Stops,
+    Throws
+};
+
+} // namespace
+
+void TestParallelLoad::readApartLeavesTheListWhenItCannot_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("end");
+
+    const QString base = store::baseStatement;
+    QTest::newRow("no such table")
+        << QStringLiteral("select * from NoSuchTable") << int(ReadEnd::Reads);
+    QTest::newRow("fields not in the result")
+        << QStringLiteral("select ID, Name from Dept") << int(ReadEnd::Reads);
+    QTest::newRow("read stopped at once") << base << int(ReadEnd::Stops);
+    QTest::newRow("cancel after the read") << base << int(ReadEnd::Throws);
+}
+
+// False, or the cancel passed on, and the list, its current row and its
+// statement as they were.
+void TestParallelLoad::readApartLeavesTheListWhenItCannot()
+{
+    QFETCH(QString, statement);
+    QFETCH(int, end);
+
+    const QString listed = store::baseStatement + QStringLiteral(" and City = $1");
+    CardQuery cards(m_large->connectionString(), listed);
+    cards->Parameters = QStringList{QStringLiteral("北京")};
+    cards->Open();
+    cards->MoveTo(7);
+    const QStringList before = contents(cards.query);
+    const auto readApart = [end](const dataset::Query::ApartRead &read) {
+        std::thread reader(read, [end] { return ReadEnd(end) == ReadEnd::Stops; });
+        reader.join();
+        if (ReadEnd(end) == ReadEnd::Throws)
+            throw std::runtime_error("cancelled");
+    };
+    if (ReadEnd(end) == ReadEnd::Throws)
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, cards->reopenApart(statement, {}, readApart));
+    else
+        QVERIFY(!cards->reopenApart(statement, {}, readApart));
+    QCOMPARE(contents(cards.query), before);
+    QCOMPARE(cards->currentRow(), 7);
+    QCOMPARE(cards->SQL->Text(), listed);
+    QCOMPARE(cards->Parameters, QStringList{QStringLiteral("北京")});
+}
+
+// A transaction of the set's own connection that is not committed yet holds
+// rows another connection does not see: the list is left to the usual load.
+void TestParallelLoad::readApartWaitsForNoTransaction()
+{
+    SqliteFile file({store::createTableStatement(), fillStatement(100)});
+    CardQuery cards(file.connectionString());
+    cards->Open();
+    dataset::Transaction transaction(cards.connection.handle());
+    QCOMPARE(sqlite3_exec(cards.connection.handle(),
+                          "insert into Dept (Name, Del) values ('新名片', '否')", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    bool ran = false;
+    QVERIFY(!cards->reopenApart(store::baseStatement, {},
+                                [&ran](const dataset::Query::ApartRead &) { ran = true; }));
+    QVERIFY(!ran);
 }
 
 QTEST_GUILESS_MAIN(TestParallelLoad)

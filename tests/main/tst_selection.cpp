@@ -31,8 +31,9 @@ std::vector<testsupport::Card> fiveCards()
 }
 
 // One step of the user's in the grid: "click N", "ctrl N", "shift N",
-// "ctrl+shift N" (a click on row N with those keys held), or a key: "down",
-// "up", "shift+down", "shift+up", "ctrl+a".
+// "ctrl+shift N" (a click on row N with those keys held), "right N" (a click
+// of the right button), or a key: "down", "up", "shift+down", "shift+up",
+// "ctrl+a".
 void act(widgets::DBGrid *grid, const QString &step)
 {
     const QStringList parts = step.split(QLatin1Char(' '));
@@ -45,7 +46,9 @@ void act(widgets::DBGrid *grid, const QString &step)
         if (what.contains(QLatin1String("shift")))
             modifiers |= Qt::ShiftModifier;
         const QRect cell = grid->visualRect(grid->gridModel()->index(row, 1));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, cell.center());
+        QTest::mouseClick(grid->viewport(),
+                          what == QLatin1String("right") ? Qt::RightButton : Qt::LeftButton,
+                          modifiers, cell.center());
         return;
     }
     const Qt::KeyboardModifiers modifiers =
@@ -136,6 +139,8 @@ void TestSelection::waysOfSelecting_data()
                             << "0 whole, 1 whole, 2 whole, 3 whole, 4 whole";
     QTest::newRow("plain click after several")
         << QStringList{"ctrl+a", "click 3"} << std::vector<qint64>{4} << 3 << "3 cell";
+    QTest::newRow("right click on one of several")
+        << QStringList{"ctrl 2", "right 0"} << std::vector<qint64>{1, 3} << 2 << "0 whole, 2 whole";
     QTest::newRow("arrow key after several")
         << QStringList{"ctrl 2", "down"} << std::vector<qint64>{4} << 3 << "3 cell";
 }

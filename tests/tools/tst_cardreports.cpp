@@ -113,6 +113,7 @@ private slots:
     void targetMustBeACardFile_data();
     void targetMustBeACardFile();
     void duplicates();
+    void groups();
 };
 
 void TestCardReports::deletedListsEveryHiddenCard()
@@ -298,6 +299,44 @@ void TestCardReports::duplicates()
     QCOMPARE(cellStarts(lines[4], {"2", "2", "王芳", "华信"}),
              cellStarts(lines[0], {"Group", "ID", "姓名", "单位名称"}));
     QCOMPARE(fileDigest(file.path()), before);
+}
+
+// groups lists the groups with their live cards; import --group puts every
+// card into a group, made when new; export --group writes that group's cards.
+void TestCardReports::groups()
+{
+    testsupport::TempCardFile file(testsupport::threeLiveCards());
+    QCOMPARE(runTool({"groups", file.path()}).out, QStringLiteral("No groups.\n"));
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("new.csv"));
+    testsupport::writeFile(source, "姓名,分组\n孙八,客户;VIP\n周九,\n");
+    const Run imported = runTool({"import", file.path(), source, "--group", " 广交会 "});
+    QCOMPARE(imported.exitCode, 0);
+    QVERIFY2(imported.out.contains(QLatin1String("Put into groups: 4")), qPrintable(imported.out));
+    QCOMPARE(runTool({"import", file.path(), source, "--group", "a;b"}).err,
+             QStringLiteral("namecards-db: A group name cannot hold ';'\n"));
+
+    const Run csv = runTool({"groups", file.path(), "--format", "csv"});
+    QCOMPARE(csv.exitCode, 0);
+    QCOMPARE(
+        parseCsv(csv.out),
+        (QList<QStringList>{{"Group", "Cards"}, {"VIP", "1"}, {"客户", "1"}, {"广交会", "2"}}));
+    const Run table = runTool({"groups", file.path()});
+    QCOMPARE(table.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 5);
+
+    const QString out = folder.filePath(QStringLiteral("group.csv"));
+    const Run exported = runTool({"export", file.path(), out, "--group", "广交会"});
+    QCOMPARE(exported.exitCode, 0);
+    const QList<QStringList> lines =
+        parseCsv(QString::fromUtf8(testsupport::fileBytes(out)).mid(1));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).constLast(), QStringLiteral("分组"));
+    QCOMPARE(lines.at(1).constFirst(), QStringLiteral("孙八"));
+    QCOMPARE(lines.at(1).constLast(), QStringLiteral("VIP;客户;广交会"));
+    QCOMPARE(lines.at(2).constFirst(), QStringLiteral("周九"));
+    const Run missing = runTool({"export", file.path(), out + "2", "--group", "没有"});
+    QCOMPARE(missing.exitCode, 1);
+    QCOMPARE(missing.err, QStringLiteral("namecards-db: There is no group '没有'\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCardReports)

@@ -84,9 +84,10 @@ void TestNamecardsDb::usageErrorExitsTwo_data()
     const QString import = QStringLiteral(
         "import FILE SOURCE [--format csv|vcard|access] [--encoding "
         "auto|utf-8|gb18030|big5|utf-16] [--map HEADER=COLUMN]... [--table NAME] [--all] "
-        "[--dry-run] [--cut]");
-    const QString exportSynopsis = QStringLiteral(
-        "export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] [--force]");
+        "[--dry-run] [--cut] [--group NAME]");
+    const QString exportSynopsis =
+        QStringLiteral("export FILE OUT [--format csv|vcard] [--encoding utf-8|gb18030] [--all] "
+                       "[--force] [--group NAME]");
     const QString deleted = QStringLiteral("deleted FILE [--format table|csv]");
     const QString restore = QStringLiteral("restore FILE ID... | restore FILE --all");
     QTest::newRow("no command") << QStringList{} << "no command given" << QString();
