@@ -49,9 +49,10 @@ int scanBench(int count, unsigned seed, const QString &keepFolder, bool verbose)
 
     scan::CardScanner scanner;
     ScanCards cards(seed);
-    std::array<int, scan::field::Count> shown{};
-    std::array<int, scan::field::Count> exact{};
-    std::array<int, scan::field::Count> wrong{};
+    constexpr int fields = cardfile::column::Del;
+    std::array<int, fields> shown{};
+    std::array<int, fields> exact{};
+    std::array<int, fields> wrong{};
     std::vector<double> times;
     std::vector<double> cpuTimes;
     int failed = 0;
@@ -73,9 +74,9 @@ int scanBench(int count, unsigned seed, const QString &keepFolder, bool verbose)
         if (result.status != scan::ScanStatus::Done)
             ++failed;
         QStringList differences;
-        for (int f = 0; f < scan::field::Count; ++f) {
+        for (int f = 0; f < fields; ++f) {
             const QString &want = card.expected[std::size_t(f)];
-            const QString &got = result.values[std::size_t(f)];
+            const QString got = result.values[std::size_t(f)].value_or(QString());
             if (!want.isEmpty())
                 ++shown[std::size_t(f)];
             if (!want.isEmpty() && got == want)
@@ -84,7 +85,7 @@ int scanBench(int count, unsigned seed, const QString &keepFolder, bool verbose)
                 ++wrong[std::size_t(f)];
             if (got != want)
                 differences.append(QStringLiteral("  %1: want \"%2\", got \"%3\"%4")
-                                       .arg(scan::fieldCaption(f), want, got,
+                                       .arg(cardfile::columnCaption(f), want, got,
                                             got.isEmpty() ? QString() : QStringLiteral("  WRONG")));
         }
         if (verbose) {
@@ -108,11 +109,12 @@ int scanBench(int count, unsigned seed, const QString &keepFolder, bool verbose)
     std::printf("load average after: %s\n", loadAverage().constData());
     std::printf("cards not recognised at all: %d\n", failed);
     std::printf("%-10s %6s %6s %6s\n", "field", "shown", "exact", "wrong");
-    for (int f = 0; f < scan::field::Count; ++f)
-        std::printf("%-10s %6d %6d %6d\n", qPrintable(scan::fieldCaption(f)), shown[std::size_t(f)],
-                    exact[std::size_t(f)], wrong[std::size_t(f)]);
-    for (int f = 0; f < scan::field::Count; ++f)
-        std::printf("field %s: exact %.1f%%, wrong %.1f%%\n", qPrintable(scan::fieldCaption(f)),
+    for (int f = 0; f < fields; ++f)
+        std::printf("%-10s %6d %6d %6d\n", qPrintable(cardfile::columnCaption(f)),
+                    shown[std::size_t(f)], exact[std::size_t(f)], wrong[std::size_t(f)]);
+    for (int f = 0; f < fields; ++f)
+        std::printf("field %s: exact %.1f%%, wrong %.1f%%\n",
+                    qPrintable(cardfile::columnCaption(f)),
                     percent(exact[std::size_t(f)], shown[std::size_t(f)]),
                     percent(wrong[std::size_t(f)], count));
     std::printf("median processor time per card: %.0f ms\n", median(cpuTimes));

@@ -18,8 +18,7 @@ namespace bench {
 
 namespace {
 
-using scan::CardValues;
-namespace field = scan::field;
+namespace field = cardfile::column;
 
 struct Surname
 {
@@ -646,7 +645,7 @@ private:
     {
         CardValues values;
         const auto set = [&values](int f, const QString &value) {
-            values[std::size_t(f)] = scan::fitToField(f, value);
+            values[std::size_t(f)] = cardfile::fitToColumn(f, value);
         };
         set(field::Name, content.name);
         set(field::Dept, content.company);

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "CardFields.h"
+#include "Card.h"
+
+#include <array>
 
 #include <QImage>
 #include <QString>
 #include <random>
 
 namespace bench {
+
+// A card's fourteen values in the card's column order; empty where the card
+// shows nothing.
+using CardValues = std::array<QString, cardfile::column::Del>;
 
 // A test card: what it shows, drawn as a photograph or scan of it would
 // look, and the values a careful typist would enter from it.
@@ -17,7 +23,7 @@ struct TestCard
     QString description;
     // The values as the card's edits would hold them; empty where the card
     // shows nothing for the field.
-    scan::CardValues expected;
+    CardValues expected;
 };
 
 // Draws the cards of the scanning benchmark: Chinese and Latin layouts as

@@ -145,7 +145,7 @@ void cardQrCodeCommand(TfrmMain &window)
     const QString caption = QStringLiteral("二维码名片");
     if (!hasCurrentCard(window, caption))
         return;
-    scan::CardValues values;
+    cardfile::Card values(cardfile::column::Count);
     const auto &edits = window.detailEdits();
     for (std::size_t i = 0; i < edits.size(); ++i)
         values[i] = window.ADOQuery1->FieldByName(edits[i]->DataField())->AsString();

@@ -54,8 +54,9 @@ void ScanSession::showCard()
         m_window.ButNewClick(m_window.ButNew);
         const auto &edits = m_window.detailEdits();
         for (std::size_t i = 0; i < edits.size(); ++i) {
-            if (!card.values[i].isEmpty())
-                m_window.ADOQuery1->FieldByName(edits[i]->DataField())->SetAsString(card.values[i]);
+            if (card.values[i])
+                m_window.ADOQuery1->FieldByName(edits[i]->DataField())
+                    ->SetAsString(*card.values[i]);
         }
     } catch (...) {
         end();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardFields.h"
+#include "Card.h"
 #include "TextLine.h"
 
 #include <QSize>
@@ -25,7 +25,7 @@ struct ScanResult
 {
     ScanStatus status = ScanStatus::Failed;
     QString error;
-    CardValues values;
+    cardfile::Card values = cardfile::Card(cardfile::column::Count);
     // The text lines read, top to bottom, in the picture as it was read.
     std::vector<TextLine> lines;
     // The captions of the fields taken from a QR code on the card.
