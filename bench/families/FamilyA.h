@@ -1,36 +1,14 @@
 #pragma once
 
-#include "CardFields.h"
+#include "CardFamily.h"
 
-#include <QImage>
-#include <QString>
-#include <random>
+#include <memory>
 
 namespace bench {
 
-// A test card: what it shows, drawn as a photograph or scan of it would
-// look, and the values a careful typist would enter from it.
-struct TestCard
-{
-    // The picture file's bytes (JPEG) and a word on how it was drawn.
-    QByteArray jpeg;
-    QString description;
-    // The values as the card's edits would hold them; empty where the card
-    // shows nothing for the field.
-    scan::CardValues expected;
-};
-
-// Draws the cards of the scanning benchmark: Chinese and Latin layouts as
-// real cards have them, in fonts Debian ships, with what a camera or a
-// scanner does to them. The same seed draws the same cards.
-class ScanCards
-{
-public:
-    explicit ScanCards(unsigned seed);
-    TestCard next();
-
-private:
-    std::mt19937 m_random;
-};
+// The bench's first family: Chinese and Latin cards as its author saw them,
+// the company named city, brand, industry and legal form, in fonts Debian
+// ships, a QR code on some. The same number draws the same cards.
+std::unique_ptr<CardFamily> makeFamilyA(unsigned seed);
 
 } // namespace bench
