@@ -137,7 +137,7 @@ public:
     bool draw(QImage &image, QString &description)
     {
         m_style = style();
-        const bool portrait = m_content.language == Language::Chinese && chance(0.22);
+        const bool portrait = m_content.language == Language::Chinese && chance(0.3);
         const int width = portrait ? 1200 : 2000;
         const int height = portrait ? 2000 : 1200;
         image = QImage(width, height, QImage::Format_RGB32);
@@ -152,7 +152,7 @@ public:
         m_painter = &painter;
         QString layout;
         if (portrait) {
-            if (chance(0.65)) {
+            if (chance(0.7)) {
                 layout = QStringLiteral("vertical writing");
                 verticalWriting();
             } else {
@@ -374,15 +374,18 @@ private:
     }
 
     // Whether a line may break before position i: after the city, a
-    // district, a road, a number or a closing bracket, before the legal
-    // form; in Latin at a space that does not follow an abbreviation.
-    static bool breakable(const QString &text, int i)
+    // district, a road, a number, a closing bracket or a list's comma,
+    // before the legal form; in Latin at a space that does not follow an
+    // abbreviation; in a list of numbers only between two numbers.
+    static bool breakable(const QString &text, int i, bool numbers = false)
     {
         if (i < 2 || i > text.size() - 2)
             return false;
+        if (numbers)
+            return text.mid(i - 2, 2) == QLatin1String("/ ");
         const QChar before = text.at(i - 1);
         if (hasHan(text)) {
-            static const QString ends = u("市区县号路街道院司楼座）");
+            static const QString ends = u("市区县号路街道院司楼座）、");
             if (before.unicode() < 0x2e80 && text.at(i).unicode() < 0x2e80)
                 return false;
             return ends.contains(before) || text.mid(i).startsWith(u("有限")) ||
@@ -416,14 +419,15 @@ private:
         return {text.left(best).trimmed(), text.mid(best).trimmed()};
     }
 
-    // A long address parted where it may break, the first part as long as
+    // A long address, list or pair of numbers parted where it may break, the first part as long as
     // the width allows.
-    static QStringList parted(const QString &text, const QFont &f, double width)
+    static QStringList parted(const QString &text, const QFont &f, double width, bool numbers)
     {
         const QFontMetricsF metrics(f);
         int best = -1;
         for (int i = 2; i < text.size() - 1; ++i) {
-            if (breakable(text, i) && metrics.horizontalAdvance(text.left(i).trimmed()) <= width)
+            if (breakable(text, i, numbers) &&
+                metrics.horizontalAdvance(text.left(i).trimmed()) <= width)
                 best = i;
         }
         if (best < 0)
@@ -629,7 +633,7 @@ private:
     {
         const Content &c = m_content;
         std::vector<Item> out;
-        const bool mobileFirst = (m_random() & 1) != 0;
+        const bool mobileFirst = m_mobileFirst;
         QString office = c.office ? c.office->printed : QString();
         if (c.office && !c.secondOffice.isEmpty())
             office += QStringLiteral(" / ") + c.secondOffice;
@@ -747,12 +751,11 @@ private:
 
     // The contact lines: one item a line, a phone and the fax or the e-mail
     // and the web address sharing a line now and then.
-    std::vector<Line> contactLines(double pt, double maxWidth)
+    std::vector<Line> contactLines(const std::vector<Item> &all, double pt, double maxWidth) const
     {
-        const std::vector<Item> all = items();
-        const QColor labelColour = chance(0.5) ? m_style.colours.accent : m_style.colours.ink;
+        const QColor labelColour = m_accentLabels ? m_style.colours.accent : m_style.colours.ink;
         std::vector<Line> lines;
-        const bool pairs = !m_style.alignedLabels && chance(0.3);
+        const bool pairs = !m_style.alignedLabels && m_pairs;
         for (std::size_t i = 0; i < all.size(); ++i) {
             Line line = itemLine(all[i], pt, labelColour, m_style.colours.ink);
             const bool pairable = all[i].kind == Kind::Office || all[i].kind == Kind::Email ||
@@ -771,17 +774,20 @@ private:
                     continue;
                 }
             }
-            const bool address = all[i].kind == Kind::Address || all[i].kind == Kind::LatinAddress;
-            if (address && lineWidth(line) > maxWidth) {
-                // A long address goes on over further lines, under its
-                // first part.
+            const Kind kind = all[i].kind;
+            const bool numbers = kind == Kind::Office || kind == Kind::Mobile;
+            const bool breaks = numbers || kind == Kind::Address || kind == Kind::LatinAddress ||
+                                kind == Kind::Scope;
+            if (breaks && lineWidth(line) > maxWidth) {
+                // A long address or list goes on over further lines, under
+                // its first part; a second number under the first.
                 const Run value = line.back();
                 const double head = lineWidth(line) - runWidth(value);
                 const double room = maxWidth - head;
                 QStringList parts;
                 QString rest = value.text;
                 for (int n = 0; n < 3; ++n) {
-                    const QStringList split = parted(rest, value.font, room);
+                    const QStringList split = parted(rest, value.font, room, numbers);
                     if (split.size() == 1)
                         break;
                     parts.append(split.at(0));
@@ -810,10 +816,10 @@ private:
     // Draws the contact block with its first baseline at top; labels in a
     // column of their own where the style aligns them. Returns the last
     // baseline.
-    double contacts(double x, double top, double maxWidth, Qt::Alignment align, double pt,
-                    double step)
+    double contacts(const std::vector<Item> &all, double x, double top, double maxWidth,
+                    Qt::Alignment align, double pt, double step)
     {
-        const std::vector<Line> lines = contactLines(pt, maxWidth);
+        const std::vector<Line> lines = contactLines(all, pt, maxWidth);
         double baseline = top;
         double labelColumn = 0;
         const bool aligned = m_style.alignedLabels && align == Qt::AlignLeft;
@@ -844,29 +850,44 @@ private:
         return baseline - step;
     }
 
-    int contactCount(double pt, double maxWidth)
-    {
-        std::mt19937 saved = m_random;
-        const int count = int(contactLines(pt, maxWidth).size());
-        m_random = saved;
-        return count;
-    }
-
-    // The contact block at the foot of a region: set closer and smaller
-    // where there are many lines, so that it starts below floor.
+    // The contact block at the foot of a region, its last line on bottom:
+    // set closer and smaller where there are many lines, so that it starts
+    // below floor; in two columns side by side where one would not do.
     void contactsAtFoot(double x, double floor, double bottom, double maxWidth, Qt::Alignment align)
     {
+        const std::vector<Item> all = items();
         double pt = m_style.detailPt;
-        double step = px(pt) * real(1.45, 1.75);
-        const int lines = contactCount(pt, maxWidth);
-        while (pt > 6.0 && floor + px(pt) + step * (lines - 1) > bottom) {
+        double step = px(pt) * m_lineSpacing;
+        const auto height = [&](const std::vector<Item> &some, double width) {
+            return px(pt) + step * double(contactLines(some, pt, width).size() - 1);
+        };
+        while (pt > 6.0 && floor + height(all, maxWidth) > bottom) {
             pt -= 0.25;
             step = px(pt) * 1.35;
         }
-        const double first = bottom - step * (lines - 1);
-        if (first - px(pt) < floor)
+        if (floor + height(all, maxWidth) <= bottom || align != Qt::AlignLeft || all.size() < 4) {
+            const double first = bottom - (height(all, maxWidth) - px(pt));
+            if (first - px(pt) < floor)
+                m_failed = true;
+            contacts(all, x, first, maxWidth, align, pt, step);
+            return;
+        }
+        const std::size_t half = (all.size() + 1) / 2;
+        const std::vector<Item> left(all.begin(), all.begin() + long(half));
+        const std::vector<Item> right(all.begin() + long(half), all.end());
+        const double gap = m_mm * 4;
+        const double width = (maxWidth - gap) / 2;
+        pt = m_style.detailPt;
+        step = px(pt) * 1.4;
+        while (pt > 6.0 && floor + std::max(height(left, width), height(right, width)) > bottom) {
+            pt -= 0.25;
+            step = px(pt) * 1.35;
+        }
+        const double tallest = std::max(height(left, width), height(right, width));
+        if (bottom - tallest < floor)
             m_failed = true;
-        contacts(x, first, maxWidth, align, pt, step);
+        contacts(left, x, bottom - tallest + px(pt), width, align, pt, step);
+        contacts(right, x + width + gap, bottom - tallest + px(pt), width, align, pt, step);
     }
 
     // Identity: name, titles ------------------------------------------------
@@ -988,6 +1009,10 @@ private:
         m_roleTogether = chance(0.35);
         m_latinBeside = chance(0.5);
         m_labelVariant = chance(0.3);
+        m_mobileFirst = chance(0.5);
+        m_pairs = chance(0.3);
+        m_accentLabels = chance(0.5);
+        m_lineSpacing = real(1.45, 1.75);
     }
 
     void slogan(double x, double baseline, Qt::Alignment align, double maxWidth)
@@ -1062,20 +1087,27 @@ private:
         const QRectF l = logo(QRectF(leftX, m, side, side));
         const double companyBottom = company(leftX, l.bottom() + m_mm * 3 + px(m_style.companyPt),
                                              Qt::AlignLeft, leftWidth, m_style.colours.ink);
-        identity(leftX, std::max(companyBottom + m_mm * 5 + px(m_style.namePt) * 0.85, h * 0.62),
+        // The name at about three fifths down, higher where the lines
+        // under it need the room.
+        const double under =
+            px(m_style.titlePt) *
+            (1.5 * double(roleLines().size() + (m_content.latinName.isEmpty() ? 0 : 1)) + 0.8);
+        identity(leftX,
+                 std::max(companyBottom + m_mm * 5 + px(m_style.namePt) * 0.85,
+                          std::min(h * 0.62, h - m - under)),
                  Qt::AlignLeft, leftWidth);
-        const double step = px(m_style.detailPt) * real(1.5, 1.9);
-        const int lines = contactCount(m_style.detailPt, rightWidth);
+        const std::vector<Item> all = items();
         double pt = m_style.detailPt;
-        double lineStep = step;
-        while (lineStep * lines > h - 2 * m && pt > 6.0) {
+        double lineStep = px(pt) * (m_lineSpacing + 0.1);
+        const auto lines = [&]() { return int(contactLines(all, pt, rightWidth).size()); };
+        while (lineStep * (lines() - 1) + px(pt) > h - 2 * m && pt > 6.0) {
             pt -= 0.25;
             lineStep = px(pt) * 1.45;
         }
-        const double top = std::max(m + px(pt), (h - lineStep * (lines - 1)) / 2 + px(pt) * 0.35);
-        if (top + lineStep * (lines - 1) > h - m)
+        const double top = std::max(m + px(pt), (h - lineStep * (lines() - 1)) / 2 + px(pt) * 0.35);
+        if (top + lineStep * (lines() - 1) > h - m)
             m_failed = true;
-        contacts(rightX, top, rightWidth, Qt::AlignLeft, pt, lineStep);
+        contacts(all, rightX, top, rightWidth, Qt::AlignLeft, pt, lineStep);
     }
 
     // Everything centred: logo, company, name, titles, then the contacts.
@@ -1184,9 +1216,14 @@ private:
         m_painter->setPen(colour);
         int i = 0;
         while (i < value.size()) {
-            const bool han = value.at(i).unicode() >= 0x2e80;
+            // Brackets turn with the Latin runs, as vertical type sets them.
+            const auto upright = [&value](int k) {
+                return value.at(k).unicode() >= 0x2e80 && value.at(k) != QChar(u'（') &&
+                       value.at(k) != QChar(u'）');
+            };
+            const bool han = upright(i);
             int j = i + 1;
-            while (j < value.size() && (value.at(j).unicode() >= 0x2e80) == han && !han)
+            while (j < value.size() && !han && !upright(j))
                 ++j;
             const QString piece = value.mid(i, j - i);
             const double length = han ? cell : metrics.horizontalAdvance(piece);
@@ -1229,8 +1266,8 @@ private:
     // number.
     void verticalWriting()
     {
+        choose();
         m_nameSpaced = false;
-        m_labelVariant = chance(0.3);
         const double m = m_mm * real(5, 6.5);
         const double w = m_size.width();
         const double h = m_size.height();
@@ -1262,10 +1299,18 @@ private:
         x = vertical(c.name, nameFont, m_style.colours.ink, x, nameTop, bottom,
                      px(m_style.namePt) * 1.3);
         x -= px(m_style.namePt * 1.1) * 0.5 + px(m_style.detailPt) * 1.5;
-        double pt = m_style.detailPt;
+        // Set small, as such cards are, and without the handles (WeChat, QQ)
+        // and the postcode that would not find room.
+        const double pt = std::min(m_style.detailPt, 7.2);
         std::vector<Item> all = items();
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [](const Item &item) {
+                                     return item.kind == Kind::WeChat || item.kind == Kind::QQ ||
+                                            item.kind == Kind::Postcode;
+                                 }),
+                  all.end());
         const QColor labelColour = m_style.colours.accent;
-        const double columnStep = px(pt) * 1.75;
+        const double columnStep = px(pt) * 1.55;
         for (const Item &item : all) {
             const QString name = m_style.labels == Labels::None || m_style.labels == Labels::Icons
                                      ? QString()
@@ -1288,7 +1333,7 @@ private:
                          columnStep);
             x -= columnStep;
         }
-        if (x < m)
+        if (x + columnStep - px(pt) * 0.6 < m)
             m_failed = true;
     }
 
@@ -1320,6 +1365,10 @@ private:
     bool m_roleTogether = false;
     bool m_latinBeside = false;
     bool m_labelVariant = false;
+    bool m_mobileFirst = false;
+    bool m_pairs = false;
+    bool m_accentLabels = false;
+    double m_lineSpacing = 1.5;
 };
 
 class FamilyB : public CardFamily
