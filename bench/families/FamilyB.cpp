@@ -435,18 +435,6 @@ private:
         return {text.left(best).trimmed(), text.mid(best).trimmed()};
     }
 
-    // Draws text over one or two lines from a baseline; returns the next
-    // baseline.
-    double block(const QString &value, const QFont &f, const QColor &colour, double x,
-                 double baseline, Qt::Alignment align, double maxWidth, double step)
-    {
-        for (const QString &line : wrapped(value, f, maxWidth)) {
-            text(line, f, colour, x, baseline, align, maxWidth);
-            baseline += step;
-        }
-        return baseline;
-    }
-
     // Icons and logos ---------------------------------------------------------
 
     void drawIcon(Kind kind, const QRectF &box, const QColor &colour)
@@ -516,8 +504,9 @@ private:
     }
 
     // A drawn mark: a ring, a disc, a square, a hexagon, bars, a leaf, a
-    // wave or peaks; letters in it or not. Returns the box it takes.
-    QRectF logo(const QRectF &box)
+    // wave or peaks; letters in it, or the brand's word beside it where
+    // there is room. Returns the box it takes.
+    QRectF logo(const QRectF &box, bool roomBeside = true)
     {
         QPainter &p = *m_painter;
         const QColor a = m_style.colours.accent;
@@ -601,7 +590,7 @@ private:
                 f.setPixelSize(int(s * (letters.size() > 2 ? 0.28 : 0.38)));
                 drawLogoText(letters, f, a, box.center().x(),
                              box.center().y() + f.pixelSize() * 0.36, Qt::AlignHCenter);
-            } else {
+            } else if (roomBeside) {
                 const QString word = m_content.brandWord.left(12);
                 f.setPixelSize(int(s * 0.42));
                 const QRectF wordBox =
@@ -980,25 +969,43 @@ private:
     {
         const Content &c = m_content;
         const QString main = c.company.isEmpty() ? c.latinCompany : c.company;
-        const QFont f = textFont(main, m_style.companyPt);
         const double step = px(m_style.companyPt) * 1.35;
         double bottom = baseline;
         double next = baseline;
-        for (const QString &line : wrapped(main, f, maxWidth)) {
-            bottom = std::max(bottom, text(line, f, colour, x, next, align, maxWidth).bottom());
+        const QFont f = textFont(main, m_style.companyPt);
+        const QStringList lines = wrapped(main, f, maxWidth);
+        const QFont even = evenSize(lines, f, maxWidth);
+        for (const QString &line : lines) {
+            bottom = std::max(bottom, text(line, even, colour, x, next, align, maxWidth).bottom());
             next += step;
         }
         if (!c.company.isEmpty() && !c.latinCompany.isEmpty()) {
             const double latinPt = m_style.companyPt * 0.55;
             const QFont lf = font(m_style.latin, latinPt);
+            const QStringList latinLines = wrapped(c.latinCompany, lf, maxWidth);
+            const QFont latinEven = evenSize(latinLines, lf, maxWidth);
             next += px(latinPt) * 1.6 - step;
-            for (const QString &line : wrapped(c.latinCompany, lf, maxWidth)) {
-                bottom =
-                    std::max(bottom, text(line, lf, colour, x, next, align, maxWidth).bottom());
+            for (const QString &line : latinLines) {
+                bottom = std::max(bottom,
+                                  text(line, latinEven, colour, x, next, align, maxWidth).bottom());
                 next += px(latinPt) * 1.3;
             }
         }
         return bottom;
+    }
+
+    // The size at which every line of a name set over several lines fits,
+    // as a designer sets them alike.
+    QFont evenSize(const QStringList &lines, const QFont &f, double maxWidth) const
+    {
+        QFont out = f;
+        for (const QString &line : lines) {
+            Line fitted = plain(line, f, QColor());
+            fit(fitted, maxWidth);
+            if (fitted.front().font.pixelSize() < out.pixelSize())
+                out = fitted.front().font;
+        }
+        return out;
     }
 
     // Layouts -----------------------------------------------------------------
@@ -1152,7 +1159,7 @@ private:
             m_style.colours.accent = light;
             m_style.colours.paper = ground;
             m_style.colours.ink = light;
-            const QRectF l = logo(QRectF(bandWidth / 2 - side / 2, h * 0.22, side, side));
+            const QRectF l = logo(QRectF(bandWidth / 2 - side / 2, h * 0.22, side, side), false);
             company(bandWidth / 2, l.bottom() + m_mm * 4 + px(m_style.companyPt), Qt::AlignHCenter,
                     bandWidth - 2 * m_mm * 3, light);
             m_style.colours = saved;
