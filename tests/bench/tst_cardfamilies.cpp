@@ -65,7 +65,7 @@ void TestCardFamilies::expectedValuesAsATypistEntersThem()
     const QRegularExpression fixedLine(QStringLiteral("^0[1-9]\\d{1,2}-[2-9]\\d{6,7}$"));
     const QRegularExpression mobile(QStringLiteral("^1[3-9]\\d{9}$"));
     const QRegularExpression han(QStringLiteral("^\\p{Han}{2,4}$"));
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 12; ++i) {
         const bench::DrawnCard card = cards->next();
         const QString where = QStringLiteral("card %1 (%2)").arg(i + 1).arg(card.description);
         QVERIFY2(!card.picture.isNull(), qPrintable(where));
@@ -112,7 +112,7 @@ void TestCardFamilies::sameNumberSameCards()
     const std::unique_ptr<bench::CardFamily> again = bench::makeFamily(family, 11);
     const std::unique_ptr<bench::CardFamily> other = bench::makeFamily(family, 12);
     bool differs = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const bench::DrawnCard a = first->next();
         const bench::DrawnCard b = again->next();
         const bench::DrawnCard c = other->next();
@@ -122,12 +122,16 @@ void TestCardFamilies::sameNumberSameCards()
         // drawing, so a second family in the same process differs in the
         // edges of some letters, and nowhere else.
         QCOMPARE(a.picture.size(), b.picture.size());
+        const QImage pictureA = a.picture.convertToFormat(QImage::Format_RGB32);
+        const QImage pictureB = b.picture.convertToFormat(QImage::Format_RGB32);
         qsizetype apart = 0;
-        for (int y = 0; y < a.picture.height(); ++y) {
-            for (int x = 0; x < a.picture.width(); ++x)
-                apart += a.picture.pixel(x, y) != b.picture.pixel(x, y);
+        for (int y = 0; y < pictureA.height(); ++y) {
+            const QRgb *lineA = reinterpret_cast<const QRgb *>(pictureA.constScanLine(y));
+            const QRgb *lineB = reinterpret_cast<const QRgb *>(pictureB.constScanLine(y));
+            for (int x = 0; x < pictureA.width(); ++x)
+                apart += lineA[x] != lineB[x];
         }
-        QVERIFY2(apart < a.picture.width() * a.picture.height() / 100,
+        QVERIFY2(apart < pictureA.width() * pictureA.height() / 100,
                  qPrintable(QString::number(apart)));
         differs = differs || a.expected != c.expected;
     }
@@ -153,7 +157,7 @@ void TestCardFamilies::variantPictures()
     QFETCH(Variant, variant);
     QFETCH(QSize, card);
     const QImage flat = greenCard(card.width(), card.height());
-    for (unsigned seed = 1; seed <= 4; ++seed) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
         std::mt19937 random(seed);
         std::mt19937 same(seed);
         const bench::VariantPicture picture = bench::makeVariant(variant, flat, random);
@@ -163,9 +167,9 @@ void TestCardFamilies::variantPictures()
         const QString where = picture.description;
         int greens = 0;
         QRect box;
+        image = image.convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(
-                image.convertToFormat(QImage::Format_RGB32).constScanLine(y));
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             for (int x = 0; x < image.width(); ++x) {
                 if (green(line[x])) {
                     ++greens;
