@@ -149,6 +149,7 @@ CardWords::CardWords()
     const i18n::phonenumbers::PhoneNumberOfflineGeocoder geocoder;
     PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
     const icu::Locale chinese("zh", "CN");
+    const icu::Locale english("en");
     static const QRegularExpression province(
         QStringLiteral("^(?<name>.+?)(?<end>省|(?:壮族|回族|维吾尔)?自治区)"));
     static const QRegularExpression cityEnd(QStringLiteral("(?:市|地区|自治州|盟)$"));
@@ -167,17 +168,28 @@ CardWords::CardWords()
                 QString::fromStdString(geocoder.GetDescriptionForNumber(number, chinese));
             if (place.isEmpty())
                 continue;
+            // "Shenyang/Tieling/Fushun, Liaoning" names the same cities in
+            // the same order.
+            const QStringList latinNames =
+                QString::fromStdString(geocoder.GetDescriptionForNumber(number, english))
+                    .section(QLatin1Char(','), 0, 0)
+                    .split(QLatin1Char('/'));
             const QRegularExpressionMatch match = province.match(place);
             if (match.hasMatch()) {
                 m_provinces.insert(match.captured(QStringLiteral("name")),
                                    match.captured(QStringLiteral("end")));
                 place = place.mid(match.capturedEnd());
             }
-            for (const QString &city : place.split(QChar(u'、'), Qt::SkipEmptyParts)) {
+            const QStringList cities = place.split(QChar(u'、'), Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < cities.size(); ++i) {
+                const QString &city = cities.at(i);
                 const QRegularExpressionMatch end = cityEnd.match(city);
                 const QString name = end.hasMatch() ? city.left(end.capturedStart()) : city;
-                if (name.size() >= 2)
-                    m_cities.insert(name, end.hasMatch() ? end.captured() : QString());
+                if (name.size() < 2)
+                    continue;
+                m_cities.insert(name, end.hasMatch() ? end.captured() : QString());
+                if (cities.size() == latinNames.size())
+                    m_latinCities.insert(latinNames.at(i).trimmed().toLower(), name);
             }
             break;
         }
@@ -233,6 +245,21 @@ bool CardWords::beginsWithPlace(const QString &text) const
             return true;
     }
     return false;
+}
+
+QString CardWords::cityInLatin(const QString &address) const
+{
+    static const QRegularExpression noise(
+        QStringLiteral("\\b\\d{6}\\b|\\b(?:City|P\\.?\\s?R\\.?\\s?China|China|PRC)\\b|[.]"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QStringList parts = address.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        const QString part = QString(*it).remove(noise).simplified().toLower();
+        const QString city = m_latinCities.value(part);
+        if (!city.isEmpty())
+            return city;
+    }
+    return QString();
 }
 
 } // namespace scan

@@ -59,6 +59,12 @@ public:
     // Whether a text begins with a place of China (a province or a city).
     bool beginsWithPlace(const QString &text) const;
 
+    // The city that an address in Latin letters names, in Chinese (福州 of
+    // "…, Gulou District, Fuzhou 350001, China"): the last of its parts
+    // between commas that is a city's name in pinyin. Empty when it names
+    // none.
+    QString cityInLatin(const QString &address) const;
+
 private:
     CardWords();
 
@@ -68,6 +74,8 @@ private:
     // name when written in full (市, 省, 自治区).
     QHash<QString, QString> m_cities;
     QHash<QString, QString> m_provinces;
+    // Chinese cities by their names in Latin letters, in small letters.
+    QHash<QString, QString> m_latinCities;
     int m_longestPlace = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Pinyin.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -132,6 +133,7 @@ bool emailSpellsName(const QString &email, const QString &name)
     QSet<QString> forms = joined(surnameFull, givenFull);
     forms.unite(joined(givenFull, surnameFull));
     forms.unite(joined(surnameFull, spellings(given, true)));
+    forms.unite(joined(surnameFull, spellings(given.left(1), true)));
     forms.unite(joined(spellings(given, true), surnameFull));
     if (name.size() >= 3)
         forms.unite(spellings(name, true));
@@ -170,6 +172,18 @@ QStringList emailReadings(const QString &email)
         readings.append(email.left(i) + email.mid(i + 1));
         for (const QChar letter : looks)
             readings.append(email.left(i) + letter + email.mid(i + 1));
+    }
+    // Letters that recognition takes for one another in print.
+    static const QHash<QChar, QChar> alike = {
+        {QLatin1Char('g'), QLatin1Char('q')},
+        {QLatin1Char('q'), QLatin1Char('g')},
+        {QLatin1Char('y'), QLatin1Char('v')},
+        {QLatin1Char('v'), QLatin1Char('y')},
+    };
+    for (qsizetype i = 0; i < at; ++i) {
+        const QChar other = alike.value(email.at(i));
+        if (!other.isNull())
+            readings.append(email.left(i) + other + email.mid(i + 1));
     }
     readings.removeDuplicates();
     return readings;

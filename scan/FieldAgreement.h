@@ -33,10 +33,10 @@ bool emailSpellsName(const QString &email, const QString &name);
 // spells; -1 where it spells none or several.
 int readingSpelledByEmail(const QStringList &readings, const QString &email);
 
-// The readings of an e-mail address whose first part holds a 1 or a 0 among
-// letters, which recognition reads for an l or an o and back (junguo.1li@,
-// zhao1ei@): the address as read, then with one such digit left out or read
-// as a letter it looks like. Only the address as read where it holds none.
+// The readings of an e-mail address's first part where it holds characters
+// that recognition takes for others: the address as read, then with one 1
+// or 0 among letters left out or read as a letter it looks like (l, i, o:
+// junguo.1li@), or one g, q, y or v read as its look-alike (liugiang@).
 QStringList emailReadings(const QString &email);
 
 // Of the readings of one company name, the index of the one with the

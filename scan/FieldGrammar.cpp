@@ -117,7 +117,7 @@ std::vector<FoundPhone> knownPhonesIn(const QString &text)
 const QRegularExpression &digitRun()
 {
     static const QRegularExpression run(QStringLiteral(
-        "(?<![\\dA-Za-z])(?:\\+\\s?)?\\(?\\d[\\d()]*(?:[\\s.-]{1,2}\\(?\\d[\\d()]*)*(?!\\d)"));
+        "(?<![\\dA-Za-z])(?:\\(?\\+\\s?)?\\(?\\d[\\d()]*(?:[\\s.-]{1,2}\\(?\\d[\\d()]*)*(?!\\d)"));
     return run;
 }
 
@@ -130,7 +130,9 @@ std::optional<FoundPhone> shapedPhone(const QString &run)
     QStringList groups = run.split(separators, Qt::SkipEmptyParts);
     QString digits = groups.join(QString());
     // The country's code, written +86 or 0086 before the number.
-    if (run.trimmed().startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1String("0086"))) {
+    const bool plus =
+        run.trimmed().startsWith(QLatin1Char('+')) || run.trimmed().startsWith(QLatin1String("(+"));
+    if (plus || digits.startsWith(QLatin1String("0086"))) {
         const qsizetype skip = digits.startsWith(QLatin1String("0086")) ? 4 : 2;
         if (!digits.startsWith(QLatin1String("86")) && skip == 2)
             return std::nullopt;
@@ -211,6 +213,18 @@ QString smallHost(const QString &address)
     return path < 0 ? address.toLower() : address.left(path).toLower() + address.mid(path);
 }
 
+// A web address as people type it: without http:// or https:// and
+// without a slash at its end.
+QString bare(QString address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^https?://"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    address.remove(scheme);
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
 } // namespace
 
 std::vector<FoundPhone> phonesIn(const QString &text)
@@ -286,13 +300,12 @@ QString webIn(const QString &text, bool labelled)
     rest.replace(emailPattern(), QStringLiteral(" "));
     const QRegularExpressionMatch web = webPattern().match(rest);
     if (web.hasMatch())
-        return smallHost(web.captured());
+        return bare(smallHost(web.captured()));
     const QString trimmed = rest.trimmed();
     const QRegularExpressionMatch host = hostPattern().match(trimmed);
     if (!host.hasMatch() || (!labelled && host.capturedLength() != trimmed.size()))
         return QString();
-    // A host alone needs letters in its last label and a name before it.
-    return smallHost(host.captured());
+    return bare(smallHost(host.captured()));
 }
 
 QString domainOf(const QString &address)

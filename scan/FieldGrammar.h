@@ -52,9 +52,9 @@ QString cityOfAreaCode(const QString &areaCode);
 QString emailIn(const QString &text);
 
 // The web address in a text: with http:// or www., or, where labelled is
-// set or the text is nothing else, a host name alone (jiahe.com.cn); its
-// host in small letters. Empty when there is none. An e-mail address is no
-// web address.
+// set or the text is nothing else, a host name alone (jiahe.com.cn); as
+// people type it, without http:// and a slash at its end, its host in small
+// letters. Empty when there is none. An e-mail address is no web address.
 QString webIn(const QString &text, bool labelled);
 
 // The host of an e-mail or web address without www: the domain a card's

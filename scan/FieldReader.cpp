@@ -310,6 +310,16 @@ private:
         std::vector<Candidate> names = m_names;
         if (names.empty() && (!m_chinese || m_latinNames.size() == 1))
             names = m_latinNames;
+        // A company's brand, set large as its logo, is no name.
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [this](const Candidate &name) {
+                                       return std::any_of(m_companies.begin(), m_companies.end(),
+                                                          [&name](const Candidate &company) {
+                                                              return company.text.contains(
+                                                                  name.text);
+                                                          });
+                                   }),
+                    names.end());
         if (names.empty() || has(column::Name))
             return;
         const auto larger = [this](const Candidate &a, const Candidate &b) {
@@ -318,36 +328,52 @@ private:
             return line(a.line).box.height() > line(b.line).box.height();
         };
         std::stable_sort(names.begin(), names.end(), larger);
-        const Candidate &name = names.front();
-        if (sure(name.line, name.text, fairConfidence)) {
-            put(column::Name, name.text);
-            return;
+        // Where the largest was read unsurely and no reading of it is spelled
+        // by the e-mail address, a name not much smaller read surely is the
+        // name (the name's line read again alone, a name beside a logo).
+        const int largest = line(names.front().line).box.height();
+        for (const Candidate &name : names) {
+            if (line(name.line).box.height() * 5 < largest * 3)
+                return;
+            if (sure(name.line, name.text, fairConfidence)) {
+                put(column::Name, name.text);
+                return;
+            }
+            const QStringList readings = partReadings(name.text, line(name.line));
+            const int spelled = readingSpelledByEmail(readings, email());
+            if (spelled >= 0) {
+                put(column::Name, readings.at(spelled));
+                return;
+            }
         }
-        const QStringList readings = partReadings(name.text, line(name.line));
-        const int spelled = readingSpelledByEmail(readings, email());
-        if (spelled >= 0)
-            put(column::Name, readings.at(spelled));
     }
 
-    // An e-mail address whose first part holds a 1 or a 0 among letters is
-    // the one of its readings that spells the card's name; where none does,
-    // it stays as read from a sure line, and goes from a less sure one.
+    // An e-mail address that does not spell the card's name as read, but
+    // does where a character is read as its look-alike (junguo.1li@,
+    // liugiang@), is that reading. One that spells no name with a 1 or a 0
+    // among its letters stays as read from a sure line only.
     void settleEmail()
     {
         if (!has(column::E_Mail))
             return;
-        // The address as read is the first reading; a digit among the
-        // letters does not keep it from spelling a name.
-        const QStringList readings = emailReadings(*m_card[column::E_Mail]).mid(1);
-        if (readings.isEmpty())
-            return;
+        const QString email = *m_card[column::E_Mail];
         const QString name = m_card[column::Name].value_or(QString());
-        const auto spells = [&name](const QString &email) { return emailSpellsName(email, name); };
+        const auto spells = [&name](const QString &reading) {
+            return emailSpellsName(reading, name);
+        };
+        static const QRegularExpression digitAmongLetters(
+            QStringLiteral("(?:^|[._-]|[A-Za-z])[10][A-Za-z][^@]*@"));
+        // Digits among the letters do not keep an address from spelling a
+        // name as read: they are what is in doubt.
+        const bool doubtful = digitAmongLetters.match(email).hasMatch();
+        if (name.isEmpty() || (spells(email) && !doubtful))
+            return;
+        const QStringList readings = emailReadings(email).mid(1);
         const auto spelled = std::find_if(readings.begin(), readings.end(), spells);
         if (spelled != readings.end() &&
             std::count_if(readings.begin(), readings.end(), spells) == 1)
             m_card[column::E_Mail] = *spelled;
-        else if (spelled == readings.end() && m_emailLine >= 0 &&
+        else if (spelled == readings.end() && doubtful && m_emailLine >= 0 &&
                  confidence(m_emailLine) < sureConfidence)
             m_card[column::E_Mail].reset();
     }
@@ -383,11 +409,13 @@ private:
     void takeCity()
     {
         const QString address = m_card[column::JAddress].value_or(QString());
-        QString city = CardWords::instance().cityIn(withoutHanSpaces(address));
-        if (city.isEmpty() && !m_chinese)
-            city = latinCity(address);
-        if (city.isEmpty() && m_chinese)
+        const CardWords &words = CardWords::instance();
+        QString city = hanCount(address) > 0 ? words.cityIn(withoutHanSpaces(address))
+                                             : words.cityInLatin(address);
+        if (city.isEmpty())
             city = m_officeCity;
+        if (city.isEmpty() && hanCount(address) == 0)
+            city = latinCity(address);
         put(column::City, city);
     }
 

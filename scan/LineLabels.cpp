@@ -142,8 +142,8 @@ public:
                 const QString gap = isPhoneKind(it->first) || it->first == ValueKind::Address
                                         ? QStringLiteral("\\s*")
                                         : QStringLiteral("\\s+");
-                pattern +=
-                    QStringLiteral("|(?<![A-Za-z0-9.@-])[%1]%2(?=%3)").arg(letters, gap, start);
+                pattern += QStringLiteral("|(?<![A-Za-z0-9.@-])[%1]%2(?:\\|\\s*)?(?=%3)")
+                               .arg(letters, gap, start);
             }
             styles[it->first].append(pattern);
         }

@@ -63,8 +63,10 @@ WordKind chineseKind(const QString &text)
     const QString title = words.titles.endingOf(text);
     if (!title.isEmpty() && text.size() <= 12)
         return WordKind::Job;
+    // A department's ending alone names none (部, 中心), but a longer
+    // department's word does (办公室, 项目部).
     const QString dept = words.departments.endingOf(text);
-    if (!dept.isEmpty() && text.size() > dept.size() && text.size() <= 12)
+    if (!dept.isEmpty() && (text.size() > dept.size() || dept.size() >= 3) && text.size() <= 12)
         return WordKind::Dept;
     return WordKind::Unknown;
 }

@@ -234,8 +234,14 @@ void TestFields::fieldsFromLines_data()
         {"@30 Bluefield Trading Co., Ltd.", "@40 David Wang", "Manager", "Tel: +86 21 6487 1234",
          "Email: dwang@bluefield.com", "Add: 88 Century Ave, Shanghai"},
         {"姓名=David Wang", "单位名称=Bluefield Trading Co., Ltd.", "职务=Manager",
-         "办公电话=021-64871234", "单位地址=88 Century Ave, Shanghai", "城市=Shanghai",
+         "办公电话=021-64871234", "单位地址=88 Century Ave, Shanghai", "城市=上海",
          "E_mail=dwang@bluefield.com"});
+    row("a brand set large beside the company is no name",
+        {"@80:31 宁泰", "@44:92 厦门宁泰汽车服务 有限公司", "@77:90 马志秀"},
+        {"姓名=马志秀", "单位名称=厦门宁泰汽车服务有限公司"});
+    row("a name read unsurely beside marks, and again surely",
+        {"@81:65 alll “*  WANG Tonglu", "@54:92 WANG Tonglu", "M | 139-6470-1770"},
+        {"姓名=WANG Tonglu", "移动电话=13964701770"});
     row("values cut to their column's size", {"@44 欧阳娜娜", "职务：高级客户关系管理经理"},
         {"姓名=欧阳娜娜", "职务=高级客户关"});
 }

@@ -33,6 +33,7 @@ void TestGrammar::phones_data()
     row("a fixed line", "025-84052671", {"025-84052671 f"}, "南京");
     row("a fixed line in groups", "(0571) 8765 4321", {"0571-87654321 f"}, "杭州");
     row("a fixed line with the country code", "+86 10 6275 1234", {"010-62751234 f"}, "北京");
+    row("the country code in brackets", "(+86) 451 33421075", {"0451-33421075 f"}, "哈尔滨");
     row("an extension", "0571-87654321-8", {"0571-87654321-8 f"}, "杭州");
     row("an extension too long to keep", "021-64871234-801", {"021-64871234 f"}, "上海");
     row("a mobile number in groups", "139 1234 5678", {"13912345678 m"}, "");
@@ -114,8 +115,10 @@ void TestGrammar::web_data()
     QTest::addColumn<QString>("web");
     QTest::newRow("www") << QStringLiteral("www.jiahe.com.cn") << false
                          << QStringLiteral("www.jiahe.com.cn");
-    QTest::newRow("http with a path") << QStringLiteral("http://Jiahe.cn/About") << false
-                                      << QStringLiteral("http://jiahe.cn/About");
+    QTest::newRow("http with a path")
+        << QStringLiteral("http://Jiahe.cn/About") << false << QStringLiteral("jiahe.cn/About");
+    QTest::newRow("https with a slash at its end")
+        << QStringLiteral("https://www.jiahe.cn/") << false << QStringLiteral("www.jiahe.cn");
     QTest::newRow("a host alone") << QStringLiteral("jiahe-tech.com") << false
                                   << QStringLiteral("jiahe-tech.com");
     QTest::newRow("a host among words, labelled")

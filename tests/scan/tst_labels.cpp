@@ -67,6 +67,7 @@ void TestLabels::labelledParts_data()
     row("A run into the address", "A南京市南山区科技路 8 号", {"address:南京市南山区科技路 8 号"});
     row("letters on one line", "T 025-84052671 | M 186 1234 5678",
         {"office:025-84052671", "mobile:186 1234 5678"});
+    row("a letter set apart by a bar", "F | (+86) 451 33421075", {"fax:(+86) 451 33421075"});
     row("a capital inside a word is none", "MBA 课程", {"none:MBA 课程"});
     row("a floor is no fax label", "5F 208 室", {"none:5F 208 室"});
     row("a capital before words is none", "A Better Life", {"none:A Better Life"});
