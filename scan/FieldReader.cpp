@@ -186,32 +186,61 @@ private:
         }
     }
 
-    // The address goes on in the next line where that is no labelled part,
-    // holds an address's words and nothing with a grammar of its own.
+    // The line that goes on from a line: the nearest below it, about as
+    // high, that stands under it (overlaps it sideways) no more than a line
+    // apart; -1 where there is none.
+    int lineBelow(int index) const
+    {
+        const QRect box = line(index).box;
+        int found = -1;
+        for (int i = 0; i < int(m_lines.size()); ++i) {
+            const QRect other = line(i).box;
+            const int gap = other.top() - box.bottom();
+            const bool under = other.left() < box.right() && other.right() > box.left();
+            const bool sameSize = std::abs(other.height() - box.height()) * 3 <= box.height();
+            if (i == index || gap < -box.height() / 3 || gap > box.height() || !under || !sameSize)
+                continue;
+            if (found < 0 || other.top() < line(found).box.top())
+                found = i;
+        }
+        return found;
+    }
+
+    // The address goes on in the lines below it (see lineBelow) that are no
+    // labelled parts, hold an address's words and nothing with a grammar of
+    // its own.
     QString joinedAddress(const Part &part)
     {
         QString address = part.text;
-        const auto next = std::find_if(m_parts.begin(), m_parts.end(),
-                                       [&](const Part &p) { return p.line == part.line + 1; });
-        if (next == m_parts.end() || next->kind != ValueKind::None || next->used ||
-            next->text.isEmpty())
-            return address;
         const CardWords &words = CardWords::instance();
-        const QString text = next->text;
-        const bool sameSize =
-            std::abs(line(next->line).box.height() - line(part.line).box.height()) * 4 <=
-            line(part.line).box.height();
-        if (!sameSize || !words.organisations.endingOf(text).isEmpty() ||
-            !sure(next->line, text, sureConfidence))
-            return address;
-        if (m_chinese && hanCount(text) > 0 && words.addresses.countIn(text) > 0 &&
-            !words.beginsWithPlace(text)) {
-            address += text;
+        int index = part.line;
+        for (int more = 0; more < 2; ++more) {
+            const int below = lineBelow(index);
+            const auto next = std::find_if(m_parts.begin(), m_parts.end(),
+                                           [below](const Part &p) { return p.line == below; });
+            if (below < 0 || next == m_parts.end() || next->kind != ValueKind::None || next->used ||
+                next->text.isEmpty() ||
+                std::count_if(m_parts.begin(), m_parts.end(),
+                              [below](const Part &p) { return p.line == below; }) != 1)
+                return address;
+            const QString text = next->text;
+            if (!words.organisations.endingOf(text).isEmpty() ||
+                !sure(next->line, text, sureConfidence))
+                return address;
+            if (hanCount(address) > 0 && hanCount(text) > 0 &&
+                (words.addresses.countIn(text) > 0 || text.front().isDigit()) &&
+                !words.beginsWithPlace(text)) {
+                address += text;
+            } else if (hanCount(address) == 0 && hanCount(text) == 0 &&
+                       (address.endsWith(QLatin1Char(',')) || words.addresses.foundIn(text))) {
+                address += (address.endsWith(QLatin1Char(',')) ? QStringLiteral(" ")
+                                                               : QStringLiteral(", ")) +
+                           text;
+            } else {
+                return address;
+            }
             next->used = true;
-        } else if (!m_chinese &&
-                   (part.text.endsWith(QLatin1Char(',')) || words.addresses.foundIn(text))) {
-            address += QStringLiteral(", ") + text;
-            next->used = true;
+            index = below;
         }
         return address;
     }
@@ -307,9 +336,9 @@ private:
     // where none is, it stays empty.
     void chooseName()
     {
-        std::vector<Candidate> names = m_names;
-        if (names.empty() && (!m_chinese || m_latinNames.size() == 1))
-            names = m_latinNames;
+        // A Latin name beside a Chinese one, or on a Chinese card, is the
+        // name's other writing, not the name the card files under.
+        std::vector<Candidate> names = m_names.empty() && !m_chinese ? m_latinNames : m_names;
         // A company's brand, set large as its logo, is no name.
         names.erase(std::remove_if(names.begin(), names.end(),
                                    [this](const Candidate &name) {
@@ -339,11 +368,19 @@ private:
                 put(column::Name, name.text);
                 return;
             }
+            // The e-mail address, and the name in Latin letters beside the
+            // Chinese one, spell the name.
             const QStringList readings = partReadings(name.text, line(name.line));
-            const int spelled = readingSpelledByEmail(readings, email());
-            if (spelled >= 0) {
-                put(column::Name, readings.at(spelled));
-                return;
+            QStringList spellings{email()};
+            for (const Candidate &latin : m_latinNames)
+                spellings.append(QString(latin.text).remove(QLatin1Char(' ')) +
+                                 QStringLiteral("@"));
+            for (const QString &spelling : std::as_const(spellings)) {
+                const int spelled = readingSpelledByEmail(readings, spelling);
+                if (spelled >= 0) {
+                    put(column::Name, readings.at(spelled));
+                    return;
+                }
             }
         }
     }

@@ -135,8 +135,24 @@ QStringList piecesOf(const QString &text, bool chinese)
         });
         const bool spacedName = std::all_of(words.begin(), words.end(),
                                             [](const QString &word) { return word.size() == 1; });
-        if (!chinese || !allHan || words.size() < 2 || spacedName) {
-            pieces.append(chinese && allHan ? words.join(QString()) : piece);
+        if (chinese && !allHan) {
+            // Chinese words and Latin ones apart: 侯伟 Wei Hou.
+            QString run;
+            bool runHan = false;
+            for (const QString &word : words) {
+                const bool han = hanCount(word) > 0;
+                if (!run.isEmpty() && han != runHan) {
+                    pieces.append(run);
+                    run.clear();
+                }
+                run += run.isEmpty() || han ? word : QLatin1Char(' ') + word;
+                runHan = han;
+            }
+            pieces.append(run);
+            continue;
+        }
+        if (!chinese || words.size() < 2 || spacedName) {
+            pieces.append(chinese ? words.join(QString()) : piece);
             continue;
         }
         // Words of one name or title cut by recognition join again where
@@ -160,14 +176,8 @@ QStringList piecesOf(const QString &text, bool chinese)
     return pieces;
 }
 
-} // namespace
-
-int hanCount(const QString &text)
-{
-    return int(std::count_if(text.begin(), text.end(), isHan));
-}
-
-QString withoutHanSpaces(const QString &text)
+// A text without the spaces beside Chinese characters.
+QString withoutSpaces(const QString &text)
 {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -180,6 +190,23 @@ QString withoutHanSpaces(const QString &text)
     return out;
 }
 
+} // namespace
+
+int hanCount(const QString &text)
+{
+    return int(std::count_if(text.begin(), text.end(), isHan));
+}
+
+QString withoutHanSpaces(const QString &text)
+{
+    // Brackets among Chinese characters are the wide ones Chinese is
+    // printed with: 艾利（中国）装饰.
+    static const QRegularExpression brackets(
+        QStringLiteral("\\(\\s*([\\x{3400}-\\x{9FFF}]+)\\s*\\)"));
+    const QString wide = QString(text).replace(brackets, QStringLiteral("（\\1）"));
+    return withoutSpaces(wide);
+}
+
 std::vector<WordPiece> wordPieces(const QString &part, bool chinese)
 {
     std::vector<WordPiece> pieces;
@@ -188,7 +215,16 @@ std::vector<WordPiece> wordPieces(const QString &part, bool chinese)
     // and all (a letter-spaced company name).
     const QString whole = withoutHanSpaces(QString(text).remove(QLatin1Char('|')).simplified());
     if (hanCount(whole) > 0) {
+        // A Chinese company's name after its brand in Latin letters
+        // (FANGLAN 惠州市方蓝…) is the Chinese name alone.
+        static const QRegularExpression latinBefore(
+            QStringLiteral("^[^\\x{3400}-\\x{9FFF}]*[A-Za-z]{2}[^\\x{3400}-\\x{9FFF}]*\\s(?=[\\x{"
+                           "3400}-\\x{9FFF}])"));
+        const QString chinesePart = withoutHanSpaces(
+            QString(text).remove(QLatin1Char('|')).simplified().remove(latinBefore));
         const WordKind kind = chineseKind(whole);
+        if (kind == WordKind::Company && hanCount(chinesePart) == hanCount(whole))
+            return {{kind, chinesePart}};
         if (kind == WordKind::Company || kind == WordKind::Address)
             return {{kind, whole}};
     } else if (!chinese) {
@@ -198,7 +234,11 @@ std::vector<WordPiece> wordPieces(const QString &part, bool chinese)
     }
     for (const QString &piece : piecesOf(text, chinese)) {
         if (hanCount(piece) == 0) {
-            pieces.push_back({chinese ? WordKind::Unknown : latinKind(piece), piece});
+            // On a Chinese card a Latin name is the name's other writing;
+            // Latin words are nothing else there.
+            const WordKind kind = latinKind(piece);
+            pieces.push_back(
+                {!chinese || kind == WordKind::Name ? kind : WordKind::Unknown, piece});
             continue;
         }
         const std::vector<WordPiece> both = deptAndTitle(piece);

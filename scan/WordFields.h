@@ -31,7 +31,8 @@ struct WordPiece
 // the other lists. A part may hold several, set apart by a wide gap or a
 // bar (张伟 | 销售经理) or run together where a title follows a department
 // (市场部经理). chinese tells whether the card is mostly Chinese: there a
-// part without Chinese characters is no name, company or department.
+// part without Chinese characters is no company, department, title or
+// address, and a Latin name only the name's other writing.
 std::vector<WordPiece> wordPieces(const QString &part, bool chinese);
 
 // The words of a Chinese text without the spaces recognition read between

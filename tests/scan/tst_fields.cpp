@@ -92,7 +92,9 @@ void TestFields::wordPieces_data()
     row("a title cut by recognition", "销售 经理", true, {"job:销售经理"});
     row("a city is no name", "南京", true, {"?:南京"});
     row("words a surname begins are no name", "高新技术", true, {"?:高新技术"});
-    row("Latin words on a Chinese card", "Wang Jianguo", true, {"?:Wang Jianguo"});
+    row("Latin words on a Chinese card", "Sales Manager", true, {"?:Sales Manager"});
+    row("a Chinese name and its Latin writing", "侯伟 Wei Hou", true,
+        {"name:侯伟", "name:Wei Hou"});
     row("a Latin name", "Wang Jianguo", false, {"name:Wang Jianguo"});
     row("a Latin company", "Bluefield Trading Co., Ltd.", false,
         {"company:Bluefield Trading Co., Ltd."});
@@ -214,6 +216,15 @@ void TestFields::fieldsFromLines_data()
         {"网址=www.jinqiao.com.cn"});
     row("an unsure character outside the name", {"@44:60:监:监盟 王建国  技术总监"},
         {"姓名=王建国"});
+    row("an unsure name, the reading its Latin writing spells", {"@58:60:传:传伟 侯传 Wei Hou"},
+        {"姓名=侯伟"});
+    row("a Latin name on a Chinese card is not the name",
+        {"@58:40 曹帆三", "@30 Fanxia Cao", "杭州中科医疗器械有限公司"},
+        {"单位名称=杭州中科医疗器械有限公司"});
+    row("brackets among Chinese characters", {"艾利(中国)装饰工程有限公司"},
+        {"单位名称=艾利（中国）装饰工程有限公司"});
+    row("a Latin brand before a Chinese company", {"FANGLAN 惠州市方蓝教育科技有限公司"},
+        {"单位名称=惠州市方蓝教育科技有限公司"});
     row("an unsure e-mail address that the web address confirms",
         {"@20:65 li@jiahe.cn", "www.jiahe.cn"}, {"网址=www.jiahe.cn", "E_mail=li@jiahe.cn"});
     row("an unsure e-mail address alone", {"@20:65 li@jiahe.cn"}, {});
@@ -229,6 +240,9 @@ void TestFields::fieldsFromLines_data()
         {"@44 王建国", "wang zhaoxue juan@jiahe.cn"}, {"姓名=王建国"});
     row("an address on two lines", {"地址：南京市中山路 8 号", "金鹰大厦 B 座"},
         {"单位地址=南京市中山路8号金鹰大厦B座", "城市=南京"});
+    row("a Latin address on two lines",
+        {"Add: 24/F, Global Center,", "No. 49 Binhe Road", "Tel: 0755-83451234"},
+        {"办公电话=0755-83451234", "单位地址=24/F, Global Center, No. 49 Bi", "城市=深圳"});
     row("an unsure address stays empty", {"@20:60 地址：南京市鼓楼区中山北路 100 号"}, {});
     row("a Latin card",
         {"@30 Bluefield Trading Co., Ltd.", "@40 David Wang", "Manager", "Tel: +86 21 6487 1234",
