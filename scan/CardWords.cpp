@@ -133,7 +133,8 @@ CardWords::CardWords()
       departments(QStringLiteral(":/scan/data/departments.txt")),
       organisations(QStringLiteral(":/scan/data/organisations.txt")),
       industries(QStringLiteral(":/scan/data/industries.txt")),
-      addresses(QStringLiteral(":/scan/data/addresses.txt"))
+      addresses(QStringLiteral(":/scan/data/addresses.txt")),
+      notNames(QStringLiteral(":/scan/data/notnames.txt"))
 {
     for (const QString &surname : dataItems(QStringLiteral(":/scan/data/surnames.txt"))) {
         if (surname.size() == 1)
@@ -153,6 +154,7 @@ CardWords::CardWords()
     static const QRegularExpression province(
         QStringLiteral("^(?<name>.+?)(?<end>省|(?:壮族|回族|维吾尔)?自治区)"));
     static const QRegularExpression cityEnd(QStringLiteral("(?:市|地区|自治州|盟)$"));
+    QSet<QString> shared;
     std::vector<int> codes{10};
     for (int code = 20; code <= 29; ++code)
         codes.push_back(code);
@@ -188,12 +190,20 @@ CardWords::CardWords()
                 if (name.size() < 2)
                     continue;
                 m_cities.insert(name, end.hasMatch() ? end.captured() : QString());
-                if (cities.size() == latinNames.size())
-                    m_latinCities.insert(latinNames.at(i).trimmed().toLower(), name);
+                if (cities.size() != latinNames.size())
+                    continue;
+                const QString latin = latinNames.at(i).trimmed().toLower();
+                const auto known = m_latinCities.constFind(latin);
+                if (known == m_latinCities.constEnd())
+                    m_latinCities.insert(latin, name);
+                else if (*known != name)
+                    shared.insert(latin);
             }
             break;
         }
     }
+    for (const QString &latin : std::as_const(shared))
+        m_latinCities.remove(latin);
     for (auto it = m_cities.constBegin(); it != m_cities.constEnd(); ++it)
         m_longestPlace = std::max(m_longestPlace, int(it.key().size()));
     for (auto it = m_provinces.constBegin(); it != m_provinces.constEnd(); ++it)

@@ -47,6 +47,8 @@ public:
     const WordList organisations;
     const WordList industries;
     const WordList addresses;
+    // Words that begin with a surname's character and are no names (项目).
+    const WordList notNames;
 
     // Whether a text begins with a surname: the length of the surname (1 or
     // 2), or 0.
@@ -74,7 +76,8 @@ private:
     // name when written in full (市, 省, 自治区).
     QHash<QString, QString> m_cities;
     QHash<QString, QString> m_provinces;
-    // Chinese cities by their names in Latin letters, in small letters.
+    // Chinese cities by their names in Latin letters, in small letters; a
+    // name that several cities share (Fuzhou) names none.
     QHash<QString, QString> m_latinCities;
     int m_longestPlace = 0;
 };

@@ -28,7 +28,8 @@ bool isChineseName(const QString &text)
     if (surname == 0 || text.size() < 2 || text.size() > 3 + (surname == 2 ? 1 : 0) ||
         hanCount(text) != text.size())
         return false;
-    return !words.titles.foundIn(text) && words.organisations.endingOf(text).isEmpty() &&
+    return !words.notNames.foundIn(text) && !words.titles.foundIn(text) &&
+           words.organisations.endingOf(text).isEmpty() &&
            words.departments.endingOf(text).isEmpty() && !words.industries.foundIn(text) &&
            words.addresses.countIn(text.mid(surname)) == 0 && !words.beginsWithPlace(text);
 }

@@ -90,6 +90,7 @@ void TestFields::wordPieces_data()
     row("a department and a title run together", "市场部经理", true, {"dept:市场部", "job:经理"});
     row("a department and a title apart", "技术中心 主任", true, {"dept:技术中心", "job:主任"});
     row("a title cut by recognition", "销售 经理", true, {"job:销售经理"});
+    row("a title that begins with a surname's character", "项目 经理", true, {"job:项目经理"});
     row("a city is no name", "南京", true, {"?:南京"});
     row("words a surname begins are no name", "高新技术", true, {"?:高新技术"});
     row("Latin words on a Chinese card", "Sales Manager", true, {"?:Sales Manager"});
