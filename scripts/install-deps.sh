@@ -33,7 +33,6 @@ packages=(
     tesseract-ocr-script-hans                                  # the Han script model, a second reading of unsure Chinese lines
     libzxing-dev libqrencode-dev          # reading and making QR codes of cards
     libphonenumber-dev libicu-dev         # phone numbers on cards: kinds and area codes' cities
-    wamerican                             # English words, in domains read from cards (boqingit)
     qt6-image-formats-plugins             # Qt reads TIFF and WebP pictures of cards
     librsvg2-bin                          # rsvg-convert: the icon's PNGs
     dpkg-dev file                         # cpack -G DEB: dpkg-shlibdeps finds the dependencies
