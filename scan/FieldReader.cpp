@@ -430,7 +430,16 @@ private:
                                  return a.labelled;
                              return line(a.line).box.height() > line(b.line).box.height();
                          });
-        const Candidate &company = companies.front();
+        Candidate company = companies.front();
+        // A legal form set alone on the line under the name (有限公司,
+        // Co., Ltd.) ends it.
+        const int below = lineBelow(company.line);
+        if (below >= 0) {
+            const QString form = plainLine(line(below).text).trimmed();
+            if (CardWords::instance().organisations.isWord(withoutHanSpaces(form)) &&
+                sure(below, form, fairConfidence))
+                company.text += (hanCount(form) > 0 ? QString() : QStringLiteral(" ")) + form;
+        }
         if (sure(company.line, company.text, sureConfidence)) {
             put(column::Dept, company.text);
             return;

@@ -59,6 +59,12 @@ QString alternation(QStringList words)
     return escaped.join(QLatin1Char('|'));
 }
 
+// The words a Latin address begins with: No. 55 …, Rm. 2018, …
+QString latinAddressStart()
+{
+    return QStringLiteral("(?:No\\.?|Rm\\.?|Room|Unit|Suite|Floor|Flat|Building|Bldg)\\b");
+}
+
 // What may begin a value of a kind, right behind a label printed without a
 // colon: a number for the phones, an address for the e-mail, a host for the
 // web, Chinese characters or a number for an address.
@@ -73,7 +79,7 @@ QString valueStart(ValueKind kind)
         return QStringLiteral("(?:https?:|www\\.|[A-Za-z0-9-]+\\.[A-Za-z])");
     case ValueKind::Address:
     case ValueKind::HomeAddress:
-        return QStringLiteral("[\\x{3400}-\\x{9FFF}0-9]");
+        return QStringLiteral("(?:[\\x{3400}-\\x{9FFF}0-9]|%1)").arg(latinAddressStart());
     default:
         return QString();
     }
@@ -127,7 +133,8 @@ public:
             const QString start = valueStart(it->first);
             QString pattern = QStringLiteral("(?<![A-Za-z])(?i:%1)\\.?%2").arg(words, colon);
             if (!start.isEmpty())
-                pattern += QStringLiteral("|(?<![A-Za-z])(?i:%1)\\.?\\s*(?=%2)").arg(words, start);
+                pattern += QStringLiteral("|(?<![A-Za-z])(?i:%1)\\.?\\s*(?:\\|\\s*)?(?=%2)")
+                               .arg(words, start);
             styles[it->first].append(pattern);
         }
         for (auto it = m_letters.begin(); it != m_letters.end(); ++it) {
@@ -263,7 +270,9 @@ qsizetype iconLength(const QString &line)
     static const QRegularExpression signs(
         QStringLiteral("^[^\\p{L}\\p{N}\\s+(（|\\[【]{1,2}\\s*(?=\\S)"));
     static const QRegularExpression letter(
-        QStringLiteral("^[A-Za-z]\\s+(?=[+(]?\\d[\\d\\s()-]{5,}|[A-Za-z0-9._-]+@|www\\.|https?:)"));
+        QStringLiteral(
+            "^[A-Za-z]\\s+(?=[+(]?\\d[\\d\\s()-]{5,}|[A-Za-z0-9._-]+@|www\\.|https?:|%1)")
+            .arg(latinAddressStart()));
     static const QRegularExpression character(QStringLiteral("^[^\\p{Han}\\s]\\s*\\|\\s*(?=\\S)"));
     for (const QRegularExpression *mark : {&signs, &letter, &character}) {
         const QRegularExpressionMatch match = mark->match(line);

@@ -257,6 +257,9 @@ void TestFields::fieldsFromLines_data()
     row("a name read unsurely beside marks, and again surely",
         {"@81:65 alll “*  WANG Tonglu", "@54:92 WANG Tonglu", "M | 139-6470-1770"},
         {"姓名=WANG Tonglu", "移动电话=13964701770"});
+    row("a legal form on the line under the company",
+        {"@40 河南正东集团", "@40 股份有限公司", "@44 王建国"},
+        {"姓名=王建国", "单位名称=河南正东集团股份有限公司"});
     row("values cut to their column's size", {"@44 欧阳娜娜", "职务：高级客户关系管理经理"},
         {"姓名=欧阳娜娜", "职务=高级客户关"});
 }

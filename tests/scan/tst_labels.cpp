@@ -70,6 +70,10 @@ void TestLabels::labelledParts_data()
     row("a letter set apart by a bar", "F | (+86) 451 33421075", {"fax:(+86) 451 33421075"});
     row("a capital inside a word is none", "MBA 课程", {"none:MBA 课程"});
     row("a floor is no fax label", "5F 208 室", {"none:5F 208 室"});
+    row("A before a Latin address", "A No. 55 Huayuan Road", {"address:No. 55 Huayuan Road"});
+    row("Add behind a bar", "Add | No. 44 Taishan Road", {"address:No. 44 Taishan Road"});
+    row("an icon read as a letter before a Latin address", "O Rm. 2018, Oriental Building",
+        {"none:Rm. 2018, Oriental Building"});
     row("a capital before words is none", "A Better Life", {"none:A Better Life"});
     // Signs and icons.
     row("a telephone sign", "☎ 025-84052671", {"office:025-84052671"});
