@@ -294,6 +294,12 @@ QString plainLine(const QString &text)
 {
     static const QRegularExpression wideGap(QStringLiteral("(?<=\\S)\\s{2,}(?=\\S)"));
     QString line = text.normalized(QString::NormalizationForm_KC);
+    // A mark between Chinese words, or behind the first of them, that
+    // recognition read as a quotation mark or a full stop parts them, as a
+    // bar does (杨欣敏”办公室, 孙国琳。 技术部).
+    static const QRegularExpression markBetween(
+        QStringLiteral("(?<=[\\x{3400}-\\x{9FFF}])\\s*[”“\"'。]+\\s*(?=[\\x{3400}-\\x{9FFF}])"));
+    line.replace(markBetween, QStringLiteral(" | "));
     line.replace(wideGap, QStringLiteral(" | "));
     line = line.simplified();
     for (QChar &ch : line) {

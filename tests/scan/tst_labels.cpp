@@ -85,6 +85,8 @@ void TestLabels::labelledParts_data()
         {"none:南京市鼓楼区中山北路100号"});
     row("no label", "杭州中科医疗器械有限公司", {"none:杭州中科医疗器械有限公司"});
     row("a name and a title", "王建国 | 技术总监", {"none:王建国 | 技术总监"});
+    row("a bar read as a quotation mark", "杨欣敏”办公室 业务员", {"none:杨欣敏 | 办公室 业务员"});
+    row("a full stop read behind a name", "孙国琳。  技术部", {"none:孙国琳 | 技术部"});
     row("what the card does not keep", "邮编：210000", {"ignore:210000"});
 }
 
