@@ -27,6 +27,7 @@ packages=(
     fonts-wqy-microhei fonts-wqy-zenhei   # more Chinese fonts for the scanning benchmark's cards
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
+    libopencv-dev                         # OpenCV's image processing: a card's outline in a photo, its perspective undone
     tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
     tesseract-ocr-script-hans                                  # the Han script model, a second reading of unsure Chinese lines
     libzxing-dev libqrencode-dev          # reading and making QR codes of cards
