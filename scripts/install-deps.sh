@@ -26,6 +26,8 @@ packages=(
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
     fonts-wqy-microhei fonts-wqy-zenhei   # more Chinese fonts for the scanning benchmark's cards
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
+    fonts-noto-cjk-extra fonts-dejavu-extra   # the light, medium and black weights and the condensed faces the benchmark's cards are set in
+    libopencv-dev                         # the benchmark's scans and phone photos of its cards: perspective, blur, noise
     libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
     libopencv-dev                         # OpenCV's image processing: a card's outline in a photo, its perspective undone
     tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
