@@ -6,6 +6,7 @@
 #include "LineRecogniser.h"
 #include "LineVote.h"
 #include "PageLines.h"
+#include "PicturePreparation.h"
 #include "ReadingAlignment.h"
 
 #include <QRegularExpression>
@@ -15,10 +16,6 @@
 namespace scan {
 
 namespace {
-
-// The height in pixels of the card's common text at which Tesseract's
-// Chinese model reads best; the page is scaled to it.
-constexpr float targetTextHeight = 26.0F;
 
 // The least height of a line of Latin letters (from the tops of its capitals
 // to the tails of its g and p) that Tesseract's English model reads well.
@@ -405,7 +402,7 @@ void rereadPhoneLabel(LineRecogniser &recogniser, TextLine &line)
 
 void readLinesAgain(LineRecogniser &recogniser, std::vector<TextLine> &lines)
 {
-    Pix *binary = recogniser.page().binary;
+    ::Pix *binary = recogniser.page().binary;
     const float common = commonHeight(lines);
     if (common <= 0.0F || !binary)
         return;

@@ -1,5 +1,8 @@
 #include "LineRecogniser.h"
 
+#include "LeptonicaPointers.h"
+#include "PictureContrast.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -12,22 +15,11 @@ namespace scan {
 
 namespace {
 
-struct PixDeleter
+// Leptonica's box of a rectangle widened by margin on every side.
+Box boxAround(const QRect &rect, int margin)
 {
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
-using PixPointer = std::unique_ptr<PIX, PixDeleter>;
-
-struct BoxDeleter
-{
-    void operator()(BOX *box) const { boxDestroy(&box); }
-};
-using BoxPointer = std::unique_ptr<BOX, BoxDeleter>;
-
-BoxPointer boxAround(const QRect &rect, int margin)
-{
-    return BoxPointer(boxCreate(rect.left() - margin, rect.top() - margin,
-                                rect.width() + 2 * margin, rect.height() + 2 * margin));
+    return Box(boxCreate(rect.left() - margin, rect.top() - margin, rect.width() + 2 * margin,
+                         rect.height() + 2 * margin));
 }
 
 // Chinese characters and the punctuation set among them.
@@ -292,25 +284,24 @@ std::optional<ReadLine> LineRecogniser::read(const LineRequest &request)
     tesseract::TessBaseAPI *api = m_engines->api(request.model);
     if (!api || !m_page.grey || request.box.isEmpty())
         return std::nullopt;
-    PixPointer picture;
+    Pix picture;
     QPoint origin;
     float factor = request.factor;
     if (request.source == Source::Page) {
         const int margin = request.box.height() / 4;
-        const BoxPointer clip = boxAround(request.box, margin);
+        const Box clip = boxAround(request.box, margin);
         BOX *clipped = nullptr;
-        PixPointer crop(pixClipRectangle(m_page.grey, clip.get(), &clipped));
-        const BoxPointer inside(clipped);
+        Pix crop(pixClipRectangle(m_page.grey, clip.get(), &clipped));
+        const Box inside(clipped);
         l_int32 left = 0;
         l_int32 top = 0;
         if (!crop || !inside || boxGetGeometry(inside.get(), &left, &top, nullptr, nullptr) != 0)
             return std::nullopt;
         origin = QPoint(left, top);
-        PixPointer scaled(std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
-                                                          : crop.release());
-        if (!scaled || !m_page.prepareLine)
-            return std::nullopt;
-        picture.reset(m_page.prepareLine(scaled.get()));
+        Pix scaled(std::abs(factor - 1.0F) > 0.05F ? pixScale(crop.get(), factor, factor)
+                                                   : crop.release());
+        Pix black(scaled ? binarised(scaled.get()) : nullptr);
+        picture.reset(black ? textInGrey(scaled.get(), black.get()).release() : nullptr);
     } else {
         if (!m_page.fine)
             return std::nullopt;
@@ -322,16 +313,16 @@ std::optional<ReadLine> LineRecogniser::read(const LineRequest &request)
                    int(float(request.box.bottom()) / scale)));
         // Light letters on a dark band are judged with a margin of half a
         // line around them.
-        const BoxPointer around = boxAround(box, std::max(2, box.height() / 2));
-        PixPointer wide(pixClipRectangle(m_page.fine, around.get(), nullptr));
+        const Box around = boxAround(box, std::max(2, box.height() / 2));
+        Pix wide(pixClipRectangle(m_page.fine, around.get(), nullptr));
         l_uint32 middle = 255;
         const bool dark =
             wide && pixGetRankValue(wide.get(), 1, 0.5F, &middle) == 0 && middle < 110;
         const int edge = box.height() / 4;
-        const BoxPointer clip = boxAround(box, edge);
+        const Box clip = boxAround(box, edge);
         BOX *clipped = nullptr;
-        PixPointer crop(pixClipRectangle(m_page.fine, clip.get(), &clipped));
-        const BoxPointer inside(clipped);
+        Pix crop(pixClipRectangle(m_page.fine, clip.get(), &clipped));
+        const Box inside(clipped);
         l_int32 left = 0;
         l_int32 top = 0;
         if (!crop || !inside || boxGetGeometry(inside.get(), &left, &top, nullptr, nullptr) != 0)
@@ -339,7 +330,7 @@ std::optional<ReadLine> LineRecogniser::read(const LineRequest &request)
         if (dark)
             crop.reset(pixInvert(nullptr, crop.get()));
         const float fineFactor = std::clamp(factor * scale, 0.5F, 4.0F);
-        PixPointer scaled(crop ? pixScale(crop.get(), fineFactor, fineFactor) : nullptr);
+        Pix scaled(crop ? pixScale(crop.get(), fineFactor, fineFactor) : nullptr);
         picture.reset(scaled ? pixBackgroundNormSimple(scaled.get(), nullptr, nullptr) : nullptr);
         // Boxes found in the part go back to the page's pixels.
         origin = QPoint(int(float(left) * scale), int(float(top) * scale));

@@ -2,14 +2,14 @@
 
 #include "TextLine.h"
 
+#include <leptonica/allheaders.h>
+
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-struct Pix;
 
 namespace scan {
 
@@ -58,14 +58,10 @@ struct ReadLine
 // before it was scaled (fine, `fineScale` times smaller than the page).
 struct PreparedPage
 {
-    Pix *grey = nullptr;
-    Pix *binary = nullptr;
-    Pix *fine = nullptr;
+    ::Pix *grey = nullptr;
+    ::Pix *binary = nullptr;
+    ::Pix *fine = nullptr;
     float fineScale = 1.0F;
-    // How a part of the grey page, scaled, is made ready to read: black and
-    // white, with its shades of grey kept where there is text. Returns a new
-    // picture, which the caller owns.
-    std::function<Pix *(Pix *scaled)> prepareLine;
 };
 
 // Tesseract's models, loaded once, and the reading of a card's page and of

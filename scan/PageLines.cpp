@@ -1,5 +1,6 @@
 #include "PageLines.h"
 
+#include "LeptonicaPointers.h"
 #include "LineLabels.h"
 
 #include <QRegularExpression>
@@ -11,27 +12,11 @@ namespace scan {
 
 namespace {
 
-struct PixDeleter
+// Leptonica's box of a rectangle widened by margin on every side.
+Box boxAround(const QRect &rect, int margin)
 {
-    void operator()(PIX *pix) const { pixDestroy(&pix); }
-};
-using PixPointer = std::unique_ptr<PIX, PixDeleter>;
-
-struct BoxaDeleter
-{
-    void operator()(BOXA *boxa) const { boxaDestroy(&boxa); }
-};
-
-struct BoxDeleter
-{
-    void operator()(BOX *box) const { boxDestroy(&box); }
-};
-
-std::unique_ptr<BOX, BoxDeleter> boxAround(const QRect &rect, int margin)
-{
-    return std::unique_ptr<BOX, BoxDeleter>(boxCreate(rect.left() - margin, rect.top() - margin,
-                                                      rect.width() + 2 * margin,
-                                                      rect.height() + 2 * margin));
+    return Box(boxCreate(rect.left() - margin, rect.top() - margin, rect.width() + 2 * margin,
+                         rect.height() + 2 * margin));
 }
 
 } // namespace
@@ -78,10 +63,10 @@ void joinLineParts(std::vector<TextLine> &lines)
     }
 }
 
-void addMissedText(Pix *binary, std::vector<TextLine> &lines, float common)
+void addMissedText(::Pix *binary, std::vector<TextLine> &lines, float common)
 {
     std::vector<QRect> found;
-    PixPointer rest(pixCopy(nullptr, binary));
+    Pix rest(pixCopy(nullptr, binary));
     if (!rest)
         return;
     for (const TextLine &line : lines) {
@@ -91,18 +76,18 @@ void addMissedText(Pix *binary, std::vector<TextLine> &lines, float common)
     const int small = std::max(3, int(common * 0.3F));
     const int large = int(common * 4.0F);
     l_int32 changed = 0;
-    PixPointer marks(pixSelectBySize(rest.get(), small, small, 8, L_SELECT_IF_EITHER,
-                                     L_SELECT_IF_GTE, &changed));
-    PixPointer sized(marks ? pixSelectBySize(marks.get(), large, large, 8, L_SELECT_IF_BOTH,
-                                             L_SELECT_IF_LTE, &changed)
-                           : nullptr);
+    Pix marks(pixSelectBySize(rest.get(), small, small, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE,
+                              &changed));
+    Pix sized(marks ? pixSelectBySize(marks.get(), large, large, 8, L_SELECT_IF_BOTH,
+                                      L_SELECT_IF_LTE, &changed)
+                    : nullptr);
     if (!sized)
         return;
     const int join = std::max(3, int(common * 0.9F));
-    PixPointer joined(pixCloseBrick(nullptr, sized.get(), join, 1));
+    Pix joined(pixCloseBrick(nullptr, sized.get(), join, 1));
     if (!joined)
         return;
-    std::unique_ptr<BOXA, BoxaDeleter> boxes(pixConnCompBB(joined.get(), 8));
+    Boxa boxes(pixConnCompBB(joined.get(), 8));
     if (!boxes)
         return;
     for (int i = 0; i < boxaGetCount(boxes.get()); ++i) {
@@ -138,7 +123,7 @@ void addMissedText(Pix *binary, std::vector<TextLine> &lines, float common)
     }
 }
 
-void addSmallText(Pix *binary, std::vector<TextLine> &lines, float common)
+void addSmallText(::Pix *binary, std::vector<TextLine> &lines, float common)
 {
     constexpr float smallShare = 0.55F;
     constexpr float largeShare = 0.7F;
@@ -149,8 +134,8 @@ void addSmallText(Pix *binary, std::vector<TextLine> &lines, float common)
         if (float(line.height()) < 1.5F * common)
             continue;
         const auto clip = boxAround(line, 0);
-        PixPointer crop(pixClipRectangle(binary, clip.get(), nullptr));
-        std::unique_ptr<BOXA, BoxaDeleter> boxes(crop ? pixConnCompBB(crop.get(), 8) : nullptr);
+        Pix crop(pixClipRectangle(binary, clip.get(), nullptr));
+        Boxa boxes(crop ? pixConnCompBB(crop.get(), 8) : nullptr);
         if (!boxes)
             continue;
         std::vector<QRect> marks;

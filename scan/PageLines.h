@@ -2,9 +2,9 @@
 
 #include "TextLine.h"
 
-#include <vector>
+#include <leptonica/allheaders.h>
 
-struct Pix;
+#include <vector>
 
 namespace scan {
 
@@ -26,14 +26,14 @@ void joinLineParts(std::vector<TextLine> &lines);
 // the page outside every line, of about the size of text, joined where they
 // stand closer than a character apart. A mark right beside a line (a last
 // character cut off) widens that line instead, which then has no text yet.
-void addMissedText(Pix *binary, std::vector<TextLine> &lines, float common);
+void addMissedText(::Pix *binary, std::vector<TextLine> &lines, float common);
 
 // Where a large line ends in smaller text (a title beside the name, the
 // words beside a logo), the part that only smaller marks make up, behind a
 // gap, as a line of its own without text: read with the large text, it is
 // scaled down with it to half the height the models read. The large line
 // stays as it is.
-void addSmallText(Pix *binary, std::vector<TextLine> &lines, float common);
+void addSmallText(::Pix *binary, std::vector<TextLine> &lines, float common);
 
 // A label that the page's reading set apart from its value (手机, E-mail:)
 // goes back before it, with a colon: the value is the nearest line right

@@ -29,6 +29,7 @@ packages=(
     fonts-noto-cjk-extra fonts-dejavu-extra   # the light, medium and black weights and the condensed faces the benchmark's cards are set in
     libopencv-dev                         # the benchmark's scans and phone photos of its cards: perspective, blur, noise
     libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
+    libopencv-dev                         # OpenCV's image processing: a card's outline in a photo, its perspective undone
     tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
     tesseract-ocr-script-hans                                  # the Han script model, a second reading of unsure Chinese lines
     libzxing-dev libqrencode-dev          # reading and making QR codes of cards
