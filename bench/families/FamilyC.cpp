@@ -543,7 +543,7 @@ Block contactsBlock(const CardText &text, const Style &style, double width, Arra
 {
     Block block;
     block.align = align;
-    block.floor = style.bodyPx * 0.8;
+    block.uniform = true;
     const bool labelAfter = align & Qt::AlignRight;
     const double gap = style.bodyPx * 0.42;
     const double labelWidth = labelAfter ? 0 : labelColumn(style, text, text.items);
@@ -771,6 +771,16 @@ void verticalRule(Sheet &sheet, const Style &style, double x, double top, double
 
 // ---- layouts ---------------------------------------------------------------
 
+// A list of many lines across the foot of a card is set two a line instead.
+Arrangement footArrangement(const CardText &text, const Style &style)
+{
+    std::size_t lines = text.items.size();
+    for (const Item &item : text.items)
+        lines += item.english.isEmpty() ? 0 : 2;
+    return style.arrangement == Arrangement::List && lines > 5 ? Arrangement::Grid
+                                                               : style.arrangement;
+}
+
 void drawLandscape(Sheet &sheet, const CardText &text, const Style &style)
 {
     const double w = sheet.size().width();
@@ -790,16 +800,16 @@ void drawLandscape(Sheet &sheet, const CardText &text, const Style &style)
                      style.companyColor, soft, 1, style.accent, second);
         placeIdentity(sheet, text, style, QRectF(m, h * 0.33, w - 2 * m, h * 0.27), Qt::AlignCenter,
                       ink, soft);
-        const Qt::Alignment foot = style.arrangement == Arrangement::RunOn || style.flipped
-                                       ? Qt::AlignHCenter
-                                       : Qt::AlignLeft;
+        const Arrangement arrangement = footArrangement(text, style);
+        const Qt::Alignment foot =
+            arrangement == Arrangement::RunOn || style.flipped ? Qt::AlignHCenter : Qt::AlignLeft;
         // Lines of labels and values stay flush left within the block even
         // where the block itself is centred.
         const Qt::Alignment lines =
-            style.arrangement == Arrangement::RunOn ? Qt::AlignHCenter : Qt::AlignLeft;
+            arrangement == Arrangement::RunOn ? Qt::AlignHCenter : Qt::AlignLeft;
         const QRectF room(m, h * 0.63, w - 2 * m, h * 0.37 - m);
-        sheet.place(contactsBlock(text, style, room.width(), style.arrangement, lines, ink, soft),
-                    room, foot | Qt::AlignVCenter);
+        sheet.place(contactsBlock(text, style, room.width(), arrangement, lines, ink, soft), room,
+                    foot | Qt::AlignVCenter);
         break;
     }
     case Layout::Left: {
@@ -814,9 +824,9 @@ void drawLandscape(Sheet &sheet, const CardText &text, const Style &style)
                      style.companyColor, soft, 2, style.accent, second);
         placeIdentity(sheet, text, style, QRectF(m, h * 0.32, w * 0.64, h * 0.27), left, ink, soft);
         const QRectF room(m, h * 0.63, w - 2 * m, h * 0.37 - m);
-        sheet.place(
-            contactsBlock(text, style, room.width(), style.arrangement, Qt::AlignLeft, ink, soft),
-            room, Qt::AlignLeft | Qt::AlignBottom);
+        sheet.place(contactsBlock(text, style, room.width(), footArrangement(text, style),
+                                  Qt::AlignLeft, ink, soft),
+                    room, Qt::AlignLeft | Qt::AlignBottom);
         break;
     }
     case Layout::TwoColumn: {

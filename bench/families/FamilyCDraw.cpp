@@ -187,9 +187,16 @@ Sheet::Sheet(QSize size, const QColor &paper) : picture(size, QImage::Format_RGB
 
 Setting Sheet::fit(const Block &block, const QRectF &room) const
 {
-    Setting setting{1.0, block.floor, room.width()};
+    Setting setting{1.0, block.uniform ? 0.0 : block.floor, room.width()};
+    auto fits = [&block, &room](const Setting &trial) {
+        if (!block.uniform)
+            return blockSize(block, trial).height() <= room.height();
+        const Setting whole{trial.scale, 0.0, 1e9};
+        const QSizeF size = blockSize(block, whole);
+        return size.width() <= room.width() && size.height() <= room.height();
+    };
     for (int step = 0; step < 40 && setting.scale > 0.3; ++step) {
-        if (blockSize(block, setting).height() <= room.height())
+        if (fits(setting))
             break;
         setting.scale *= 0.97;
     }

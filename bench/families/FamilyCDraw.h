@@ -48,12 +48,15 @@ struct Line
 
 // Lines set one under the other, each aligned within the block's width.
 // When the block is shrunk to fit, a text stops shrinking at the floor (or at
-// its own size, when that is smaller), and the larger texts shrink further.
+// its own size, when that is smaller), and the larger texts shrink further;
+// a line still too wide shrinks alone. A uniform block (lines whose labels
+// line up) shrinks all its lines together instead.
 struct Block
 {
     std::vector<Line> lines;
     Qt::Alignment align = Qt::AlignLeft;
     double floor = 0;
+    bool uniform = false;
     bool empty() const { return lines.empty(); }
 };
 
