@@ -2,6 +2,7 @@
 
 #include "FamilyA.h"
 #include "FamilyB.h"
+#include "FamilyC.h"
 
 namespace bench {
 
@@ -18,6 +19,7 @@ struct FamilyEntry
 const FamilyEntry families[] = {
     {"A", makeFamilyA},
     {"B", makeFamilyB},
+    {"C", makeFamilyC},
 };
 
 } // namespace
