@@ -192,7 +192,12 @@ struct Line
     double length;
 };
 
-// The long straight edges of a picture, each once: the segments that
+bool sameLine(const Line &a, const Line &b)
+{
+    return std::abs(a.angle - b.angle) < 0.05 && std::abs(a.distance - b.distance) < 5.0;
+}
+
+// The longest straight edges of a picture, each once: the segments that
 // Hough's transform finds in its edges, joined where they lie on one line.
 std::vector<Line> straightEdges(const cv::Mat &edges)
 {
@@ -227,18 +232,19 @@ std::vector<Line> straightEdges(const cv::Mat &edges)
             angle -= CV_PI;
         const double along = from.x * std::cos(angle) + from.y * std::sin(angle);
         const double length = distance(from, to);
-        const auto same = std::find_if(lines.begin(), lines.end(), [&](const Line &line) {
-            return std::abs(line.angle - angle) < 0.05 && std::abs(line.distance - along) < 5.0;
+        const Line line{angle, along, length};
+        const auto same = std::find_if(lines.begin(), lines.end(), [&line](const Line &other) {
+            return sameLine(line, other);
         });
         if (same != lines.end())
             same->length += length;
         else
-            lines.push_back({angle, along, length});
+            lines.push_back(line);
     }
     std::sort(lines.begin(), lines.end(),
               [](const Line &a, const Line &b) { return a.length > b.length; });
-    if (lines.size() > 16)
-        lines.resize(16);
+    if (lines.size() > 12)
+        lines.resize(12);
     return lines;
 }
 
@@ -300,20 +306,28 @@ void addQuadrilaterals(const std::vector<Line> &lines, const cv::Size &size,
     }
 }
 
-// The quadrilaterals that may be the card in a small blurred copy of the
-// picture: the outlines of its edges at a low and a high threshold and of
-// its light and dark regions, and the quadrilaterals of its straight edges.
-std::vector<std::array<cv::Point2d, 4>> candidates(const cv::Mat &blurred)
+// Adds the quadrilaterals that may be the card in a small blurred copy of
+// the picture, the outlines of its edges at three thresholds and of its
+// light and dark regions, and adds its long straight edges to lines.
+void addCandidates(const cv::Mat &blurred, std::vector<std::array<cv::Point2d, 4>> &quads,
+                   std::vector<Line> &lines)
 {
     const double area = leastArea * blurred.cols * blurred.rows;
-    std::vector<std::array<cv::Point2d, 4>> quads;
     std::vector<std::vector<cv::Point>> contours;
     const cv::Mat joining = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
     for (const double low : {10.0, 20.0, 50.0}) {
         cv::Mat edges;
         cv::Canny(blurred, edges, low, 2.5 * low);
-        if (low == 10.0)
-            addQuadrilaterals(straightEdges(edges), blurred.size(), quads);
+        // The straight edges of a faint outline (a card on white papers)
+        // show at the low threshold, those of a card on a textured desk at
+        // the high one, where the desk's own long edges have faded.
+        if (low != 20.0) {
+            for (const Line &line : straightEdges(edges)) {
+                if (std::none_of(lines.begin(), lines.end(),
+                                 [&line](const Line &other) { return sameLine(line, other); }))
+                    lines.push_back(line);
+            }
+        }
         cv::dilate(edges, edges, joining);
         cv::findContours(edges, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
         addQuadrilaterals(contours, area, quads);
@@ -327,7 +341,6 @@ std::vector<std::array<cv::Point2d, 4>> candidates(const cv::Mat &blurred)
         cv::findContours(region, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
         addQuadrilaterals(contours, area, quads);
     }
-    return quads;
 }
 
 // A side of the quadrilateral moved onto the edge it follows in the whole
@@ -447,7 +460,16 @@ std::optional<CardCorners> findCardCorners(PIX *grey)
         double area;
     };
     std::vector<Outline> outlines;
-    for (const std::array<cv::Point2d, 4> &quad : candidates(blurred)) {
+    // The grain of wood or the weave of cloth makes edges of its own, long
+    // ones among them; blurred further, it fades where a card's edges stay.
+    cv::Mat smooth;
+    cv::GaussianBlur(small, smooth, cv::Size(), 3.0);
+    std::vector<std::array<cv::Point2d, 4>> quads;
+    std::vector<Line> lines;
+    addCandidates(blurred, quads, lines);
+    addCandidates(smooth, quads, lines);
+    addQuadrilaterals(lines, small.size(), quads);
+    for (const std::array<cv::Point2d, 4> &quad : quads) {
         if (!hasCardShape(quad))
             continue;
         const Support support = edgeSupport(blurred, quad);

@@ -26,10 +26,10 @@ constexpr float leastTextHeight = 9.0F;
 constexpr int leastSide = 160;
 
 // The widest blur of the text's edges (see blurWidth) at which it can still be
-// read, in pixels at the working scale. Sharp print is 2 to 3 pixels wide,
-// a slightly blurred photo 3 to 5; from 7 on, most lines are misread, and
-// from 10 on, none is read.
-constexpr float mostBlurWidth = 12.0F;
+// read, in pixels at the working scale. Sharp print is about 2 pixels wide, a
+// slightly blurred photo 3 to 5; from 6 on, a line is seldom read, and from
+// 8 on, none.
+constexpr float mostBlurWidth = 9.0F;
 
 // The usual height of a character: the height that three in four of the
 // marks that are neither specks nor pictures do not exceed.
@@ -120,7 +120,9 @@ Pix withoutNoise(PIX *grey)
 // the strokes of binary's marks. Sharp print changes within a pixel or two;
 // the grey of a blurred edge changes little from one pixel to the next.
 // The steepness of a blurred edge is its contrast divided by that width, so
-// the width is the contrast (paper less ink) over the typical steepness.
+// the width is the contrast (paper less ink) over the steepness of the
+// sharper edges, those that only one in ten exceeds: the edges of the text
+// are sharper than those of a desk's texture or a shadow beside it.
 float blurWidth(PIX *grey, PIX *binary)
 {
     const int width = pixGetWidth(grey);
@@ -161,7 +163,7 @@ float blurWidth(PIX *grey, PIX *binary)
         return *at;
     };
     const float contrast = float(rank(paperShades, 0.5) - rank(inkShades, 0.1));
-    const float steep = rank(steepness, 0.5);
+    const float steep = rank(steepness, 0.9);
     return steep > 0.0F ? contrast / steep : 0.0F;
 }
 
