@@ -13,6 +13,7 @@
 #include "BenchTransfer.h"
 #include "BenchWindowTransfer.h"
 #include "DuplicatesWindowBench.h"
+#include "Families.h"
 #include "PgBench.h"
 #include "ScanBench.h"
 
@@ -30,6 +31,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
@@ -107,11 +109,19 @@ void usage()
                  "  SQLite stepping the same statement (group list ratio), and Ctrl+A with\n"
                  "  删除选中的名片… until the list is empty, against one UPDATE of those\n"
                  "  cards (bulk delete ratio), with the longest stall of the event loop.\n"
-                 "       namecards-bench scan --cards N [--seed S] [--keep DIR] [--verbose]\n"
-                 "  Draws N test cards with known fields (seed S, 28 by default), recognises\n"
-                 "  each and prints per field the share read exactly and the share read\n"
-                 "  wrong, and the median time per card. --keep keeps the pictures in DIR;\n"
-                 "  --verbose prints every card's differences.\n");
+                 "       namecards-bench scan --cards N [--family A|B|C|all]\n"
+                 "         [--variant flat|scan|photo|all] [--seed S] [--keep DIR] [--verbose]\n"
+                 "  Draws N test cards of each family (seed S, 28 by default) and gives each\n"
+                 "  to the recogniser in each variant: flat as drawn, as a flatbed scan, as a\n"
+                 "  phone photo. Prints for each family and variant per field the share read\n"
+                 "  exactly and the share read wrong, the pictures that gave no card and the\n"
+                 "  processor time per picture, then a table of every field by family and\n"
+                 "  variant. --keep keeps the pictures and their expected values in DIR;\n"
+                 "  --verbose prints every picture's differences.\n"
+                 "       namecards-bench draw-cards --cards N --keep DIR [--family A|B|C|all]\n"
+                 "         [--variant flat|scan|photo|all] [--seed S]\n"
+                 "  Draws the same pictures into DIR with their expected values, without\n"
+                 "  recognising them.\n");
 }
 
 // The card list as the program sets it up, with the base statement.
@@ -315,14 +325,21 @@ int main(int argc, char **argv)
     const QCommandLineOption layoutOption(QStringLiteral("layout"),
                                           QStringLiteral("The layout printed."),
                                           QStringLiteral("LAYOUT"), QStringLiteral("list"));
-    parser.addOptions({seedOption, keepOption, verboseOption, storeOption, layoutOption});
+    const QCommandLineOption familyOption(QStringLiteral("family"),
+                                          QStringLiteral("The family of test cards, or all."),
+                                          QStringLiteral("NAME"), QStringLiteral("all"));
+    const QCommandLineOption variantOption(QStringLiteral("variant"),
+                                           QStringLiteral("flat, scan, photo or all."),
+                                           QStringLiteral("VARIANT"), QStringLiteral("all"));
+    parser.addOptions(
+        {seedOption, keepOption, verboseOption, storeOption, familyOption, variantOption, layoutOption});
     const QStringList commands{QStringLiteral("load"),          QStringLiteral("load-peak"),
                                QStringLiteral("duplicates"),    QStringLiteral("actions"),
                                QStringLiteral("import"),        QStringLiteral("export"),
                                QStringLiteral("find"),          QStringLiteral("sort"),
                                QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
                                QStringLiteral("import-window"), QStringLiteral("export-window"),
-                               QStringLiteral("print"),         QStringLiteral("groups")};
+                               QStringLiteral("print"),         QStringLiteral("groups"), QStringLiteral("draw-cards")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -346,15 +363,29 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
-    if (command == QLatin1String("scan")) {
+    if (command == QLatin1String("scan") || command == QLatin1String("draw-cards")) {
+        bench::ScanPlan plan;
         bool seedNumber = false;
-        const unsigned seed = parser.value(seedOption).toUInt(&seedNumber);
-        if (!seedNumber) {
+        plan.seed = parser.value(seedOption).toUInt(&seedNumber);
+        plan.count = int(count);
+        plan.keepFolder = parser.value(keepOption);
+        plan.verbose = parser.isSet(verboseOption);
+        const QString family = parser.value(familyOption);
+        plan.families = family == QLatin1String("all") ? bench::familyNames() : QStringList{family};
+        const QString variant = parser.value(variantOption);
+        if (variant == QLatin1String("all")) {
+            plan.variants = {bench::Variant::Flat, bench::Variant::Scan, bench::Variant::Photo};
+        } else if (const std::optional<bench::Variant> one = bench::variantNamed(variant)) {
+            plan.variants = {*one};
+        }
+        const bool drawOnly = command == QLatin1String("draw-cards");
+        if (!seedNumber || plan.variants.empty() ||
+            !bench::familyNames().contains(plan.families.constFirst()) ||
+            (drawOnly && plan.keepFolder.isEmpty())) {
             usage();
             return 2;
         }
-        return bench::scanBench(int(count), seed, parser.value(keepOption),
-                                parser.isSet(verboseOption));
+        return drawOnly ? bench::drawCards(plan) : bench::scanBench(plan);
     }
     const QString path = QDir::current().filePath(QStringLiteral("bench-%1.mdb").arg(count));
     try {

@@ -9,6 +9,17 @@ QString columnName(int column)
     return store::cardColumns()[std::size_t(column)].fieldName;
 }
 
+QString columnCaption(int column)
+{
+    return store::cardColumns()[std::size_t(column)].searchCaption;
+}
+
+QString fitToColumn(int column, const QString &value)
+{
+    const dataset::FieldDef &def = store::cardColumns()[std::size_t(column)];
+    return dataset::cutToSize(dataset::TextKind::Narrow, value.trimmed(), def.size).trimmed();
+}
+
 std::optional<TooLong> tooLong(int column, const QString &value)
 {
     const dataset::FieldDef &def = store::cardColumns()[std::size_t(column)];

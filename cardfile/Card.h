@@ -48,6 +48,13 @@ QString listedColumnsSql();
 // The table's column name of a card column.
 QString columnName(int column);
 
+// The caption users know a card column by: 姓名, 单位名称, ..., 经营范围.
+QString columnCaption(int column);
+
+// A value as the card's edit takes it: cut to the column's size in GB18030
+// bytes (whole characters only), with the spaces at either end dropped.
+QString fitToColumn(int column, const QString &value);
+
 // A value longer than its column: size as dataset::textSize counts it for the
 // column's kind, limit the column's size.
 struct TooLong

@@ -16,11 +16,7 @@ void cardQrCodeCommand(CardWindow &window)
                                             QMessageBox::Ok});
         return;
     }
-    const cardfile::Card card = window.currentCard();
-    scan::CardValues values;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = card[i].value_or(QString());
-    const scan::CardQrCode code = scan::makeCardQrCode(values);
+    const scan::CardQrCode code = scan::makeCardQrCode(window.currentCard());
     if (code.image.isNull()) {
         Application::instance().MessageBox(
             {caption, code.error, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});

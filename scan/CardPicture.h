@@ -30,7 +30,7 @@ struct ScannedCard
     QString path;
     ScanStatus status = ScanStatus::Failed;
     QString error;
-    CardValues values;
+    cardfile::Card values = cardfile::Card(cardfile::column::Count);
     QStringList lines;
     QByteArray jpeg;
 };

@@ -46,17 +46,21 @@ QImage picture(const QRcode &code, int moduleSize)
     return image;
 }
 
-bool isRequired(int f)
+bool isRequired(int col)
 {
-    return f == field::Name || f == field::Dept || f == field::JPhone || f == field::JAddress;
+    namespace column = cardfile::column;
+    return col == column::Name || col == column::Dept || col == column::JPhone ||
+           col == column::JAddress;
 }
 
 } // namespace
 
-CardQrCode makeCardQrCode(const CardValues &values, int moduleSize)
+CardQrCode makeCardQrCode(const cardfile::Card &card, int moduleSize)
 {
     CardQrCode result;
-    CardValues kept = values;
+    cardfile::Card kept = card;
+    kept.resize(cardfile::column::Count);
+    kept[cardfile::column::Del].reset();
     for (;;) {
         result.vcard = cardVCard(kept);
         const QrCodePointer code = encoded(result.vcard);
@@ -69,10 +73,10 @@ CardQrCode makeCardQrCode(const CardValues &values, int moduleSize)
         // code is its length in UTF-8.
         int longest = -1;
         qsizetype longestBytes = 0;
-        for (int f = 0; f < field::Count; ++f) {
-            const qsizetype bytes = kept[std::size_t(f)].toUtf8().size();
-            if (!isRequired(f) && bytes > longestBytes) {
-                longest = f;
+        for (int col = 0; col < cardfile::column::Del; ++col) {
+            const qsizetype bytes = kept[std::size_t(col)].value_or(QString()).toUtf8().size();
+            if (!isRequired(col) && bytes > longestBytes) {
+                longest = col;
                 longestBytes = bytes;
             }
         }
@@ -80,8 +84,8 @@ CardQrCode makeCardQrCode(const CardValues &values, int moduleSize)
             result.error = QStringLiteral("名片的内容太多，放不进一个二维码。");
             return result;
         }
-        kept[std::size_t(longest)].clear();
-        result.leftOut.append(fieldCaption(longest));
+        kept[std::size_t(longest)].reset();
+        result.leftOut.append(cardfile::columnCaption(longest));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardFields.h"
+#include "Card.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -32,6 +32,6 @@ constexpr int maxQrVersion = 20;
 // the largest code, the longest optional fields are left out, one by one,
 // until it fits; 姓名, 单位名称, 办公电话 and 单位地址, which every saved card
 // has, are never left out. moduleSize is the side of a module in pixels.
-CardQrCode makeCardQrCode(const CardValues &values, int moduleSize = 8);
+CardQrCode makeCardQrCode(const cardfile::Card &card, int moduleSize = 8);
 
 } // namespace scan

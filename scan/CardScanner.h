@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardFields.h"
+#include "Card.h"
 #include "TextLine.h"
 
 #include <QSize>
@@ -25,7 +25,7 @@ struct ScanResult
 {
     ScanStatus status = ScanStatus::Failed;
     QString error;
-    CardValues values;
+    cardfile::Card values = cardfile::Card(cardfile::column::Count);
     // The text lines read, top to bottom, in the picture as it was read.
     std::vector<TextLine> lines;
     // The captions of the fields taken from a QR code on the card.
@@ -41,10 +41,10 @@ struct ScanResult
 using ScanProgress = std::function<bool(int percent)>;
 
 // Reads business cards from pictures with Tesseract (Chinese and English),
-// after Leptonica has prepared each picture: a large one read smaller, turned
-// upright, straightened, scaled to a line height Tesseract reads well and
-// made black and white. A QR code on the card holding a vCard or MECARD gives
-// its fields as they stand; the text fills only the fields the code lacks.
+// after each picture is prepared (PicturePreparation): the card found in it
+// and cut out, turned upright, straightened, dark on light, scaled to a line
+// height Tesseract reads well and made black and white. A QR code on the card holding a vCard or
+// MECARD gives its fields as they stand; the text fills only the fields the code lacks.
 //
 // A scanner loads its recognition models once and reads any number of
 // pictures, one at a time: use one scanner per thread. It prints nothing.
@@ -57,11 +57,6 @@ public:
     CardScanner &operator=(const CardScanner &) = delete;
 
     ScanResult scanFile(const QString &path, const ScanProgress &progress = {});
-
-    // The most memory that decoding a picture other than a JPEG file may
-    // take; such a picture is decoded whole, so a larger one is refused with
-    // a message. A JPEG file of any size is decoded at a reduced size.
-    static constexpr qint64 maxDecodedBytes = 160LL * 1024 * 1024;
 
 private:
     struct Engines;

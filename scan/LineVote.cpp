@@ -140,20 +140,17 @@ TextLine agreedReading(const std::vector<TextLine> &readings)
         const bool majority = votes.value(best) * 2 > qsizetype(others.size() + 1);
         const QChar taken = majority ? best : ch;
         text += taken;
-        // What the other readings had in its place may be the right one.
-        QString &alternatives = out.alternatives[taken];
-        for (auto vote = votes.constBegin(); vote != votes.constEnd(); ++vote) {
-            if (vote.key() != taken && isHan(vote.key()) && !alternatives.contains(vote.key()))
-                alternatives += vote.key();
-        }
         if (!majority) {
+            // What the other readings had in its place may be the right one.
             agreed = false;
             if (!out.unsure.contains(ch))
                 out.unsure += ch;
             QString &choices = out.choices[ch];
-            for (const QChar other : QString(ch) + alternatives) {
-                if (!choices.contains(other))
-                    choices += other;
+            if (!choices.contains(ch))
+                choices += ch;
+            for (auto vote = votes.constBegin(); vote != votes.constEnd(); ++vote) {
+                if (isHan(vote.key()) && !choices.contains(vote.key()))
+                    choices += vote.key();
             }
         }
     }

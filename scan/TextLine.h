@@ -3,8 +3,19 @@
 #include <QHash>
 #include <QRect>
 #include <QString>
+#include <vector>
 
 namespace scan {
+
+// Words without Chinese characters in a row, within a line that has some (an
+// e-mail or web address behind a Chinese label), as the page's reading
+// found them.
+struct LatinRun
+{
+    QString text;
+    QRect box;
+    int confidence = 0;
+};
 
 // One line of text as recognition read it.
 struct TextLine
@@ -23,11 +34,8 @@ struct TextLine
     // Of each unsure character, the Chinese characters the readings had in
     // its place, itself first.
     QHash<QChar, QString> choices;
-    // For a Chinese character of the text, the other characters the
-    // recogniser weighed for it, or another reading of the line had in its
-    // place: where the name's spelling elsewhere on the card (a domain in
-    // pinyin) shows the character misread, one of them is the right one.
-    QHash<QChar, QString> alternatives;
+    // The Latin runs of the line as the page's reading found them.
+    std::vector<LatinRun> latinRuns;
 };
 
 } // namespace scan

@@ -25,11 +25,11 @@ run_packages=(
     fonts-noto-cjk fonts-liberation       # Chinese and Latin fonts
     fonts-wqy-microhei fonts-wqy-zenhei   # printing (a glyph for each character, so the PDF's text is right); the scanning benchmark's cards
     libtesseract-dev libleptonica-dev     # card recognition: Tesseract 5 over Leptonica's preparation
+    libopencv-core-dev libopencv-imgproc-dev   # OpenCV's image processing: a card's outline in a photo, its perspective undone (only these two modules: libopencv-dev would bring every module and its GUI and video libraries)
     tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd   # its Chinese, English and orientation models
     tesseract-ocr-script-hans                                  # the Han script model, a second reading of unsure Chinese lines
     libzxing-dev libqrencode-dev          # reading and making QR codes of cards
     libphonenumber-dev                    # phone numbers on cards: kinds and area codes' cities
-    wamerican                             # English words, in domains read from cards (boqingit)
     qt6-image-formats-plugins             # Qt reads TIFF and WebP pictures of cards
     librsvg2-bin                          # rsvg-convert: the icon's PNGs
     qt6-translations-l10n                 # Qt's own texts in Chinese (standard buttons, edit menus)
@@ -45,6 +45,7 @@ test_packages=(
     poppler-utils                         # tests: pdftotext reads printed PDFs back; pdftoppm draws the guide's pictures of them
     openbox                               # a window manager, for runs that want one
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
+    fonts-noto-cjk-extra fonts-dejavu-extra   # the light, medium and black weights and the condensed faces the scanning benchmark's cards are set in
     dpkg-dev file                         # cpack -G DEB: dpkg-shlibdeps finds the dependencies
     desktop-file-utils appstream man-db   # checks of the desktop entry, metainfo, manual pages
     fcitx5 fcitx5-chinese-addons dbus     # program tests: a real pinyin input method on its own session bus

@@ -12,21 +12,6 @@
 
 namespace tools {
 
-namespace {
-
-cardfile::Card cardOf(const scan::CardValues &values)
-{
-    cardfile::Card card(cardfile::column::Count);
-    for (int f = 0; f < scan::field::Count; ++f) {
-        if (!values[std::size_t(f)].isEmpty())
-            card[std::size_t(f)] = values[std::size_t(f)];
-    }
-    card[cardfile::column::Del] = store::liveFlag;
-    return card;
-}
-
-} // namespace
-
 int runScan(const Arguments &arguments)
 {
     QCommandLineParser parser;
@@ -54,18 +39,29 @@ int runScan(const Arguments &arguments)
         throw UsageError{QStringLiteral("--into needs a card FILE")};
 
     // Each picture is read as a card; a picture that gives none is named
-    // with the reason, and the others go on.
+    // with the reason, and the others go on. The CSV keeps a line for each
+    // picture, in their order, so that a line tells which picture it is.
     scan::CardScanner scanner;
     std::vector<cardfile::PicturedCard> cards;
+    cardfile::CsvWriter csv(cardfile::CsvWriter::Encoding::Utf8, false);
+    csv.setFirstColumn(QStringLiteral("图像"));
+    // The byte-order mark is for spreadsheets opening a file, not for a
+    // terminal or a pipe.
+    QByteArray table = csv.header();
+    if (table.startsWith("\xEF\xBB\xBF"))
+        table.remove(0, 3);
     int failed = 0;
     for (const QString &image : images) {
         scan::ScannedCard read = scan::scanCard(scanner, image, cardfile::maxCardImageBytes);
         if (read.status != scan::ScanStatus::Done) {
             printError(read.error);
             ++failed;
+            csv.append(table, image, cardfile::Card(cardfile::column::Count));
             continue;
         }
-        cards.push_back({cardOf(read.values), read.jpeg});
+        csv.append(table, image, read.values);
+        read.values[cardfile::column::Del] = store::liveFlag;
+        cards.push_back({read.values, read.jpeg});
     }
 
     if (!into.isEmpty()) {
@@ -85,15 +81,7 @@ int runScan(const Arguments &arguments)
             writer.append(out, card.card);
         printOut(out);
     } else {
-        cardfile::CsvWriter writer(cardfile::CsvWriter::Encoding::Utf8, false);
-        // The byte-order mark is for spreadsheets opening a file, not for a
-        // terminal or a pipe.
-        QByteArray out = writer.header();
-        if (out.startsWith("\xEF\xBB\xBF"))
-            out.remove(0, 3);
-        for (const cardfile::PicturedCard &card : cards)
-            writer.append(out, card.card);
-        printOut(out);
+        printOut(table);
     }
     if (failed > 0) {
         printError(QStringLiteral("%1 of %2 pictures gave no card").arg(failed).arg(images.size()));

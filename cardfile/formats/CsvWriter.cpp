@@ -36,6 +36,8 @@ QByteArray CsvWriter::header()
 {
     QByteArray out = m_utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
     QStringList titles = cardCaptions();
+    if (!m_firstColumn.isEmpty())
+        titles.prepend(m_firstColumn);
     if (m_withFlag)
         titles.append(deletedCaption);
     if (m_withGroups)
@@ -47,6 +49,20 @@ QByteArray CsvWriter::header()
 void CsvWriter::append(QByteArray &out, const Card &card, const QStringList &groups)
 {
     m_line.clear();
+    appendCard(out, card, groups);
+}
+
+void CsvWriter::append(QByteArray &out, const QString &first, const Card &card,
+                       const QStringList &groups)
+{
+    m_line.clear();
+    appendField(m_line, first);
+    m_line += QLatin1Char(',');
+    appendCard(out, card, groups);
+}
+
+void CsvWriter::appendCard(QByteArray &out, const Card &card, const QStringList &groups)
+{
     const int columns = m_withFlag ? column::Count : column::Del;
     for (int c = 0; c < columns; ++c) {
         if (c > 0)

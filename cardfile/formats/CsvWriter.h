@@ -28,15 +28,26 @@ public:
     // ";".
     CsvWriter(Encoding encoding, bool withFlag, bool withGroups = false);
 
+    // A column before the card's, headed caption: what each line's card
+    // came from (图像, the picture a card was read from).
+    void setFirstColumn(const QString &caption) { m_firstColumn = caption; }
+
     // The byte-order mark (UTF-8 only) and the header line.
     QByteArray header();
     void append(QByteArray &out, const Card &card, const QStringList &groups = QStringList());
+    // A line with first in the first column (see setFirstColumn).
+    void append(QByteArray &out, const QString &first, const Card &card,
+                const QStringList &groups = QStringList());
 
 private:
+    // Ends m_line with the card's values and adds it to out.
+    void appendCard(QByteArray &out, const Card &card, const QStringList &groups);
+
     QStringEncoder m_encoder;
     bool m_utf8;
     bool m_withFlag;
     bool m_withGroups;
+    QString m_firstColumn;
     QString m_line;
 };
 

@@ -1,5 +1,7 @@
 #include "VCardWriter.h"
 
+#include <algorithm>
+
 namespace cardfile {
 
 namespace {
@@ -45,7 +47,24 @@ bool present(const std::optional<QString> &value)
     return value && !value->isEmpty();
 }
 
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+}
+
 } // namespace
+
+void VCardWriter::appendLine(QByteArray &out, const QString &name, const QString &value) const
+{
+    if (m_lines == Lines::Folded) {
+        appendFolded(out, name + QLatin1Char(':') + value);
+        return;
+    }
+    out += (name + (isAscii(value) ? QString() : QStringLiteral(";CHARSET=UTF-8")) +
+            QLatin1Char(':') + value)
+               .toUtf8();
+    out += "\r\n";
+}
 
 void VCardWriter::append(QByteArray &out, const Card &card, const QStringList &groups) const
 {
@@ -54,24 +73,25 @@ void VCardWriter::append(QByteArray &out, const Card &card, const QStringList &g
     };
     const auto property = [&](const char *name, int col) {
         if (present(card[std::size_t(col)]))
-            appendFolded(out, QString::fromLatin1(name) + QLatin1Char(':') + value(col));
+            appendLine(out, QString::fromLatin1(name), value(col));
     };
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    appendFolded(out, QStringLiteral("N:%1;;;;").arg(value(column::Name)));
-    appendFolded(out, QStringLiteral("FN:%1").arg(value(column::Name)));
+    appendLine(out, QStringLiteral("N"), QStringLiteral("%1;;;;").arg(value(column::Name)));
+    appendLine(out, QStringLiteral("FN"), value(column::Name));
     if (present(card[column::Dept]) || present(card[column::Part]))
-        appendFolded(out,
-                     QStringLiteral("ORG:%1;%2").arg(value(column::Dept), value(column::Part)));
+        appendLine(out, QStringLiteral("ORG"),
+                   QStringLiteral("%1;%2").arg(value(column::Dept), value(column::Part)));
     property("TITLE", column::Job);
     property("TEL;TYPE=WORK,VOICE", column::JPhone);
     property("TEL;TYPE=WORK,FAX", column::Fax);
     property("TEL;TYPE=HOME,VOICE", column::HPhone);
     property("TEL;TYPE=CELL", column::Moblio);
     if (present(card[column::JAddress]) || present(card[column::City]))
-        appendFolded(out, QStringLiteral("ADR;TYPE=WORK:;;%1;%2;;;")
-                              .arg(value(column::JAddress), value(column::City)));
+        appendLine(out, QStringLiteral("ADR;TYPE=WORK"),
+                   QStringLiteral(";;%1;%2;;;").arg(value(column::JAddress), value(column::City)));
     if (present(card[column::HAddress]))
-        appendFolded(out, QStringLiteral("ADR;TYPE=HOME:;;%1;;;;").arg(value(column::HAddress)));
+        appendLine(out, QStringLiteral("ADR;TYPE=HOME"),
+                   QStringLiteral(";;%1;;;;").arg(value(column::HAddress)));
     property("URL", column::WWW);
     property("EMAIL;TYPE=INTERNET", column::E_Mail);
     property("NOTE", column::Des);
@@ -79,7 +99,7 @@ void VCardWriter::append(QByteArray &out, const Card &card, const QStringList &g
         QStringList escaped;
         for (const QString &group : groups)
             escaped.append(vcardEscape(group));
-        appendFolded(out, QStringLiteral("CATEGORIES:") + escaped.join(QLatin1Char(',')));
+        appendLine(out, QStringLiteral("CATEGORIES"), escaped.join(QLatin1Char(',')));
     }
     if (m_withFlag)
         property("X-NAMECARDS-DELETED", column::Del);

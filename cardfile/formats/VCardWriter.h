@@ -16,13 +16,29 @@ namespace cardfile {
 class VCardWriter
 {
 public:
+    // How lines are written: folded, for files; or for a QR code, unfolded
+    // and with CHARSET=UTF-8 on every property that holds more than ASCII,
+    // since the cameras of some phones (an iPhone's) guess the character set
+    // of a code otherwise.
+    enum class Lines
+    {
+        Folded,
+        ForCode
+    };
+
     // withFlag adds the deleted flag as X-NAMECARDS-DELETED.
-    explicit VCardWriter(bool withFlag) : m_withFlag(withFlag) {}
+    explicit VCardWriter(bool withFlag, Lines lines = Lines::Folded)
+        : m_withFlag(withFlag), m_lines(lines)
+    {
+    }
 
     void append(QByteArray &out, const Card &card, const QStringList &groups = QStringList()) const;
 
 private:
+    void appendLine(QByteArray &out, const QString &name, const QString &value) const;
+
     bool m_withFlag;
+    Lines m_lines;
 };
 
 } // namespace cardfile

@@ -40,30 +40,32 @@ using widgets::FileDialogContent;
 
 namespace {
 
-scan::CardValues values(const QStringList &captionValues)
+namespace column = cardfile::column;
+
+cardfile::Card values(const QStringList &captionValues)
 {
-    scan::CardValues card;
+    cardfile::Card card(column::Count);
     for (const QString &pair : captionValues) {
         const QString caption = pair.section(QLatin1Char('='), 0, 0);
-        for (int f = 0; f < scan::field::Count; ++f) {
-            if (scan::fieldCaption(f) == caption)
+        for (int f = 0; f < column::Del; ++f) {
+            if (cardfile::columnCaption(f) == caption)
                 card[std::size_t(f)] = pair.section(QLatin1Char('='), 1);
         }
     }
     return card;
 }
 
-const scan::CardValues cardA =
+const cardfile::Card cardA =
     values({"姓名=欧阳明远", "单位名称=杭州青岚丝绸有限公司", "部门=国际贸易部", "职务=销售总监",
             "办公电话=0571-87654321", "单位地址=杭州市西湖区文三路 398 号", "城市=杭州",
             "E_mail=mingyuan@qinglan.com", "移动电话=13957112345"});
-const scan::CardValues cardB =
+const cardfile::Card cardB =
     values({"姓名=李静", "单位名称=北京澄岚软件技术有限公司", "办公电话=010-62751234", "城市=北京",
             "单位地址=北京市海淀区中关村大街 27 号"});
 
 // A card as a printer makes it: its name and company in large type and its
 // QR code at the right.
-QImage cardPicture(const scan::CardValues &card)
+QImage cardPicture(const cardfile::Card &card)
 {
     QImage picture(1050, 600, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -71,11 +73,11 @@ QImage cardPicture(const scan::CardValues &card)
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(56);
     painter.setFont(font);
-    painter.drawText(QPoint(60, 140), card[scan::field::Name]);
+    painter.drawText(QPoint(60, 140), card[column::Name].value_or(QString()));
     font.setPixelSize(30);
     painter.setFont(font);
-    painter.drawText(QPoint(60, 230), card[scan::field::Dept]);
-    painter.drawText(QPoint(60, 290), card[scan::field::JAddress]);
+    painter.drawText(QPoint(60, 230), card[column::Dept].value_or(QString()));
+    painter.drawText(QPoint(60, 290), card[column::JAddress].value_or(QString()));
     const QImage code = scan::makeCardQrCode(card, 4).image;
     painter.drawImage(QRect(1000 - 420, 120, 420, 420), code);
     return picture;
@@ -86,17 +88,18 @@ QImage cardPicture(const scan::CardValues &card)
 QStringList shown(const TfrmMain &window)
 {
     QStringList card;
-    for (int i = 0; i < scan::field::Count; ++i)
-        card.append(scan::fieldCaption(i) + QLatin1Char('=') +
+    for (int i = 0; i < column::Del; ++i)
+        card.append(cardfile::columnCaption(i) + QLatin1Char('=') +
                     window.detailEdits()[std::size_t(i)]->text());
     return card;
 }
 
-QStringList fields(const scan::CardValues &values)
+QStringList fields(const cardfile::Card &values)
 {
     QStringList card;
-    for (int i = 0; i < scan::field::Count; ++i)
-        card.append(scan::fieldCaption(i) + QLatin1Char('=') + values[std::size_t(i)]);
+    for (int i = 0; i < column::Del; ++i)
+        card.append(cardfile::columnCaption(i) + QLatin1Char('=') +
+                    values[std::size_t(i)].value_or(QString()));
     return card;
 }
 
@@ -169,7 +172,7 @@ private slots:
     void showsTheCardAsQrCode();
 
 private:
-    QString picture(const QString &name, const scan::CardValues &card)
+    QString picture(const QString &name, const cardfile::Card &card)
     {
         const QString path = m_folder->filePath(name);
         if (!cardPicture(card).save(path))
@@ -393,12 +396,12 @@ void TestScan::showsTheCardAsQrCode()
     QCOMPARE(code->LabLeftOut->text(), QStringLiteral("二维码放不下整张名片，略去了：经营范围。"));
 
     // What the window shows reads back as the card, less what it left out.
-    scan::CardValues expected;
-    for (std::size_t i = 0; i < expected.size(); ++i)
+    cardfile::Card expected(column::Count);
+    for (std::size_t i = 0; i < w.detailEdits().size(); ++i)
         expected[i] = w.detailEdits()[i]->text();
-    expected[scan::field::Des].clear();
+    expected[column::Des].reset();
     const QImage onScreen = code->ImgCode->pixmap().toImage();
-    const std::optional<scan::CardValues> read =
+    const std::optional<cardfile::Card> read =
         scan::cardFromCodeText(scan::readQrCodes(onScreen).value(0));
     QVERIFY(read);
     QCOMPARE(fields(*read), fields(expected));
@@ -412,9 +415,9 @@ void TestScan::showsTheCardAsQrCode()
                                               QString()},
                                              {saved + QStringLiteral(".png")});
     QTest::mouseClick(code->ButSave, Qt::LeftButton);
-    QCOMPARE(
-        *scan::cardFromCodeText(scan::readQrCodes(QImage(saved + QStringLiteral(".png"))).value(0)),
-        expected);
+    QCOMPARE(fields(*scan::cardFromCodeText(
+                 scan::readQrCodes(QImage(saved + QStringLiteral(".png"))).value(0))),
+             fields(expected));
     QTest::mouseClick(code->ButCopy, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->image(),
              code->code().image.convertToFormat(QApplication::clipboard()->image().format()));

@@ -16,10 +16,10 @@ int main(int argc, char *argv[])
         std::fputs("usage: program_card_picture OUT CAPTION=VALUE...\n", stderr);
         return 2;
     }
-    scan::CardValues card;
+    cardfile::Card card(cardfile::column::Count);
     for (const QString &pair : arguments.mid(1)) {
-        for (int f = 0; f < scan::field::Count; ++f) {
-            if (scan::fieldCaption(f) == pair.section(QLatin1Char('='), 0, 0))
+        for (int f = 0; f < cardfile::column::Del; ++f) {
+            if (cardfile::columnCaption(f) == pair.section(QLatin1Char('='), 0, 0))
                 card[std::size_t(f)] = pair.section(QLatin1Char('='), 1);
         }
     }
@@ -29,10 +29,10 @@ int main(int argc, char *argv[])
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(56);
     painter.setFont(font);
-    painter.drawText(QPoint(60, 140), card[scan::field::Name]);
+    painter.drawText(QPoint(60, 140), card[cardfile::column::Name].value_or(QString()));
     font.setPixelSize(30);
     painter.setFont(font);
-    painter.drawText(QPoint(60, 230), card[scan::field::Dept]);
+    painter.drawText(QPoint(60, 230), card[cardfile::column::Dept].value_or(QString()));
     painter.drawImage(QRect(580, 120, 420, 420), scan::makeCardQrCode(card, 4).image);
     painter.end();
     return picture.save(arguments.first()) ? 0 : 1;

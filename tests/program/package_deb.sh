@@ -53,7 +53,7 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libqt6keychain
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for package in qt6-translations-l10n fcitx5-frontend-qt6 libsecret-1-0 tesseract-ocr-chi-sim \
-    tesseract-ocr-osd wamerican; do
+    tesseract-ocr-osd tesseract-ocr-script-hans; do
     [[ $recommends == *"$package"* ]] || pt_fail "Recommends lacks $package: $recommends"
 done
 [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || pt_fail "no Maintainer"

@@ -125,20 +125,22 @@ void TestLineVote::unsureChoices()
     QCOMPARE(got, choices);
 }
 
-// What the other readings had in a character's place stays beside the
-// character taken, whether the vote was won or not.
+// A character the readings did not agree on is unsure, with what each
+// reading had in its place as its choices; one that won the vote is not.
 void TestLineVote::agreedAlternatives()
 {
     const scan::TextLine won =
         scan::agreedReading(readings({"70 晨晟文化", "60 晟晟文化", "50 晟晟文化"}));
     QCOMPARE(won.text, QStringLiteral("晟晟文化"));
-    QCOMPARE(won.alternatives.value(QChar(u'晟')), QStringLiteral("晨"));
+    QCOMPARE(won.unsure, QString());
     const scan::TextLine unsure =
         scan::agreedReading(readings({"70 晨晟文化", "60 晟晟文化", "50 展晟文化"}));
     QCOMPARE(unsure.text, QStringLiteral("晨晟文化"));
-    const QString weighed = unsure.alternatives.value(QChar(u'晨'));
-    QCOMPARE(weighed.size(), 2);
-    QVERIFY(weighed.contains(QChar(u'晟')) && weighed.contains(QChar(u'展')));
+    QCOMPARE(unsure.unsure, QStringLiteral("晨"));
+    const QString choices = unsure.choices.value(QChar(u'晨'));
+    QCOMPARE(choices.size(), 3);
+    QVERIFY(choices.startsWith(QChar(u'晨')) && choices.contains(QChar(u'晟')) &&
+            choices.contains(QChar(u'展')));
 }
 
 void TestLineVote::confirmedReading_data()

@@ -3,13 +3,12 @@
 // not fit; vCard and MECARD texts as other programs write them.
 
 #include "CardCode.h"
-#include "CardFields.h"
 #include "CardQrCode.h"
 #include "QrReader.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(scan::CardValues)
+Q_DECLARE_METATYPE(cardfile::Card)
 
 class TestQrCode : public QObject
 {
@@ -25,15 +24,17 @@ private slots:
 
 namespace {
 
-scan::CardValues card(const QStringList &pairs)
+namespace column = cardfile::column;
+
+cardfile::Card card(const QStringList &pairs)
 {
-    scan::CardValues values;
+    cardfile::Card values(column::Count);
     for (const QString &pair : pairs) {
         const QString caption = pair.section(QLatin1Char('='), 0, 0);
         int f = 0;
-        while (f < scan::field::Count && scan::fieldCaption(f) != caption)
+        while (f < column::Del && cardfile::columnCaption(f) != caption)
             ++f;
-        if (f == scan::field::Count)
+        if (f == column::Del)
             qFatal("no field %s", qPrintable(caption));
         values[std::size_t(f)] = pair.section(QLatin1Char('='), 1);
     }
@@ -41,22 +42,22 @@ scan::CardValues card(const QStringList &pairs)
 }
 
 // Every field at its full size in Chinese characters (two bytes each).
-scan::CardValues fullChineseCard()
+cardfile::Card fullChineseCard()
 {
     const QString text = QStringLiteral("澄岚软件技术有限公司北京市海淀区中关村南大街二十七号企业管"
                                         "理软件客户关系管理系统的开发销售与技术服务"
                                         "精密测量仪器实验室分析设备的研发生产与销售高分子复合材料工"
                                         "程塑料改性产品的研发与生产公路货运仓储及城"
                                         "市配送服务");
-    scan::CardValues values;
-    for (int f = 0; f < scan::field::Count; ++f)
-        values[std::size_t(f)] = scan::fitToField(f, text.mid(f));
-    values[scan::field::JPhone] = QStringLiteral("010-62751234");
-    values[scan::field::Fax] = QStringLiteral("010-62751235");
-    values[scan::field::HPhone] = QStringLiteral("010-68321456");
-    values[scan::field::Moblio] = QStringLiteral("13901012345");
-    values[scan::field::WWW] = QStringLiteral("www.chenglan-soft.com.cn");
-    values[scan::field::E_Mail] = QStringLiteral("wangjg@chenglan-soft.com.cn");
+    cardfile::Card values(column::Count);
+    for (int f = 0; f < column::Del; ++f)
+        values[std::size_t(f)] = cardfile::fitToColumn(f, text.mid(f));
+    values[column::JPhone] = QStringLiteral("010-62751234");
+    values[column::Fax] = QStringLiteral("010-62751235");
+    values[column::HPhone] = QStringLiteral("010-68321456");
+    values[column::Moblio] = QStringLiteral("13901012345");
+    values[column::WWW] = QStringLiteral("www.chenglan-soft.com.cn");
+    values[column::E_Mail] = QStringLiteral("wangjg@chenglan-soft.com.cn");
     return values;
 }
 
@@ -66,11 +67,13 @@ QString decodedText(const QImage &image)
     return texts.size() == 1 ? texts.first() : QString();
 }
 
-void compareCards(const scan::CardValues &actual, const scan::CardValues &expected)
+void compareCards(const cardfile::Card &actual, const cardfile::Card &expected)
 {
-    for (int f = 0; f < scan::field::Count; ++f) {
-        const QString caption = scan::fieldCaption(f) + QLatin1Char('=');
-        QCOMPARE(caption + actual[std::size_t(f)], caption + expected[std::size_t(f)]);
+    QCOMPARE(actual.size(), std::size_t(column::Count));
+    for (int f = 0; f < column::Count; ++f) {
+        const QString caption = cardfile::columnCaption(f) + QLatin1Char('=');
+        QCOMPARE(caption + actual[std::size_t(f)].value_or(QStringLiteral("NULL")),
+                 caption + expected[std::size_t(f)].value_or(QStringLiteral("NULL")));
     }
 }
 
@@ -78,7 +81,7 @@ void compareCards(const scan::CardValues &actual, const scan::CardValues &expect
 
 void TestQrCode::roundTrip_data()
 {
-    QTest::addColumn<scan::CardValues>("values");
+    QTest::addColumn<cardfile::Card>("values");
     QTest::addColumn<QStringList>("leftOut");
 
     QTest::newRow("Chinese card")
@@ -108,7 +111,7 @@ void TestQrCode::roundTrip_data()
 
 void TestQrCode::roundTrip()
 {
-    QFETCH(scan::CardValues, values);
+    QFETCH(cardfile::Card, values);
     QFETCH(QStringList, leftOut);
     const scan::CardQrCode code = scan::makeCardQrCode(values);
     QVERIFY2(code.error.isEmpty(), qPrintable(code.error));
@@ -116,35 +119,35 @@ void TestQrCode::roundTrip()
     QVERIFY(code.version >= 1 && code.version <= scan::maxQrVersion);
     const QString text = decodedText(code.image);
     QCOMPARE(text.toUtf8(), code.vcard);
-    const std::optional<scan::CardValues> back = scan::cardFromCodeText(text);
+    const std::optional<cardfile::Card> back = scan::cardFromCodeText(text);
     QVERIFY(back);
-    for (int f = 0; f < scan::field::Count; ++f) {
-        if (leftOut.contains(scan::fieldCaption(f)))
-            values[std::size_t(f)].clear();
+    for (int f = 0; f < column::Del; ++f) {
+        if (leftOut.contains(cardfile::columnCaption(f)))
+            values[std::size_t(f)].reset();
     }
     compareCards(*back, values);
 }
 
 void TestQrCode::leavesOutLongestFields()
 {
-    scan::CardValues values = fullChineseCard();
-    values[scan::field::Des] = QString(100, QChar(u'经'));
-    values[scan::field::HAddress] = QString(15, QChar(u'家'));
-    values[scan::field::Part] = QString(5, QChar(u'部'));
+    cardfile::Card values = fullChineseCard();
+    values[column::Des] = QString(100, QChar(u'经'));
+    values[column::HAddress] = QString(15, QChar(u'家'));
+    values[column::Part] = QString(5, QChar(u'部'));
     const scan::CardQrCode code = scan::makeCardQrCode(values);
     QVERIFY2(code.error.isEmpty(), qPrintable(code.error));
     QVERIFY(!code.leftOut.isEmpty());
     QCOMPARE(code.leftOut.first(), QStringLiteral("经营范围"));
     if (code.leftOut.size() > 1)
         QCOMPARE(code.leftOut.at(1), QStringLiteral("家庭地址"));
-    scan::CardValues kept = values;
-    for (int f = 0; f < scan::field::Count; ++f) {
-        if (code.leftOut.contains(scan::fieldCaption(f)))
-            kept[std::size_t(f)].clear();
+    cardfile::Card kept = values;
+    for (int f = 0; f < column::Del; ++f) {
+        if (code.leftOut.contains(cardfile::columnCaption(f)))
+            kept[std::size_t(f)].reset();
     }
     for (const char *required : {"姓名", "单位名称", "办公电话", "单位地址"})
         QVERIFY(!code.leftOut.contains(QString::fromUtf8(required)));
-    const std::optional<scan::CardValues> back = scan::cardFromCodeText(decodedText(code.image));
+    const std::optional<cardfile::Card> back = scan::cardFromCodeText(decodedText(code.image));
     QVERIFY(back);
     compareCards(*back, kept);
 }
@@ -191,7 +194,7 @@ void TestQrCode::codeText()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
-    const std::optional<scan::CardValues> values = scan::cardFromCodeText(text);
+    const std::optional<cardfile::Card> values = scan::cardFromCodeText(text);
     QVERIFY(values);
     compareCards(*values, card(expected));
 }

@@ -4,7 +4,6 @@
 // clear message; a 100-megapixel photograph read within the memory bound.
 
 #include "CardCode.h"
-#include "CardFields.h"
 #include "CardQrCode.h"
 #include "CardScanner.h"
 
@@ -36,6 +35,8 @@ private:
 };
 
 namespace {
+
+namespace column = cardfile::column;
 
 // A clean Chinese card, 1200 pixels wide, with a QR code when code is set.
 QImage renderedCard(const QImage &code = QImage())
@@ -139,17 +140,20 @@ void TestScanner::readsRenderedCard()
     QCOMPARE(result.pictureSize, QSize(1200, 720));
     QVERIFY(!result.lines.empty());
     QVERIFY(result.fromCode.isEmpty());
-    const scan::CardValues &values = result.values;
-    QCOMPARE(values[scan::field::Name], QStringLiteral("王建国"));
+    // A field read as the text value, NULL as "NULL".
+    const auto values = [&result](int column) {
+        return result.values[std::size_t(column)].value_or(QStringLiteral("NULL"));
+    };
+    QCOMPARE(values(column::Name), QStringLiteral("王建国"));
     // A company name read with less than high confidence is left empty.
-    QVERIFY2(values[scan::field::Dept].isEmpty() ||
-                 values[scan::field::Dept] == QStringLiteral("北京澄岚软件技术有限公司"),
-             qPrintable(values[scan::field::Dept]));
-    QCOMPARE(values[scan::field::Job], QStringLiteral("技术总监"));
-    QCOMPARE(values[scan::field::JPhone], QStringLiteral("010-62751234"));
-    QCOMPARE(values[scan::field::Moblio], QStringLiteral("13901012345"));
-    QCOMPARE(values[scan::field::E_Mail], QStringLiteral("wangjg@chenglan-soft.com"));
-    QCOMPARE(values[scan::field::City], QStringLiteral("北京"));
+    QVERIFY2(values(column::Dept) == QStringLiteral("NULL") ||
+                 values(column::Dept) == QStringLiteral("北京澄岚软件技术有限公司"),
+             qPrintable(values(column::Dept)));
+    QCOMPARE(values(column::Job), QStringLiteral("技术总监"));
+    QCOMPARE(values(column::JPhone), QStringLiteral("010-62751234"));
+    QCOMPARE(values(column::Moblio), QStringLiteral("13901012345"));
+    QCOMPARE(values(column::E_Mail), QStringLiteral("wangjg@chenglan-soft.com"));
+    QCOMPARE(values(column::City), QStringLiteral("北京"));
     QVERIFY(!steps.empty());
     QVERIFY(std::is_sorted(steps.begin(), steps.end()));
     QCOMPARE(steps.back(), 100);
@@ -163,18 +167,18 @@ void TestScanner::readsNameBesideTitle()
     const QString path = write(QStringLiteral("beside.png"), encoded(card, "PNG"));
     const scan::ScanResult result = m_scanner->scanFile(path);
     QCOMPARE(result.status, scan::ScanStatus::Done);
-    QCOMPARE(result.values[scan::field::Name], QStringLiteral("张东杰"));
-    QCOMPARE(result.values[scan::field::Part], QStringLiteral("国际业务部"));
-    QCOMPARE(result.values[scan::field::Job], QStringLiteral("财务主管"));
+    QCOMPARE(result.values[column::Name].value_or(QString()), QStringLiteral("张东杰"));
+    QCOMPARE(result.values[column::Part].value_or(QString()), QStringLiteral("国际业务部"));
+    QCOMPARE(result.values[column::Job].value_or(QString()), QStringLiteral("财务主管"));
 }
 
 void TestScanner::takesQrCodeFields()
 {
-    scan::CardValues coded;
-    coded[scan::field::Name] = QStringLiteral("欧阳建华");
-    coded[scan::field::Dept] = QStringLiteral("上海恒睿精密仪器有限公司");
-    coded[scan::field::Moblio] = QStringLiteral("13817654321");
-    coded[scan::field::Des] = QStringLiteral("精密测量仪器的研发与销售");
+    cardfile::Card coded(column::Count);
+    coded[column::Name] = QStringLiteral("欧阳建华");
+    coded[column::Dept] = QStringLiteral("上海恒睿精密仪器有限公司");
+    coded[column::Moblio] = QStringLiteral("13817654321");
+    coded[column::Des] = QStringLiteral("精密测量仪器的研发与销售");
     const scan::CardQrCode code = scan::makeCardQrCode(coded, 4);
     QVERIFY(code.error.isEmpty());
     const QString path =
@@ -183,11 +187,15 @@ void TestScanner::takesQrCodeFields()
     QCOMPARE(result.status, scan::ScanStatus::Done);
     // The code's fields as they stand, even where the printed text differs;
     // the text fills the others.
-    QCOMPARE(result.values[scan::field::Name], coded[scan::field::Name]);
-    QCOMPARE(result.values[scan::field::Dept], coded[scan::field::Dept]);
-    QCOMPARE(result.values[scan::field::Moblio], coded[scan::field::Moblio]);
-    QCOMPARE(result.values[scan::field::Des], coded[scan::field::Des]);
-    QCOMPARE(result.values[scan::field::JPhone], QStringLiteral("010-62751234"));
+    QCOMPARE(result.values[column::Name].value_or(QString()),
+             coded[column::Name].value_or(QString()));
+    QCOMPARE(result.values[column::Dept].value_or(QString()),
+             coded[column::Dept].value_or(QString()));
+    QCOMPARE(result.values[column::Moblio].value_or(QString()),
+             coded[column::Moblio].value_or(QString()));
+    QCOMPARE(result.values[column::Des].value_or(QString()),
+             coded[column::Des].value_or(QString()));
+    QCOMPARE(result.values[column::JPhone].value_or(QString()), QStringLiteral("010-62751234"));
     QCOMPARE(result.fromCode,
              QStringList({QStringLiteral("姓名"), QStringLiteral("单位名称"),
                           QStringLiteral("移动电话"), QStringLiteral("经营范围")}));
@@ -203,9 +211,10 @@ void TestScanner::cancels()
     });
     QCOMPARE(result.status, scan::ScanStatus::Cancelled);
     QVERIFY(std::all_of(result.values.begin(), result.values.end(),
-                        [](const QString &value) { return value.isEmpty(); }));
+                        [](const std::optional<QString> &value) { return !value; }));
     // The scanner reads the next picture as if nothing had happened.
-    QCOMPARE(m_scanner->scanFile(path).values[scan::field::Name], QStringLiteral("王建国"));
+    QCOMPARE(m_scanner->scanFile(path).values[column::Name].value_or(QString()),
+             QStringLiteral("王建国"));
     QVERIFY(calls > 1);
 }
 
@@ -254,7 +263,7 @@ void TestScanner::badInput()
     QCOMPARE(result.status, scan::ScanStatus::Failed);
     QCOMPARE(result.error, message);
     QVERIFY(std::all_of(result.values.begin(), result.values.end(),
-                        [](const QString &value) { return value.isEmpty(); }));
+                        [](const std::optional<QString> &value) { return !value; }));
 }
 
 void TestScanner::hugeJpegWithinMemory()
@@ -275,7 +284,7 @@ void TestScanner::hugeJpegWithinMemory()
     const long peakKiB = statusKiB("VmHWM:");
     QCOMPARE(result.status, scan::ScanStatus::Done);
     QCOMPARE(result.pictureSize, QSize(12000, 8400));
-    QCOMPARE(result.values[scan::field::Name], QStringLiteral("王建国"));
+    QCOMPARE(result.values[column::Name].value_or(QString()), QStringLiteral("王建国"));
     qInfo("peak resident memory while scanning a 100-megapixel JPEG: %ld MiB", peakKiB / 1024);
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer's own memory makes the peak meaningless");

@@ -18,33 +18,33 @@ Run runTool(const QStringList &arguments)
     return testsupport::runProgram(QStringLiteral(NAMECARDS_DB_PATH), arguments);
 }
 
-scan::CardValues values(std::initializer_list<std::pair<int, const char *>> fields)
+cardfile::Card values(std::initializer_list<std::pair<int, const char *>> fields)
 {
-    scan::CardValues card;
+    cardfile::Card card(cardfile::column::Count);
     for (const auto &[field, value] : fields)
         card[std::size_t(field)] = QString::fromUtf8(value);
     return card;
 }
 
-using namespace scan::field;
-const scan::CardValues wang = values({{Name, "王建国"},
-                                      {Dept, "北京澄岚软件技术有限公司"},
-                                      {Job, "总经理"},
-                                      {JPhone, "010-62751234"},
-                                      {JAddress, "北京市海淀区中关村大街 27 号"},
-                                      {City, "北京"},
-                                      {E_Mail, "wang@chenglan.cn"},
-                                      {Moblio, "13901012345"}});
-const scan::CardValues zhao = values({{Name, "赵敏"},
-                                      {Dept, "广州岭南医药集团"},
-                                      {JPhone, "020-83451234"},
-                                      {JAddress, "广州市越秀区中山五路 33 号"},
-                                      {City, "广州"},
-                                      {WWW, "www.lingnan-med.cn"}});
+using namespace cardfile::column;
+const cardfile::Card wang = values({{Name, "王建国"},
+                                    {Dept, "北京澄岚软件技术有限公司"},
+                                    {Job, "总经理"},
+                                    {JPhone, "010-62751234"},
+                                    {JAddress, "北京市海淀区中关村大街 27 号"},
+                                    {City, "北京"},
+                                    {E_Mail, "wang@chenglan.cn"},
+                                    {Moblio, "13901012345"}});
+const cardfile::Card zhao = values({{Name, "赵敏"},
+                                    {Dept, "广州岭南医药集团"},
+                                    {JPhone, "020-83451234"},
+                                    {JAddress, "广州市越秀区中山五路 33 号"},
+                                    {City, "广州"},
+                                    {WWW, "www.lingnan-med.cn"}});
 
-const char header[] =
-    "姓名,单位名称,部门,职务,办公电话,传真,单位地址,城市,网址,E_mail,住宅电话,移动电话,家庭地址,"
-    "经营范围\r\n";
+const char header[] = "图像,姓名,单位名称,部门,职务,办公电话,传真,单位地址,城市,网址,E_mail,"
+                      "住宅电话,移动电话,家庭地址,"
+                      "经营范围\r\n";
 
 } // namespace
 
@@ -55,6 +55,7 @@ class TestScanTool : public QObject
 private slots:
     void init() { m_folder = std::make_unique<QTemporaryDir>(); }
     void printsOneCardPerPictureInOrder();
+    void csvKeepsALineForAPictureWithoutCard();
     void printsVCards();
     void importsTheCardsWithTheirPictures();
     void badPictureIsNamedAndTheOthersGoOn();
@@ -63,7 +64,7 @@ private slots:
 
 private:
     // A card as a printer makes it, saved as a picture of the given name.
-    QString picture(const QString &name, const scan::CardValues &card)
+    QString picture(const QString &name, const cardfile::Card &card)
     {
         QImage image(1050, 600, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -71,10 +72,10 @@ private:
         QFont font(QStringLiteral("Noto Sans CJK SC"));
         font.setPixelSize(56);
         painter.setFont(font);
-        painter.drawText(QPoint(60, 140), card[Name]);
+        painter.drawText(QPoint(60, 140), card[Name].value_or(QString()));
         font.setPixelSize(30);
         painter.setFont(font);
-        painter.drawText(QPoint(60, 230), card[Dept]);
+        painter.drawText(QPoint(60, 230), card[Dept].value_or(QString()));
         painter.drawImage(QRect(580, 120, 420, 420), scan::makeCardQrCode(card, 4).image);
         painter.end();
         const QString path = m_folder->filePath(name);
@@ -88,17 +89,41 @@ private:
 
 void TestScanTool::printsOneCardPerPictureInOrder()
 {
-    const Run run = runTool({QStringLiteral("scan"), picture(QStringLiteral("b.png"), zhao),
-                             picture(QStringLiteral("a.jpg"), wang)});
+    const QString b = picture(QStringLiteral("b.png"), zhao);
+    const QString a = picture(QStringLiteral("a.jpg"), wang);
+    const Run run = runTool({QStringLiteral("scan"), b, a});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out,
-             QString::fromUtf8(header) +
-                 QStringLiteral(
-                     "赵敏,广州岭南医药集团,,,020-83451234,,广州市越秀区中山五路 33 "
-                     "号,广州,www.lingnan-med.cn,,,,,\r\n"
-                     "王建国,北京澄岚软件技术有限公司,,总经理,010-62751234,,"
-                     "北京市海淀区中关村大街 27 号,北京,,wang@chenglan.cn,,13901012345,,\r\n"));
+             QString::fromUtf8(header) + b +
+                 QStringLiteral(",赵敏,广州岭南医药集团,,,020-83451234,,广州市越秀区中山五路 33 "
+                                "号,广州,www.lingnan-med.cn,,,,,\r\n") +
+                 a +
+                 QStringLiteral(",王建国,北京澄岚软件技术有限公司,,总经理,010-62751234,,"
+                                "北京市海淀区中关村大街 27 号,北京,,wang@chenglan.cn,,13901012345,,"
+                                "\r\n"));
+}
+
+// A picture that gives no card keeps its line, with empty fields, so that
+// the lines after it still belong to their pictures.
+void TestScanTool::csvKeepsALineForAPictureWithoutCard()
+{
+    const QString a = picture(QStringLiteral("a.png"), wang);
+    const QString blank = m_folder->filePath(QStringLiteral("空白.png"));
+    QImage white(800, 500, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QVERIFY(white.save(blank));
+    const QString b = picture(QStringLiteral("b.png"), zhao);
+    const Run run = runTool(
+        {QStringLiteral("scan"), a, blank, b, QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("空白.png")), qPrintable(run.err));
+    const QStringList lines = run.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0) + QStringLiteral("\r\n"), QString::fromUtf8(header));
+    QVERIFY2(lines.at(1).startsWith(a + QStringLiteral(",王建国,")), qPrintable(lines.at(1)));
+    QCOMPARE(lines.at(2), blank + QString(14, QLatin1Char(',')));
+    QVERIFY2(lines.at(3).startsWith(b + QStringLiteral(",赵敏,")), qPrintable(lines.at(3)));
 }
 
 void TestScanTool::printsVCards()

@@ -1,25 +1,23 @@
-#include "ScanCards.h"
+#include "FamilyA.h"
 
-#include <QBuffer>
+#include "ExpectedCard.h"
+
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStringList>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <qrencode.h>
+#include <random>
 #include <vector>
 
 namespace bench {
 
 namespace {
 
-using scan::CardValues;
-namespace field = scan::field;
+namespace column = cardfile::column;
 
 struct Surname
 {
@@ -280,7 +278,8 @@ struct Content
     std::optional<Phone> fax;
     std::optional<Phone> mobile;
     std::optional<Phone> home;
-    QString city;
+    QString city;           // as the card writes it
+    QString cityHan;        // as a typist enters it, also from a card in Latin letters
     bool cityShown = false; // the address names the city, or a fixed line is printed
     QString qrText;
 };
@@ -290,18 +289,16 @@ class Drawer
 public:
     explicit Drawer(std::mt19937 &random) : m_random(random) {}
 
-    TestCard card()
+    DrawnCard card()
     {
         Content content = m_latin() ? latinContent() : chineseContent();
-        TestCard card;
+        DrawnCard card;
         card.expected = expectedValues(content);
         QString layout;
-        const QImage front = drawCard(content, layout);
-        card.jpeg = photograph(front, card.description);
-        card.description =
-            QStringLiteral("%1 %2 %3")
-                .arg(content.latin ? QStringLiteral("latin") : QStringLiteral("chinese"), layout,
-                     card.description);
+        card.picture = drawCard(content, layout);
+        card.description = QStringLiteral("%1 %2%3").arg(
+            content.latin ? QStringLiteral("latin") : QStringLiteral("chinese"), layout,
+            content.qrText.isEmpty() ? QString() : QStringLiteral(" qr"));
         return card;
     }
 
@@ -466,6 +463,7 @@ private:
         content.name = QString::fromUtf8(family.han) + given;
         const City &city = pick(cities);
         content.city = QString::fromUtf8(city.han);
+        content.cityHan = content.city;
         QString brandPinyin;
         content.brand = brandName(brandPinyin);
         const Industry &industry = pick(industries);
@@ -554,6 +552,7 @@ private:
             content.name = content.name.toUpper();
         const City &city = pick(cities);
         content.city = QString::fromLatin1(city.english);
+        content.cityHan = QString::fromUtf8(city.han);
         QString brandPinyin;
         brandName(brandPinyin);
         QString brand = brandPinyin;
@@ -642,30 +641,29 @@ private:
         content.qrText = lines.join(QStringLiteral("\r\n"));
     }
 
-    static CardValues expectedValues(const Content &content)
+    static cardfile::Card expectedValues(const Content &content)
     {
-        CardValues values;
-        const auto set = [&values](int f, const QString &value) {
-            values[std::size_t(f)] = scan::fitToField(f, value);
-        };
-        set(field::Name, content.name);
-        set(field::Dept, content.company);
-        set(field::Part, content.dept);
-        set(field::Job, content.job);
-        set(field::JAddress, content.address);
-        set(field::City, content.city);
-        set(field::WWW, content.web);
-        set(field::E_Mail, content.email);
-        set(field::HAddress, content.homeAddress);
-        set(field::Des, content.scope);
+        cardfile::Card values = blankCard();
+        const auto set = [&values](int c, const QString &value) { setExpected(values, c, value); };
+        set(column::Name, content.name);
+        set(column::Dept, content.company);
+        set(column::Part, content.dept);
+        set(column::Job, content.job);
+        set(column::JAddress, content.address);
+        if (!content.city.isEmpty())
+            set(column::City, content.cityHan);
+        set(column::WWW, bareWebAddress(content.web));
+        set(column::E_Mail, content.email);
+        set(column::HAddress, content.homeAddress);
+        set(column::Des, content.scope);
         if (content.office)
-            set(field::JPhone, content.office->value);
+            set(column::JPhone, content.office->value);
         if (content.fax)
-            set(field::Fax, content.fax->value);
+            set(column::Fax, content.fax->value);
         if (content.mobile)
-            set(field::Moblio, content.mobile->value);
+            set(column::Moblio, content.mobile->value);
         if (content.home)
-            set(field::HPhone, content.home->value);
+            set(column::HPhone, content.home->value);
         return values;
     }
 
@@ -957,100 +955,24 @@ private:
         QRcode_free(code);
     }
 
-    // The card as a camera or a scanner gives it: on a table or a scanner's
-    // lid, turned a little, seen a little askew, maybe upside down, blurred,
-    // noisy, saved as JPEG.
-    QByteArray photograph(const QImage &card, QString &description)
-    {
-        const double margin = real(0.04, 0.12);
-        const int width = int(card.width() * (1 + 2 * margin));
-        const int height = int(card.height() + 2 * margin * card.width());
-        QImage photo(width, height, QImage::Format_RGB32);
-        static const QColor tables[] = {QColor(90, 90, 95), QColor(150, 120, 90),
-                                        QColor(235, 235, 235), QColor(40, 40, 45),
-                                        QColor(200, 205, 210)};
-        const QColor table = pick(tables);
-        photo.fill(table);
-        const bool upsideDown = chance(0.05);
-        const double angle =
-            std::clamp(std::normal_distribution<double>(0, 2.0)(m_random), -5.0, 5.0);
-        const double skew = card.width() * real(0, 0.025);
-        QPolygonF quad;
-        quad << QPointF(real(-skew, skew), real(-skew, skew))
-             << QPointF(card.width() + real(-skew, skew), real(-skew, skew))
-             << QPointF(card.width() + real(-skew, skew), card.height() + real(-skew, skew))
-             << QPointF(real(-skew, skew), card.height() + real(-skew, skew));
-        QPolygonF rect;
-        rect << QPointF(0, 0) << QPointF(card.width(), 0) << QPointF(card.width(), card.height())
-             << QPointF(0, card.height());
-        QTransform perspective;
-        QTransform::quadToQuad(rect, quad, perspective);
-        QTransform place;
-        place.translate(width / 2.0, height / 2.0);
-        place.rotate(angle + (upsideDown ? 180.0 : 0.0));
-        place.translate(-card.width() / 2.0, -card.height() / 2.0);
-        QPainter painter(&photo);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(perspective * place);
-        painter.drawImage(0, 0, card);
-        painter.resetTransform();
-        if (chance(0.4)) {
-            // Light that falls unevenly.
-            QLinearGradient light(0, 0, width, height);
-            light.setColorAt(0, QColor(255, 255, 255, 0));
-            light.setColorAt(1, QColor(0, 0, 0, uniform(20, 70)));
-            painter.fillRect(photo.rect(), light);
-        }
-        painter.end();
-
-        const bool blurred = chance(0.4);
-        if (blurred) {
-            const double factor = real(0.45, 0.8);
-            photo = photo
-                        .scaled(int(width * factor), int(height * factor), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation)
-                        .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        const bool noisy = chance(0.4);
-        if (noisy) {
-            std::normal_distribution<double> noise(0, real(3, 10));
-            for (int y = 0; y < height; ++y) {
-                QRgb *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
-                for (int x = 0; x < width; ++x) {
-                    const int n = int(std::lround(noise(m_random)));
-                    const auto channel = [n](int c) { return std::clamp(c + n, 0, 255); };
-                    line[x] = qRgb(channel(qRed(line[x])), channel(qGreen(line[x])),
-                                   channel(qBlue(line[x])));
-                }
-            }
-        }
-        const int quality = uniform(55, 95);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        photo.save(&buffer, "JPG", quality);
-        description = QStringLiteral("%1x%2 turned %3%4%5%6 jpeg %7")
-                          .arg(width)
-                          .arg(height)
-                          .arg(angle, 0, 'f', 1)
-                          .arg(upsideDown ? QStringLiteral(" upside-down") : QString(),
-                               blurred ? QStringLiteral(" blurred") : QString(),
-                               noisy ? QStringLiteral(" noisy") : QString())
-                          .arg(quality);
-        return jpeg;
-    }
-
     std::mt19937 &m_random;
+};
+
+class FamilyA : public CardFamily
+{
+public:
+    explicit FamilyA(unsigned seed) : m_random(seed) {}
+    DrawnCard next() override { return Drawer(m_random).card(); }
+
+private:
+    std::mt19937 m_random;
 };
 
 } // namespace
 
-ScanCards::ScanCards(unsigned seed) : m_random(seed) {}
-
-TestCard ScanCards::next()
+std::unique_ptr<CardFamily> makeFamilyA(unsigned seed)
 {
-    return Drawer(m_random).card();
+    return std::make_unique<FamilyA>(seed);
 }
 
 } // namespace bench
