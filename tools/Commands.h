@@ -18,5 +18,6 @@ int runDeleted(const Arguments &arguments);
 int runRestore(const Arguments &arguments);
 int runDuplicates(const Arguments &arguments);
 int runScan(const Arguments &arguments);
+int runSync(const Arguments &arguments);
 
 } // namespace tools

@@ -6,7 +6,14 @@ namespace {
 
 constexpr qsizetype foldOctets = 75;
 
-QString vcardEscape(const QString &text)
+bool present(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+} // namespace
+
+QString VCardWriter::escape(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -22,7 +29,7 @@ QString vcardEscape(const QString &text)
 }
 
 // A content line folded at 75 octets, never inside a UTF-8 sequence.
-void appendFolded(QByteArray &out, const QString &line)
+void VCardWriter::appendFolded(QByteArray &out, const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
     qsizetype start = 0;
@@ -40,17 +47,10 @@ void appendFolded(QByteArray &out, const QString &line)
     out += "\r\n";
 }
 
-bool present(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
-
-} // namespace
-
 void VCardWriter::append(QByteArray &out, const Card &card) const
 {
     const auto value = [&card](int col) {
-        return vcardEscape(card[std::size_t(col)].value_or(QString()));
+        return escape(card[std::size_t(col)].value_or(QString()));
     };
     const auto property = [&](const char *name, int col) {
         if (present(card[std::size_t(col)]))

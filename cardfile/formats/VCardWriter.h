@@ -20,6 +20,11 @@ public:
 
     void append(QByteArray &out, const Card &card) const;
 
+    // A value with \\ , ; and line breaks escaped.
+    static QString escape(const QString &text);
+    // Appends a content line, folded and ended as every line is.
+    static void appendFolded(QByteArray &out, const QString &line);
+
 private:
     bool m_withFlag;
 };
