@@ -8,6 +8,7 @@
 #include "VCardLayout.h"
 #include "VCardWriter.h"
 
+#include <QRegularExpression>
 #include <map>
 #include <optional>
 
@@ -33,14 +34,24 @@ VCardLayout layoutOf(const QByteArray &text)
     return std::move(layouts.front());
 }
 
-// The values as the card file keeps them: each cut to fit its column.
+bool isPhone(int col)
+{
+    return col == column::JPhone || col == column::Fax || col == column::HPhone ||
+           col == column::Moblio;
+}
+
+// The values as the card file keeps them: each cut to fit its column, a
+// phone number first written without its spaces, hyphens and brackets.
 cardfile::Card fitted(cardfile::Card card)
 {
+    static const QRegularExpression separators(QStringLiteral("[\\s()\\-]"));
     for (int c = 0; c < column::Del; ++c) {
         std::optional<QString> &value = card[std::size_t(c)];
         if (!value)
             continue;
         const dataset::FieldDef &def = store::cardColumns()[std::size_t(c)];
+        if (isPhone(c) && dataset::textSize(def.kind, *value) > def.size)
+            value->remove(separators);
         *value = dataset::cutToSize(def.kind, *value, def.size);
     }
     card[column::Del].reset();

@@ -228,14 +228,19 @@ void SyncTables::forEachCard(const std::function<void(const LocalCard &)> &card)
     }
     StoreStatement read(
         m_store, QStringLiteral("SELECT ID, %1 FROM Dept ORDER BY ID").arg(cardColumnsSql()));
-    LocalCard local;
+    // Read whole first: a server streams the rows on the connection that the
+    // caller's statements need.
+    std::vector<LocalCard> cards;
     read.forEachRow([&] {
+        LocalCard local;
         local.id = read.integer(0);
         local.card = cardOf(read, 1);
         local.live = local.card[column::Del] == store::liveFlag;
         local.hash = cardHash(local.card, stamps.value(local.id));
-        card(local);
+        cards.push_back(std::move(local));
     });
+    for (const LocalCard &local : cards)
+        card(local);
 }
 
 std::optional<LocalCard> SyncTables::card(long long id)
