@@ -1,6 +1,9 @@
 #include "Application.h"
 #include "CardStore.h"
+#include "DesktopKeyring.h"
 #include "FileName.h"
+#include "PhoneAccount.h"
+#include "PhoneAutoSync.h"
 #include "TfrmMain.h"
 #include "Version.h"
 
@@ -9,6 +12,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSettings>
 #include <cstdio>
 #include <cstring>
 #include <cxxabi.h>
@@ -119,8 +123,15 @@ int main(int argc, char *argv[])
                                      ? argument
                                      : QFileInfo(argument).absoluteFilePath();
 
+        // The automatic sync with the phone's address book reads them while
+        // the window lives.
+        DesktopKeyring keyring;
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("namecards"),
+                           QStringLiteral("namecards"));
         TfrmMain frmMain(cardFile);
         frmMain.show();
+        auto *autoSync = new PhoneAutoSync(frmMain, keyring, settings);
+        autoSync->setEnabled(PhoneAccount::load(settings).autoSync);
         return application.exec();
     } catch (const std::exception &error) {
         widgets::Application::instance().MessageBox(

@@ -9,6 +9,7 @@
 #include "CardWindowCommands.h"
 #include "Connection.h"
 #include "DataSetError.h"
+#include "PhoneSyncCommands.h"
 #include "ScanCommands.h"
 #include "TeamStoreCommands.h"
 
@@ -34,6 +35,7 @@ std::vector<CardMenuRow> cardMenuRows()
         {},
         {QStringLiteral("查看名片图像"), {}, false, false, viewCardImageCommand},
         {QStringLiteral("二维码名片…"), {}, false, false, cardQrCodeCommand},
+        {QStringLiteral("与手机同步…"), {}, true, false, phoneSyncCommand},
         {},
         {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
         {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},
