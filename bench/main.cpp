@@ -8,6 +8,7 @@
 #include "BenchCards.h"
 #include "BenchFind.h"
 #include "BenchSupport.h"
+#include "BenchSync.h"
 #include "BenchTransfer.h"
 #include "BenchWindowTransfer.h"
 #include "DuplicatesWindowBench.h"
@@ -92,6 +93,11 @@ void usage()
                  "       namecards-bench sort --cards N\n"
                  "  Times the pinyin sort of those cards: the first sort by name and later\n"
                  "  sorts by each field, with the memory of the find index and the sort.\n"
+                 "       namecards-bench sync --cards N\n"
+                 "  Times the first sync of the live cards of bench-N.mdb (made if missing)\n"
+                 "  to an empty address book on a CardDAV server of the bench's own against\n"
+                 "  a minimal client sending the same PUTs one by one on one connection,\n"
+                 "  and a second sync with nothing changed.\n"
                  "       namecards-bench scan --cards N [--seed S] [--keep DIR] [--verbose]\n"
                  "  Draws N test cards with known fields (seed S, 28 by default), recognises\n"
                  "  each and prints per field the share read exactly and the share read\n"
@@ -303,7 +309,8 @@ int main(int argc, char **argv)
                                QStringLiteral("import"),        QStringLiteral("export"),
                                QStringLiteral("find"),          QStringLiteral("sort"),
                                QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
-                               QStringLiteral("import-window"), QStringLiteral("export-window")};
+                               QStringLiteral("import-window"), QStringLiteral("export-window"),
+                               QStringLiteral("sync")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -359,6 +366,8 @@ int main(int argc, char **argv)
             return bench::find(int(count), path);
         if (command == QLatin1String("sort"))
             return bench::sort(int(count), path);
+        if (command == QLatin1String("sync"))
+            return bench::syncBench(int(count), path);
         if (command == QLatin1String("duplicates-window"))
             return bench::duplicatesWindowBench(int(count), path);
         if (server)

@@ -73,6 +73,8 @@ void SyncTables::make()
     const QString tables[] = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS CardSync (ID bigint, UID text, Href text, "
                        "ETag text, Hash text)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS CardSyncByID ON CardSync (ID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS CardSyncByHref ON CardSync (Href)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS CardSyncVCard (ID bigint PRIMARY KEY, "
                        "VCard text NOT NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS CardSyncBook (Book text NOT NULL, Token text, "
