@@ -26,10 +26,10 @@ namespace column = cardfile::column;
 // Cards asked for in one addressbook-multiget.
 constexpr int fetchBatch = 100;
 // Writes to the server under way at once.
-constexpr int parallelWrites = 4;
+constexpr int parallelWrites = 6;
 // Writes recorded here in one transaction: short enough that the program
 // saving a card meanwhile waits only a moment.
-constexpr int recordBatch = 200;
+constexpr int recordBatch = 1000;
 
 const QString getetag = dav::name(dav::ns, QStringLiteral("getetag"));
 const QString getctag = dav::name(dav::calendarServerNs, QStringLiteral("getctag"));
@@ -88,7 +88,8 @@ cardfile::Card live(cardfile::Card card)
     return card;
 }
 
-// Local writes in transactions of recordBatch writes each.
+// Local writes in transactions of recordBatch writes each, from begin() to
+// commit().
 class Batch
 {
 public:
@@ -101,8 +102,10 @@ public:
     // One write done.
     void done()
     {
-        if (++m_writes >= recordBatch)
-            commit();
+        if (++m_writes < recordBatch || !m_transaction)
+            return;
+        commit();
+        begin();
     }
     void commit()
     {
@@ -726,6 +729,7 @@ private:
                 } else if (!failure) {
                     failure = refused(status, QStringLiteral("删除名片“%1”").arg(write.name));
                 }
+                stopIfCancelled();
                 return;
             }
             if (status == 412) {
@@ -742,6 +746,7 @@ private:
             } else if (!failure) {
                 failure = refused(status, QStringLiteral("保存名片“%1”").arg(write.name));
             }
+            stopIfCancelled();
         });
         m_batch.commit();
         settle(writes, unknown, false);

@@ -68,6 +68,19 @@ QString cardHash(const cardfile::Card &card, const QString &pictureStamp)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+SyncTables::SyncTables(dataset::Connection &store) : m_store(store) {}
+
+SyncTables::~SyncTables() = default;
+
+StoreStatement &SyncTables::statement(std::unique_ptr<StoreStatement> &kept, const QString &sql)
+{
+    if (!kept)
+        kept = std::make_unique<StoreStatement>(m_store, sql);
+    else
+        kept->reset();
+    return *kept;
+}
+
 void SyncTables::make()
 {
     const QString tables[] = {
@@ -156,12 +169,14 @@ std::vector<Pairing> SyncTables::pairings()
 void SyncTables::removePairing(const Pairing &pairing)
 {
     if (pairing.id != 0) {
-        StoreStatement remove(m_store, QStringLiteral("DELETE FROM CardSync WHERE ID = ?"));
+        StoreStatement &remove =
+            statement(m_removeById, QStringLiteral("DELETE FROM CardSync WHERE ID = ?"));
         remove.bind(1, pairing.id);
         remove.step();
     }
     if (!pairing.href.isEmpty()) {
-        StoreStatement remove(m_store, QStringLiteral("DELETE FROM CardSync WHERE Href = ?"));
+        StoreStatement &remove =
+            statement(m_removeByHref, QStringLiteral("DELETE FROM CardSync WHERE Href = ?"));
         remove.bindText(1, pairing.href);
         remove.step();
     }
@@ -170,7 +185,8 @@ void SyncTables::removePairing(const Pairing &pairing)
 void SyncTables::putPairing(const Pairing &pairing)
 {
     removePairing(pairing);
-    StoreStatement put(m_store, QStringLiteral("INSERT INTO CardSync (ID, UID, Href, ETag, Hash) "
+    StoreStatement &put =
+        statement(m_putPairing, QStringLiteral("INSERT INTO CardSync (ID, UID, Href, ETag, Hash) "
                                                "VALUES (?, ?, ?, ?, ?)"));
     if (pairing.id != 0)
         put.bind(1, pairing.id);
@@ -195,13 +211,14 @@ QByteArray SyncTables::vcard(long long id)
 
 void SyncTables::putVCard(long long id, const QByteArray &vcard)
 {
-    StoreStatement remove(m_store, QStringLiteral("DELETE FROM CardSyncVCard WHERE ID = ?"));
+    StoreStatement &remove =
+        statement(m_removeVCard, QStringLiteral("DELETE FROM CardSyncVCard WHERE ID = ?"));
     remove.bind(1, id);
     remove.step();
     if (vcard.isEmpty())
         return;
-    StoreStatement put(m_store,
-                       QStringLiteral("INSERT INTO CardSyncVCard (ID, VCard) VALUES (?, ?)"));
+    StoreStatement &put = statement(
+        m_putVCard, QStringLiteral("INSERT INTO CardSyncVCard (ID, VCard) VALUES (?, ?)"));
     put.bind(1, id);
     put.bindText(2, std::string_view(vcard.constData(), std::size_t(vcard.size())));
     put.step();

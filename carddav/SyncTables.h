@@ -6,11 +6,13 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace dataset {
 class Connection;
+class StoreStatement;
 } // namespace dataset
 
 namespace carddav {
@@ -78,7 +80,8 @@ QString cardHash(const cardfile::Card &card, const QString &pictureStamp);
 class SyncTables
 {
 public:
-    explicit SyncTables(dataset::Connection &store) : m_store(store) {}
+    explicit SyncTables(dataset::Connection &store);
+    ~SyncTables();
 
     // Makes the tables missing.
     void make();
@@ -113,11 +116,19 @@ public:
     QString hashOf(long long id);
 
 private:
+    // A statement made once and run again for each card.
+    dataset::StoreStatement &statement(std::unique_ptr<dataset::StoreStatement> &kept,
+                                       const QString &sql);
     bool hasPictureTable();
     QString pictureStamp(long long id);
 
     dataset::Connection &m_store;
     std::optional<bool> m_pictureTable;
+    std::unique_ptr<dataset::StoreStatement> m_removeById;
+    std::unique_ptr<dataset::StoreStatement> m_removeByHref;
+    std::unique_ptr<dataset::StoreStatement> m_putPairing;
+    std::unique_ptr<dataset::StoreStatement> m_removeVCard;
+    std::unique_ptr<dataset::StoreStatement> m_putVCard;
 };
 
 } // namespace carddav
