@@ -195,10 +195,10 @@ private:
         m_report.fullListing = listing.full;
         bringChanges(listing);
         stopIfCancelled();
-        sendChanges();
+        const bool wrote = sendChanges();
 
         m_report.finished = QDateTime::currentDateTimeUtc();
-        m_state.token = listing.token;
+        m_state.token = wrote ? ownChangesOnly(listing.token) : listing.token;
         m_state.ctag = listing.ctag;
         m_state.paired = true;
         m_state.lastSync = m_report.finished;
@@ -687,7 +687,32 @@ private:
         return writes;
     }
 
-    void sendChanges()
+    // The token after this sync's own writes, when the server lists nothing
+    // else since token: the next sync then need not list them again. Else
+    // token, and the next sync sorts them out.
+    QString ownChangesOnly(const QString &token)
+    {
+        if (token.isEmpty())
+            return token;
+        const std::optional<Listing> since = syncCollection(token);
+        if (!since)
+            return token;
+        loadPairings();
+        for (const auto &[key, change] : since->changed) {
+            const Pairing *pairing = byHref(key);
+            if (!pairing || pairing->etag != change.second)
+                return token;
+        }
+        // A card removed there that is still paired here was not removed by
+        // this sync.
+        for (const QString &key : since->removed)
+            if (byHref(key))
+                return token;
+        return since->token;
+    }
+
+    // Sends this file's changes; false when there were none.
+    bool sendChanges()
     {
         const std::vector<Write> writes = plannedWrites();
         m_total += qint64(writes.size());
@@ -753,6 +778,7 @@ private:
         settle(writes, conflicting, true);
         if (failure)
             throw *failure;
+        return !writes.empty();
     }
 
     // Reads back the cards of writes whose outcome needs the server's
