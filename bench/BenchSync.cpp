@@ -301,24 +301,32 @@ int syncBench(int count, const QString &path)
 
     carddav::SyncAccount account;
     account.book = QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QLatin1String(book)));
+    // Wall time, and the processor time of the process (the server's thread
+    // included, which does the same for both clients).
     std::vector<double> floorMs;
     std::vector<double> firstMs;
     std::vector<double> idleMs;
+    std::vector<double> floorCpuMs;
+    std::vector<double> firstCpuMs;
     int sent = 0;
     for (int run = 0; run < 3; ++run) {
         onServer(*server, [&] { server->clear(); });
+        double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         auto start = std::chrono::steady_clock::now();
         minimalUpload(port, book, names, vcards);
         floorMs.push_back(msSince(start));
+        floorCpuMs.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu);
 
         onServer(*server, [&] { server->clear(); });
         QTemporaryDir folder;
         const QString copy = folder.filePath(QStringLiteral("sync.mdb"));
         if (!QFile::copy(path, copy))
             throw std::runtime_error("cannot copy the bench file");
+        cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         start = std::chrono::steady_clock::now();
         sent = carddav::syncCards(copy, account, carddav::FirstSync::Upload).sent;
         firstMs.push_back(msSince(start));
+        firstCpuMs.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu);
         start = std::chrono::steady_clock::now();
         const carddav::SyncReport idle =
             carddav::syncCards(copy, account, carddav::FirstSync::Upload);
@@ -333,9 +341,12 @@ int syncBench(int count, const QString &path)
 
     std::printf("cards: %d, live cards sent: %d\n", count, sent);
     for (int run = 0; run < 3; ++run)
-        std::printf("run %d: minimal client %.1f ms, first sync %.1f ms, second sync %.1f ms\n",
-                    run + 1, floorMs[std::size_t(run)], firstMs[std::size_t(run)],
+        std::printf("run %d: minimal client %.1f ms (cpu %.1f), first sync %.1f ms (cpu %.1f), "
+                    "second sync %.1f ms\n",
+                    run + 1, floorMs[std::size_t(run)], floorCpuMs[std::size_t(run)],
+                    firstMs[std::size_t(run)], firstCpuMs[std::size_t(run)],
                     idleMs[std::size_t(run)]);
+    std::printf("sync first cpu ratio: %.2f\n", median(firstCpuMs) / median(floorCpuMs));
     std::printf("sync first ratio: %.2f\n", median(firstMs) / median(floorMs));
     std::printf("sync idle ms: %.1f\n", median(idleMs));
     return 0;

@@ -591,7 +591,7 @@ private:
                 changed.push_back(change.first);
         }
         m_total += qint64(changed.size());
-        if (m_first)
+        if (m_first && !changed.empty())
             loadUnpaired();
         m_batch.begin();
         for (const QString &key : removed)

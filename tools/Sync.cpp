@@ -103,7 +103,9 @@ int runSync(const Arguments &arguments)
                          .arg(conflict.keptCopy));
         return 0;
     } catch (const carddav::DavError &error) {
-        printError(error.text);
+        printError(error.kind == carddav::DavError::Kind::FirstSyncUnchosen
+                       ? error.text + QStringLiteral("（用 --first upload、download 或 both 指定）")
+                       : error.text);
         return 1;
     }
 }
