@@ -1,10 +1,15 @@
 #pragma once
 
 #include "CardRows.h"
+#include "Progress.h"
 
 #include <QString>
 #include <set>
 #include <vector>
+
+namespace dataset {
+class Connection;
+} // namespace dataset
 
 namespace cardfile {
 
@@ -43,5 +48,16 @@ RestoreResult restoreCards(const QString &path, const std::set<long long> &ids);
 // Marks every card flagged "是" live in one transaction (a card with an empty
 // or another mark is left: restore it by its key). Returns their number.
 int restoreAllCards(const QString &path);
+
+// Marks the live cards with those keys deleted, in one transaction (already
+// deleted cards and keys that no card has are left as they are), so that
+// 已删除的名片… can restore them. Returns how many were marked. The Progress
+// counts the keys; a cancel writes nothing. A damaged or read-only file
+// refuses it (CannotUse, with the connection's text). The connection form
+// takes one the caller opened (see CardGroups.h).
+qint64 markCardsDeleted(dataset::Connection &connection, const std::vector<long long> &ids,
+                        const Progress &progress = Progress());
+qint64 markCardsDeleted(const QString &path, const std::vector<long long> &ids,
+                        const Progress &progress = Progress());
 
 } // namespace cardfile

@@ -56,6 +56,17 @@ struct Error : std::exception
         NoNameColumn,
         // vCard number has no END:VCARD.
         VCardNotEnded,
+        // A group's name is empty once the spaces at its ends are trimmed.
+        GroupNameEmpty,
+        // A group's name has number characters, more than
+        // maxGroupNameLength.
+        GroupNameTooLong,
+        // A group's name holds the character reason, which no name may hold.
+        GroupNameCharacter,
+        // A group named reason (as it stands) is there already.
+        GroupExists,
+        // There is no group named reason.
+        NoSuchGroup,
     };
 
     Error(Kind kind, const QString &path, const QString &reason = QString())

@@ -25,6 +25,7 @@ void openCardFile(dataset::Connection &connection, const QString &path, Access a
 {
     connection.ConnectionString = store::connectionString(path);
     connection.ReadOnly = access == Access::ReadOnly;
+    connection.CheckedElsewhere = access == Access::ReadWriteChecked;
     connection.Open();
 }
 

@@ -12,7 +12,11 @@ namespace cardfile {
 enum class Access
 {
     ReadOnly,
-    ReadWrite
+    ReadWrite,
+    // As ReadWrite, for a file that a window of this program has open and
+    // that passed the quick check when the window opened it: a worker's
+    // connection beside the window's does not check it again.
+    ReadWriteChecked
 };
 
 // True when path is a connection to a PostgreSQL server rather than a file.

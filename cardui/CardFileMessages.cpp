@@ -1,5 +1,6 @@
 #include "CardFileMessages.h"
 
+#include "CardGroups.h"
 #include "CardStore.h"
 #include "CardTable.h"
 #include "Error.h"
@@ -91,6 +92,18 @@ QString cardFileErrorText(const cardfile::Error &error)
         return QStringLiteral("'%1' 的标题行中没有姓名列").arg(path);
     case Kind::VCardNotEnded:
         return QStringLiteral("'%1' 的第 %2 张 vCard 没有 END:VCARD").arg(path).arg(error.number);
+    case Kind::GroupNameEmpty:
+        return QStringLiteral("分组名称不能为空");
+    case Kind::GroupNameTooLong:
+        return QStringLiteral("分组名称有 %1 个字，最多 %2 个")
+            .arg(error.number)
+            .arg(cardfile::maxGroupNameLength);
+    case Kind::GroupNameCharacter:
+        return QStringLiteral("分组名称不能包含“%1”").arg(error.reason);
+    case Kind::GroupExists:
+        return QStringLiteral("已经有分组“%1”（不区分大小写）").arg(error.reason);
+    case Kind::NoSuchGroup:
+        return QStringLiteral("没有分组“%1”").arg(error.reason);
     }
     return error.reason;
 }

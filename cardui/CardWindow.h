@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 namespace dataset {
 class Connection;
@@ -56,6 +57,17 @@ public:
     // edits.
     virtual void addCard(const cardfile::Card &values) = 0;
 
+    // The keys of the selected cards, in the order they are listed: the
+    // current card alone after a plain click, an arrow key or any other move
+    // in the list; more after Ctrl+click, Shift+click, Shift with the arrow
+    // keys or Ctrl+A in the grid. Empty when no card is listed.
+    virtual std::vector<qint64> selectedCardIds() const = 0;
+    // How many cards are selected, without reading their keys.
+    virtual int selectedCount() const = 0;
+    // Takes the cards with these keys off the list without reading the card
+    // file again (they were marked deleted), and shows the number left.
+    virtual void removeListedCards(const std::vector<qint64> &ids) = 0;
+
     // The window and the controls on which dropped files land.
     virtual QList<QWidget *> dropTargets() = 0;
 
@@ -63,4 +75,6 @@ signals:
     // The list went back to browsing: the card being added or modified was
     // saved or dropped, or the list was loaded.
     void listBrowsing();
+    // Other cards were selected, or the list changed under the selection.
+    void selectionChanged();
 };

@@ -62,6 +62,7 @@ void Connection::ensureProvider()
         m_sqlite = std::make_unique<SqliteConnection>();
     m_sqlite->ConnectionString = ConnectionString;
     m_sqlite->ReadOnly = ReadOnly;
+    m_sqlite->CheckedElsewhere = CheckedElsewhere;
     m_sqlite->RepairAdvice = RepairAdvice;
     m_sqlite->OnBusyWait = OnBusyWait;
 }

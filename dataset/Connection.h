@@ -47,6 +47,10 @@ public:
     // Open the file for reading only: a reader that must never change the file
     // sets it before Open.
     bool ReadOnly = false;
+    // The file passed SQLite's quick check when a connection of this program
+    // opened it before (a worker's connection beside a window's own): opening
+    // it for writing does not check it again, a read of the whole file.
+    bool CheckedElsewhere = false;
     // Appended to the texts about a damaged file: how the user can check or
     // repair it.
     QString RepairAdvice;

@@ -230,6 +230,9 @@ void Query::loadFromServer()
     const PgResult description = server.describe(sql);
     const std::vector<ResultColumn> columns = serverColumns(server, description);
     bindFields(columns);
+    m_columnNames.clear();
+    for (const ResultColumn &column : columns)
+        m_columnNames.append(column.name);
     m_serverWriter.describe(server, description);
     m_connection->noteWritable(m_serverWriter.writable());
     replaceRows([&] {
@@ -675,13 +678,54 @@ QString Query::cellText(int row, const Field *field) const
 
 QString Query::columnText(const QString &columnName) const
 {
-    if (!Active() || m_current < 0 || m_current >= listedCount())
+    const int column = columnIndex(columnName);
+    if (!Active() || m_current < 0 || m_current >= listedCount() || column < 0)
         return QString();
+    return decode(m_rows.value(storedRow(m_current), column));
+}
+
+int Query::columnIndex(const QString &columnName) const
+{
     for (int c = 0; c < m_columnNames.size(); ++c) {
         if (m_columnNames.at(c).compare(columnName, Qt::CaseInsensitive) == 0)
-            return decode(m_rows.value(storedRow(m_current), c));
+            return c;
     }
-    return QString();
+    return -1;
+}
+
+void Query::dropRows(std::vector<int> rows)
+{
+    checkActive();
+    if (m_state != State::Browse)
+        fail(QStringLiteral("Rows can be dropped in browse mode only"));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty())
+        return;
+    std::vector<int> stored;
+    stored.reserve(rows.size());
+    for (const int row : rows)
+        stored.push_back(storedRow(row));
+    std::sort(stored.begin(), stored.end());
+    // The listed rows before the current one that go.
+    const int before = int(std::lower_bound(rows.begin(), rows.end(), m_current) - rows.begin());
+    emit aboutToReset();
+    m_rows.removeRows(stored);
+    m_keyIndex.clear();
+    if (m_order) {
+        // Each stored row that stays moves up by the rows below it that went.
+        auto order = std::make_shared<std::vector<int>>();
+        order->reserve(m_order->size() - rows.size());
+        for (const int row : *m_order) {
+            const auto below = std::lower_bound(stored.begin(), stored.end(), row);
+            if (below == stored.end() || *below != row)
+                order->push_back(row - int(below - stored.begin()));
+        }
+        m_order = std::move(order);
+    }
+    m_current = std::min(m_current - before, listedCount() - 1);
+    emit resetDone();
+    emit currentRowChanged(m_current);
 }
 
 bool Query::cellIsNull(int row, const Field *field) const

@@ -119,6 +119,14 @@ public:
     // case, for a column that no field shows (the table's key); empty when
     // there is no current row or the result has no such column.
     QString columnText(const QString &columnName) const;
+    // The result column of that name, without regard to case; -1 when the
+    // result has none.
+    int columnIndex(const QString &columnName) const;
+    // Takes the listed rows of those numbers off the list, without reading
+    // the store (another statement removed or changed them there), only in
+    // browse mode. The row at the current row's place (or the last) becomes
+    // current.
+    void dropRows(std::vector<int> rows);
     // Bytes of text held by the fetched rows.
     std::size_t loadedTextBytes() const { return m_rows.textBytes(); }
 

@@ -222,6 +222,20 @@ void RowStore::remove(int row)
     m_rows.erase(m_rows.begin() + row);
 }
 
+void RowStore::removeRows(const std::vector<int> &rows)
+{
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (next < rows.size() && std::size_t(rows[next]) == row) {
+            ++next;
+            continue;
+        }
+        m_rows[kept++] = m_rows[row];
+    }
+    m_rows.resize(kept);
+}
+
 RawValue RowStore::value(int row, int column) const
 {
     const char *in = m_rows[std::size_t(row)];

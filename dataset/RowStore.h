@@ -72,6 +72,9 @@ public:
     void appendNulls();
     void replace(int row, const RawValue *values);
     void remove(int row);
+    // Removes the rows of those numbers, ascending, each once: one pass over
+    // the rows however many go.
+    void removeRows(const std::vector<int> &rows);
 
     RawValue value(int row, int column) const;
     // Every value of a row, in column order.

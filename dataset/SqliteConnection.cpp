@@ -179,7 +179,7 @@ sqlite3 *SqliteConnection::openFile(const QString &path, bool &damaged)
         }
         const int code = db ? sqlite3_errcode(db) : rc;
         // A reader that never writes has no use for the check.
-        if (rc == SQLITE_OK && !damaged && !ReadOnly)
+        if (rc == SQLITE_OK && !damaged && !ReadOnly && !CheckedElsewhere)
             rc = quickCheck(db);
         if (rc == SQLITE_OK)
             return db;

@@ -39,6 +39,9 @@ public:
     // Open the file for reading only: a reader that must never change the file
     // sets it before Open.
     bool ReadOnly = false;
+    // The file passed the quick check on another connection of this program:
+    // opening it for writing does not check it again.
+    bool CheckedElsewhere = false;
     // Appended to the texts about a damaged file: how the user can check or
     // repair it.
     QString RepairAdvice;

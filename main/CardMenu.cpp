@@ -3,12 +3,10 @@
 #include "Application.h"
 #include "CardFileCommands.h"
 #include "CardQrCodeCommand.h"
-#include "CardStore.h"
 #include "CardTransferCommands.h"
 #include "CardWindow.h"
 #include "CardWindowCommands.h"
-#include "Connection.h"
-#include "DataSetError.h"
+#include "GroupCommands.h"
 #include "PhoneSyncCommands.h"
 #include "ScanCommands.h"
 #include "TeamStoreCommands.h"
@@ -26,12 +24,18 @@ std::vector<CardMenuRow> cardMenuRows()
     return {
         {QStringLiteral("快速查找…"), QKeySequence(Qt::CTRL | Qt::Key_F), false, false,
          [](CardWindow &window) { window.openQuickFind(); }},
+        {QStringLiteral("分组…"), QKeySequence(Qt::CTRL | Qt::Key_G), false, false, groupsCommand},
         {},
         {QStringLiteral("导入名片…"), QKeySequence(Qt::CTRL | Qt::Key_I), true, false,
          importCardsCommand},
         {QStringLiteral("扫描名片…"), {}, true, false, scanCardsCommand},
         {QStringLiteral("导出名片…"), QKeySequence(Qt::CTRL | Qt::Key_E), false, true,
          exportCardsCommand},
+        {QStringLiteral("导出选中的名片…"), {}, false, false, exportSelectedCardsCommand},
+        {},
+        {QStringLiteral("加入分组…"), {}, true, false, addToGroupsCommand},
+        {QStringLiteral("移出分组…"), {}, true, false, removeFromGroupsCommand},
+        {QStringLiteral("删除选中的名片…"), {}, true, false, deleteSelectedCardsCommand},
         {},
         {QStringLiteral("查看名片图像"), {}, false, false, viewCardImageCommand},
         {QStringLiteral("二维码名片…"), {}, false, false, cardQrCodeCommand},
@@ -51,22 +55,6 @@ std::vector<CardMenuRow> cardMenuRows()
 QString commandCaption(const QString &menuText)
 {
     return menuText.endsWith(QChar(u'…')) ? menuText.chopped(1) : menuText;
-}
-
-bool commandAllowed(CardWindow &window, const QString &caption, bool writes, bool whileEditing)
-{
-    QString refusal;
-    if (!whileEditing && window.cardBeingEdited())
-        refusal = store::cardBeingEditedMessage;
-    else if (writes && window.connection().Damaged())
-        refusal = window.connection().damagedError().message();
-    else if (writes && window.connection().FileReadOnly())
-        refusal = window.connection().readOnlyError().message();
-    if (refusal.isEmpty())
-        return true;
-    Application::instance().MessageBox(
-        {caption, refusal, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok});
-    return false;
 }
 
 CardMenu::CardMenu(CardWindow *window, const std::vector<CardMenuRow> &rows)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandRules.h"
+
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
@@ -28,11 +30,6 @@ std::vector<CardMenuRow> cardMenuRows();
 // The name of a command in the boxes it shows: its menu text without the
 // ellipsis.
 QString commandCaption(const QString &menuText);
-
-// Whether the window may run a command now. When it may not, a box captioned
-// with the command says why (the card being edited must be saved or cancelled
-// first; the file is damaged or read-only) and this returns false.
-bool commandAllowed(CardWindow &window, const QString &caption, bool writes, bool whileEditing);
 
 // The card menu of a main window. A right click on the grid or on the
 // window's free area opens it, and so does the menu key or Shift+F10 there;

@@ -5,6 +5,7 @@
 #include "CardChangeFollower.h"
 #include "CardConflict.h"
 #include "CardDrops.h"
+#include "CardKeysMime.h"
 #include "CardListOrder.h"
 #include "CardMenu.h"
 #include "CardStore.h"
@@ -27,6 +28,8 @@
 #include <QShortcutEvent>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <charconv>
 
 using widgets::Application;
 
@@ -122,6 +125,10 @@ TfrmMain::TfrmMain(const QString &cardFilePath, QWidget *parent)
         if (ADOQuery1->state() == dataset::Query::State::Browse)
             ShowCardCount();
     });
+    // The grid's selection is the window's; the selected cards are dragged
+    // with their keys (to a group, say).
+    connect(DBGrid1, &widgets::DBGrid::selectionChanged, this, &CardWindow::selectionChanged);
+    DBGrid1->DragRows = [this] { return cardKeysMimeData(m_cardFilePath, selectedCardIds()); };
     // A move posts a changed card only when its required fields are filled.
     ADOQuery1->BeforeMovePost = [this] { return ValidateRequired(); };
 
@@ -365,6 +372,59 @@ void TfrmMain::addCard(const cardfile::Card &values)
         if (values[i] && !values[i]->isEmpty())
             ADOQuery1->FieldByName(m_detailEdits[i]->DataField())->SetAsString(*values[i]);
     }
+}
+
+namespace {
+
+// The key of a listed row's card; 0 for a row that has none yet (a card
+// being added).
+qint64 listedKey(const dataset::Query &query, int keyColumn, int row)
+{
+    const dataset::RawValue value = query.rowStore().value(query.storedRow(row), keyColumn);
+    qint64 key = 0;
+    if (!value.isNull)
+        std::from_chars(value.text.data(), value.text.data() + value.text.size(), key);
+    return key;
+}
+
+} // namespace
+
+std::vector<qint64> TfrmMain::selectedCardIds() const
+{
+    std::vector<qint64> ids;
+    const int keyColumn = ADOQuery1->columnIndex(QStringLiteral("ID"));
+    if (!ADOQuery1->Active() || keyColumn < 0)
+        return ids;
+    const std::vector<int> rows = DBGrid1->selection().rows();
+    ids.reserve(rows.size());
+    for (const int row : rows) {
+        if (row >= ADOQuery1->rowCount())
+            continue;
+        if (const qint64 key = listedKey(*ADOQuery1, keyColumn, row); key != 0)
+            ids.push_back(key);
+    }
+    return ids;
+}
+
+int TfrmMain::selectedCount() const
+{
+    return DBGrid1->selection().count();
+}
+
+void TfrmMain::removeListedCards(const std::vector<qint64> &ids)
+{
+    const int keyColumn = ADOQuery1->columnIndex(QStringLiteral("ID"));
+    if (!ADOQuery1->Active() || keyColumn < 0 || ids.empty())
+        return;
+    std::vector<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> rows;
+    for (int row = 0; row < ADOQuery1->rowCount(); ++row)
+        if (std::binary_search(sorted.begin(), sorted.end(), listedKey(*ADOQuery1, keyColumn, row)))
+            rows.push_back(row);
+    ADOQuery1->dropRows(std::move(rows));
+    LabHJ->setText(store::cardCountText(*ADOQuery1));
+    ShowCardCount();
 }
 
 QList<QWidget *> TfrmMain::dropTargets()

@@ -48,6 +48,9 @@ public:
     cardfile::Card currentCard() const override;
     bool cardBeingEdited() const override;
     void addCard(const cardfile::Card &values) override;
+    std::vector<qint64> selectedCardIds() const override;
+    int selectedCount() const override;
+    void removeListedCards(const std::vector<qint64> &ids) override;
     QList<QWidget *> dropTargets() override;
 
     // What the tests and the benchmark read: the listed cards, and the parts

@@ -45,6 +45,76 @@ QString cardImageDeclaration()
                           ")");
 }
 
+// Table CardGroup: the cards' groups, as a card file keeps them (a card's ID
+// and a group's name per membership, and a row without ID per group). As with
+// CardImage, no foreign key ties it to table Dept.
+QStringList cardGroupDeclarations()
+{
+    return {QStringLiteral("CREATE TABLE CardGroup (\n"
+                           "    ID bigint,\n"
+                           "    Name varchar(32) COLLATE \"C\" NOT NULL\n"
+                           ")"),
+            QStringLiteral("CREATE UNIQUE INDEX CardGroupMember ON CardGroup (Name, ID)"),
+            QStringLiteral("CREATE INDEX CardGroupCard ON CardGroup (ID)")};
+}
+
+// The trigger of table CardGroup announces on the cards' channel: a changed
+// membership as a change of its card (a list of a group's cards gains or
+// loses it), many as one reload, and every change of the groups as
+// groupChangeNotice. A rename changes no card's membership: only the groups
+// are announced.
+QString groupNotifyFunction()
+{
+    return QStringLiteral(R"(CREATE OR REPLACE FUNCTION cardgroup_notify_changes() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+    changed bigint;
+    card bigint;
+BEGIN
+    IF TG_OP = 'TRUNCATE' THEN
+        PERFORM pg_notify('%1', 'reload');
+    ELSIF TG_OP <> 'UPDATE' THEN
+        SELECT count(DISTINCT ID) INTO changed FROM changed_groups WHERE ID IS NOT NULL;
+        IF changed > %2 THEN
+            PERFORM pg_notify('%1', 'reload');
+        ELSE
+            FOR card IN SELECT DISTINCT ID FROM changed_groups WHERE ID IS NOT NULL ORDER BY ID
+            LOOP
+                PERFORM pg_notify('%1', 'update ' || card);
+            END LOOP;
+        END IF;
+    END IF;
+    PERFORM pg_notify('%1', '%3');
+    RETURN NULL;
+END
+$$)")
+        .arg(cardChangeChannel)
+        .arg(cardChangeNoticeLimit)
+        .arg(groupChangeNotice);
+}
+
+QStringList groupTriggers()
+{
+    const QString trigger =
+        QStringLiteral("CREATE TRIGGER cardgroup_notify_%1 AFTER %2 ON CardGroup REFERENCING %3 "
+                       "TABLE AS changed_groups FOR EACH STATEMENT EXECUTE FUNCTION "
+                       "cardgroup_notify_changes()");
+    return {trigger.arg(QStringLiteral("insert"), QStringLiteral("INSERT"), QStringLiteral("NEW")),
+            trigger.arg(QStringLiteral("update"), QStringLiteral("UPDATE"), QStringLiteral("NEW")),
+            trigger.arg(QStringLiteral("delete"), QStringLiteral("DELETE"), QStringLiteral("OLD")),
+            QStringLiteral("CREATE TRIGGER cardgroup_notify_truncate AFTER TRUNCATE ON CardGroup "
+                           "FOR EACH STATEMENT EXECUTE FUNCTION cardgroup_notify_changes()")};
+}
+
+void makeGroupTable(dataset::PgConnection &connection)
+{
+    for (const QString &statement : cardGroupDeclarations())
+        connection.exec(statement);
+    connection.exec(groupNotifyFunction());
+    for (const QString &trigger : groupTriggers())
+        connection.exec(trigger);
+}
+
 // The trigger function: per statement, a notice for each changed card, or one
 // reload notice for many. Notices reach the listeners when the transaction
 // commits, and not at all when it rolls back. An existing function of this
@@ -89,8 +159,8 @@ QStringList triggers()
                            "FOR EACH STATEMENT EXECUTE FUNCTION dept_notify_changes()")};
 }
 
-// The tables and the sequence a role gets rights on: table Dept, table
-// CardImage and the sequence that numbers the cards.
+// The tables and the sequence a role gets rights on: table Dept, tables
+// CardImage and CardGroup and the sequence that numbers the cards.
 void grant(dataset::PgConnection &connection, const QString &role, const QString &tableRights,
            const QString &sequenceRights)
 {
@@ -106,7 +176,8 @@ void grant(dataset::PgConnection &connection, const QString &role, const QString
                 .arg(connection.quoteIdentifier(
                          connection.exec(QStringLiteral("SELECT current_schema()")).text(0, 0)),
                      quoted));
-    connection.exec(QStringLiteral("GRANT %1 ON Dept, CardImage TO %2").arg(tableRights, quoted));
+    connection.exec(
+        QStringLiteral("GRANT %1 ON Dept, CardImage, CardGroup TO %2").arg(tableRights, quoted));
     if (!sequenceRights.isEmpty())
         connection.exec(QStringLiteral("GRANT %1 ON SEQUENCE %2 TO %3")
                             .arg(sequenceRights, cardNumberSequence(connection), quoted));
@@ -175,6 +246,8 @@ void makeTeamCardTables(dataset::PgConnection &connection, const TeamRoles &role
             connection.exec(trigger);
         making = QStringLiteral("CardImage");
         connection.exec(cardImageDeclaration());
+        making = QStringLiteral("CardGroup");
+        makeGroupTable(connection);
     } catch (const dataset::PgError &error) {
         if (error.sqlState() == duplicateTable)
             throw dataset::DataSetError(
@@ -208,6 +281,13 @@ void makeCardImageTable(dataset::PgConnection &connection)
     if (connection.exec(QStringLiteral("SELECT to_regclass('CardImage') IS NULL")).utf8(0, 0) ==
         "t")
         connection.exec(cardImageDeclaration());
+}
+
+void makeCardGroupTable(dataset::PgConnection &connection)
+{
+    if (connection.exec(QStringLiteral("SELECT to_regclass('CardGroup') IS NULL")).utf8(0, 0) ==
+        "t")
+        makeGroupTable(connection);
 }
 
 QString containsCondition(const QString &column, int parameter)

@@ -24,6 +24,11 @@ namespace store {
 // the changed card's ID and the kind of change.
 inline const QString cardChangeChannel = QStringLiteral("dept_changes");
 
+// What table CardGroup also announces on cardChangeChannel when the groups
+// change (made, renamed, deleted, cards added or taken out); a list of cards
+// takes no notice of it.
+inline const QString groupChangeNotice = QStringLiteral("groups");
+
 // A statement that changes more cards than this announces one reload instead
 // of a notice per card.
 constexpr int cardChangeNoticeLimit = 100;
@@ -45,12 +50,12 @@ struct CardChange
 };
 
 // The change a notice's payload names ("insert 7", "update 7", "delete 7",
-// "reload"); nothing for a payload that is none of these.
+// "reload"); nothing for a payload that is none of these (groupChangeNotice).
 std::optional<CardChange> parseCardChange(const QString &payload);
 
 // Roles given access to the card tables, by their exact names (as createuser
-// takes them: not folded to lower case). Readers may read the cards and their
-// pictures. Writers may also add, change and remove them (the deleted cards'
+// takes them: not folded to lower case). Readers may read the cards, their
+// pictures and their groups. Writers may also add, change and remove them (the deleted cards'
 // purge removes rows), and use the sequence that numbers the cards (a copy
 // that adds numbered cards sets its next value).
 struct TeamRoles
@@ -63,7 +68,8 @@ struct TeamRoles
 // Dept in the connection's current schema: a key ID that the server numbers,
 // the fifteen card columns (varchar of each column's size, Del defaulting to
 // the live flag), the trigger that announces changes on cardChangeChannel;
-// table CardImage for the cards' pictures; and the grants. Every role is
+// table CardImage for the cards' pictures; table CardGroup for their groups,
+// with its trigger; and the grants. Every role is
 // checked first. Throws DataSetError, naming the server and the database,
 // when a role does not exist or a table is already there, and PgError for
 // whatever else the server refuses; the caller then rolls back.
@@ -78,6 +84,10 @@ void createTeamCardTable(dataset::PgConnection &connection, const TeamRoles &rol
 // Makes table CardImage, in the caller's transaction, when the database has
 // none (table Dept made before the pictures were kept on the server).
 void makeCardImageTable(dataset::PgConnection &connection);
+
+// Makes table CardGroup and its trigger, in the caller's transaction, when
+// the database has none (table Dept made before the groups were kept).
+void makeCardGroupTable(dataset::PgConnection &connection);
 
 // The sequence that numbers the cards (table Dept's ID), quoted as the
 // server quotes a qualified name.

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "CardGroups.h"
 #include "DataSetError.h"
 #include "Error.h"
 
@@ -290,6 +291,19 @@ QString describe(const cardfile::Error &error)
                               "nothing was imported. Map one with --map HEADER=Name");
     case Kind::VCardNotEnded:
         return QStringLiteral("vCard %1 has no END:VCARD; nothing was imported").arg(error.number);
+    case Kind::GroupNameEmpty:
+        return QStringLiteral("A group name cannot be empty");
+    case Kind::GroupNameTooLong:
+        return QStringLiteral("The group name has %1 characters; a group name has at most %2")
+            .arg(error.number)
+            .arg(cardfile::maxGroupNameLength);
+    case Kind::GroupNameCharacter:
+        return QStringLiteral("A group name cannot hold '%1'").arg(reason);
+    case Kind::GroupExists:
+        return QStringLiteral("There is a group '%1' already (letter case does not count)")
+            .arg(reason);
+    case Kind::NoSuchGroup:
+        return QStringLiteral("There is no group '%1'").arg(reason);
     }
     return reason;
 }

@@ -59,6 +59,16 @@ ExportWindow::ExportWindow(const QString &cardFile, const QString &listStatement
     connect(ButClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void ExportWindow::setSelectedCards(const std::vector<long long> &ids)
+{
+    m_selected = ids;
+    setWindowTitle(QStringLiteral("导出选中的名片"));
+    LabCards->setText(QStringLiteral("选中了 %1 张名片").arg(ids.size()));
+    ChkListed->hide();
+    ChkDeleted->setChecked(false);
+    ChkDeleted->hide();
+}
+
 const QStringList &ExportWindow::fileTypes()
 {
     static const QStringList types{QStringLiteral("CSV（UTF-8，用于 Excel 和 WPS） (*.csv)"),
@@ -97,7 +107,8 @@ void ExportWindow::ButExportClick()
                 QMessageBox::Yes)
             return;
     }
-    const bool listedOnly = ChkListed->isChecked();
+    const bool listedOnly = !m_selected && ChkListed->isChecked();
+    const std::optional<std::vector<long long>> selected = m_selected;
     const QString cardFile = m_cardFile;
     const QString statement = m_listStatement;
     const QStringList parameters = m_listParameters;
@@ -105,6 +116,8 @@ void ExportWindow::ButExportClick()
         const cardfile::ExportResult result = widgets::runInBackground(
             caption, QStringLiteral("正在导出名片…"), [&](widgets::WorkProgress &progress) {
                 ExportOptions chosen = options;
+                if (selected)
+                    chosen.ids = selected;
                 if (listedOnly)
                     chosen.ids = listedKeys(cardFile, statement, parameters, chosen.withDeleted);
                 return cardfile::exportCards(cardFile, target, cardfile::NewFile::Replace::Allowed,

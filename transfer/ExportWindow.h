@@ -5,6 +5,8 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <optional>
+#include <vector>
 
 // The export window: which cards to export (those listed now or all, the
 // deleted ones too or not); 导出… asks for the file and its type, and writes
@@ -21,6 +23,9 @@ public:
 
     // The values of listStatement's parameters $1, $2, ..., when it has any.
     void setListParameters(const QStringList &parameters) { m_listParameters = parameters; }
+    // Exports exactly the live cards with these keys (the cards selected in
+    // the main window) instead of a choice of listed or all cards.
+    void setSelectedCards(const std::vector<long long> &ids);
 
     // The types of the save dialog, in its order.
     static const QStringList &fileTypes();
@@ -34,6 +39,7 @@ private:
     QString m_cardFile;
     QString m_listStatement;
     QStringList m_listParameters;
+    std::optional<std::vector<long long>> m_selected;
     QString m_target;
     int m_exported = 0;
 };

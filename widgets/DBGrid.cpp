@@ -5,9 +5,13 @@
 #include "KeyPress.h"
 #include "Query.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
@@ -111,16 +115,33 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DBGridModel(th
     connect(m_model, &DBGridModel::windowChanged, this, [this] {
         showWindow();
         placeCurrent();
+        showSelection();
     });
 }
 
 void DBGrid::linkQuery(dataset::Query *q)
 {
     m_model->setQuery(q);
-    if (q)
+    if (q) {
         connect(q, &dataset::Query::currentRowChanged, this, &DBGrid::followQuery);
+        connect(q, &dataset::Query::currentRowChanged, this, &DBGrid::currentRowMoved);
+        // Rows that others add or remove move the selected rows with them.
+        connect(q, &dataset::Query::rowAppended, this, [this](int row) {
+            RowSelection moved = m_selection;
+            moved.rowInserted(row);
+            changeSelection(moved);
+        });
+        connect(q, &dataset::Query::rowRemoved, this, [this](int row) {
+            RowSelection moved = m_selection;
+            moved.rowRemoved(row);
+            if (m_anchor > row)
+                --m_anchor;
+            changeSelection(moved);
+        });
+    }
     applyColumnWidths();
     followQuery();
+    currentRowMoved(q ? q->currentRow() : -1);
 }
 
 // A column is as wide as its display width in digits of the grid's font, but
@@ -143,6 +164,154 @@ void DBGrid::followQuery()
     if (dataset::Query *q = query())
         m_model->showRow(q->currentRow());
     placeCurrent();
+}
+
+void DBGrid::currentRowMoved(int row)
+{
+    if (m_extending)
+        return;
+    m_anchor = row;
+    RowSelection only;
+    only.setOnly(row);
+    changeSelection(only);
+}
+
+void DBGrid::changeSelection(const RowSelection &selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    showSelection();
+    emit selectionChanged();
+}
+
+bool DBGrid::showsSeveral() const
+{
+    const dataset::Query *q = query();
+    return q && !m_selection.isOnly(q->currentRow());
+}
+
+// Several selected rows show whole; the current row alone shows as the table
+// view shows its current cell, as it always has.
+void DBGrid::showSelection()
+{
+    if (!selectionModel())
+        return;
+    if (!showsSeveral()) {
+        if (m_showingSeveral) {
+            m_showingSeveral = false;
+            selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+        }
+        return;
+    }
+    m_showingSeveral = true;
+    QItemSelection shown;
+    const int last = m_model->columnCount() - 1;
+    for (int row = 0; row < m_model->rowCount() && last >= 0; ++row)
+        if (m_selection.contains(m_model->queryRow(row)))
+            shown.select(m_model->index(row, 0), m_model->index(row, last));
+    selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect);
+}
+
+void DBGrid::selectAllRows()
+{
+    const dataset::Query *q = query();
+    if (!q || q->rowCount() == 0)
+        return;
+    RowSelection all;
+    all.setRange(0, q->rowCount() - 1);
+    changeSelection(all);
+}
+
+bool DBGrid::moveKeepingSelection(int row, int column)
+{
+    dataset::Query *q = query();
+    if (!q)
+        return false;
+    const QScopedValueRollback extending(m_extending, true);
+    m_column = column;
+    if (row != q->currentRow())
+        Application::instance().Guard([q, row] { q->MoveTo(row); });
+    followQuery();
+    return q->currentRow() == row;
+}
+
+void DBGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_dragPossible = false;
+    m_pressWaits = false;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    dataset::Query *q = query();
+    if (event->button() != Qt::LeftButton || !index.isValid() || !q) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    const int row = m_model->queryRow(index.row());
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) {
+        event->accept();
+        RowSelection selection = m_selection;
+        const int anchor = m_anchor >= 0 ? m_anchor : q->currentRow();
+        if (modifiers & Qt::ShiftModifier) {
+            if (modifiers & Qt::ControlModifier)
+                selection.addRange(anchor, row);
+            else
+                selection.setRange(anchor, row);
+        } else {
+            selection.toggle(row);
+        }
+        if (!moveKeepingSelection(row, index.column()))
+            return;
+        if (!(modifiers & Qt::ShiftModifier))
+            m_anchor = row;
+        changeSelection(selection);
+        showSelection();
+        return;
+    }
+    if (DragRows && m_selection.contains(row)) {
+        m_dragPossible = true;
+        m_pressAt = event->position().toPoint();
+        // A plain click on one of several selected rows selects it alone, at
+        // the release, unless the press begins a drag.
+        if (showsSeveral()) {
+            m_pressWaits = true;
+            event->accept();
+            return;
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void DBGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragPossible && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - m_pressAt).manhattanLength() <
+            QApplication::startDragDistance())
+            return;
+        m_dragPossible = false;
+        m_pressWaits = false;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(DragRows());
+        drag->exec(Qt::CopyAction);
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void DBGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragPossible = false;
+    if (m_pressWaits) {
+        m_pressWaits = false;
+        QMouseEvent press(QEvent::MouseButtonPress, event->position(), event->globalPosition(),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QTableView::mousePressEvent(&press);
+        // A press on the current row moves nothing: the row is selected alone
+        // here.
+        if (dataset::Query *q = query())
+            currentRowMoved(q->currentRow());
+    }
+    QTableView::mouseReleaseEvent(event);
 }
 
 void DBGrid::placeCurrent()
@@ -282,6 +451,7 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     // The move may have been refused (a post that failed): show where the
     // query really stands.
     followQuery();
+    showSelection();
 }
 
 bool DBGrid::typedReturn(const QString &typed)
@@ -309,9 +479,46 @@ void DBGrid::toggleEditor()
     }
 }
 
+bool DBGrid::extendsSelection(const QKeyEvent *event)
+{
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void DBGrid::keyPressEvent(QKeyEvent *event)
 {
     dataset::Query *q = query();
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        selectAllRows();
+        return;
+    }
+    if (q && extendsSelection(event)) {
+        const int anchor = m_anchor >= 0 ? m_anchor : q->currentRow();
+        {
+            const QScopedValueRollback extending(m_extending, true);
+            QTableView::keyPressEvent(event);
+        }
+        RowSelection selection;
+        selection.setRange(anchor, q->currentRow());
+        m_anchor = anchor;
+        changeSelection(selection);
+        showSelection();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Escape:
         event->accept();

@@ -48,6 +48,8 @@ private slots:
     void currentCardStays();
     void editAndAppendInTheOrder();
     void loadListsEveryRowAgain();
+    void droppedRowsLeaveTheList_data();
+    void droppedRowsLeaveTheList();
 };
 
 // The card current before keeps its place as current where it is listed;
@@ -126,6 +128,49 @@ void TestRowOrder::loadListsEveryRowAgain()
     QVERIFY(!cards->rowOrder());
     QCOMPARE(names(cards), (QStringList{"甲", "乙", "丙", "丁"}));
     QCOMPARE(cards->currentRow(), 0);
+}
+
+// Rows dropped without reading the file leave the list, in the order it has,
+// and the card at the current one's place becomes current.
+void TestRowOrder::droppedRowsLeaveTheList_data()
+{
+    QTest::addColumn<std::vector<int>>("rows"); // the order; empty: as read
+    QTest::addColumn<int>("current");
+    QTest::addColumn<std::vector<int>>("dropped");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("nowCurrent");
+    QTest::newRow("as read, current stays") << std::vector<int>{} << 3 << std::vector<int>{1, 0}
+                                            << QStringList{"丙", "丁"} << QStringLiteral("丁");
+    QTest::newRow("as read, current dropped")
+        << std::vector<int>{} << 1 << std::vector<int>{1} << QStringList{"甲", "丙", "丁"}
+        << QStringLiteral("丙");
+    QTest::newRow("as read, the last dropped") << std::vector<int>{} << 3 << std::vector<int>{3, 2}
+                                               << QStringList{"甲", "乙"} << QStringLiteral("乙");
+    QTest::newRow("in another order") << std::vector<int>{3, 1, 0} << 2 << std::vector<int>{1}
+                                      << QStringList{"丁", "甲"} << QStringLiteral("甲");
+    QTest::newRow("every row") << std::vector<int>{} << 0 << std::vector<int>{0, 1, 2, 3}
+                               << QStringList{} << QString();
+}
+
+void TestRowOrder::droppedRowsLeaveTheList()
+{
+    QFETCH(std::vector<int>, rows);
+    QFETCH(int, current);
+    QFETCH(std::vector<int>, dropped);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, nowCurrent);
+    SqliteFile file;
+    STOP_ON_FAILURE(addFourCards(file));
+    CardQuery cards(file.connectionString());
+    cards->Open();
+    if (!rows.empty())
+        cards->setRowOrder(order(rows));
+    cards->MoveTo(current);
+    cards->dropRows(dropped);
+    QCOMPARE(names(cards), listed);
+    QCOMPARE(cards->currentRow() >= 0 ? cards.text(QStringLiteral("Name")) : QString(), nowCurrent);
+    // The file is not read again, nor written.
+    QCOMPARE(file.select(QStringLiteral("select count(*) from Dept")), QStringLiteral("4"));
 }
 
 QTEST_MAIN(TestRowOrder)

@@ -117,16 +117,30 @@ void TestCardMenu::rows()
     QStringList rows;
     for (const QAction *action : menu->actions())
         rows.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(
-        rows,
-        (QStringList{QStringLiteral("快速查找…"), QStringLiteral("-"), QStringLiteral("导入名片…"),
-                     QStringLiteral("扫描名片…"), QStringLiteral("导出名片…"), QStringLiteral("-"),
-                     QStringLiteral("查看名片图像"), QStringLiteral("二维码名片…"),
-                     QStringLiteral("与手机同步…"), QStringLiteral("-"),
-                     QStringLiteral("已删除的名片…"), QStringLiteral("查找重复名片…"),
-                     QStringLiteral("-"), QStringLiteral("检查名片文件…"), QStringLiteral("-"),
-                     QStringLiteral("打开名片文件…"), QStringLiteral("新建名片文件…"),
-                     QStringLiteral("连接团队名片库…")}));
+    QCOMPARE(rows, (QStringList{QStringLiteral("快速查找…"),
+                                QStringLiteral("分组…"),
+                                QStringLiteral("-"),
+                                QStringLiteral("导入名片…"),
+                                QStringLiteral("扫描名片…"),
+                                QStringLiteral("导出名片…"),
+                                QStringLiteral("导出选中的名片…"),
+                                QStringLiteral("-"),
+                                QStringLiteral("加入分组…"),
+                                QStringLiteral("移出分组…"),
+                                QStringLiteral("删除选中的名片…"),
+                                QStringLiteral("-"),
+                                QStringLiteral("查看名片图像"),
+                                QStringLiteral("二维码名片…"),
+                                QStringLiteral("与手机同步…"),
+                                QStringLiteral("-"),
+                                QStringLiteral("已删除的名片…"),
+                                QStringLiteral("查找重复名片…"),
+                                QStringLiteral("-"),
+                                QStringLiteral("检查名片文件…"),
+                                QStringLiteral("-"),
+                                QStringLiteral("打开名片文件…"),
+                                QStringLiteral("新建名片文件…"),
+                                QStringLiteral("连接团队名片库…")}));
     // Every row is also an action of the window, for its shortcut.
     for (QAction *action : menu->actions())
         QVERIFY(action->isSeparator() || w.actions().contains(action));
