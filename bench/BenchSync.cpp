@@ -295,7 +295,7 @@ int syncBench(int count, const QString &path)
                     card[std::size_t(c)] = read.text(c);
             const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
             names.push_back((uid + QStringLiteral(".vcf")).toUtf8());
-            vcards.push_back(carddav::newVCard(card, uid, QByteArray()));
+            vcards.push_back(carddav::newVCard(card, uid, QByteArray(), QStringList()));
         });
     }
 

@@ -420,6 +420,7 @@ private:
         m_tables.updateCard(id, live(server.card));
         if (!server.jpeg.isEmpty() && server.jpeg != m_tables.picture(id))
             m_tables.putPicture(id, server.jpeg);
+        m_tables.setGroups(id, server.categories);
         pair(id, server.uid, key, etag, vcard);
     }
 
@@ -437,6 +438,7 @@ private:
         const long long id = m_tables.addCard(live(server.card));
         if (!server.jpeg.isEmpty())
             m_tables.putPicture(id, server.jpeg);
+        m_tables.setGroups(id, server.categories);
         pair(id, server.uid.isEmpty() ? newUid() : server.uid, key, etag, vcard);
         return id;
     }
@@ -454,6 +456,7 @@ private:
         const QByteArray picture = m_tables.picture(local.id);
         if (!picture.isEmpty())
             m_tables.putPicture(copyId, picture);
+        m_tables.setGroups(copyId, local.groups);
         apply(local.id, server, key, etag, vcard);
         m_report.conflicts.push_back({local.id, copyId, quotedName(local.card)});
     }
@@ -461,6 +464,7 @@ private:
     bool sameContent(const LocalCard &local, const ServerCard &server)
     {
         return local.live && sameValues(local.card, server.card) &&
+               sameGroups(local.groups, server.categories) &&
                (server.jpeg.isEmpty() || server.jpeg == m_tables.picture(local.id));
     }
 
@@ -489,6 +493,11 @@ private:
             m_tables.updateCard(local.id, live(merged.card));
             if (!server.jpeg.isEmpty() && m_tables.picture(local.id).isEmpty())
                 m_tables.putPicture(local.id, server.jpeg);
+            QStringList groups = local.groups;
+            for (const QString &category : server.categories)
+                if (!groups.contains(category, Qt::CaseInsensitive))
+                    groups.append(category);
+            m_tables.setGroups(local.id, groups);
         }
         // This file's values go out in the sends that follow, where they
         // differ from the server's.
@@ -644,7 +653,7 @@ private:
                             urlOf(key),
                             {},
                             quotedName(local.card)};
-                write.vcard = newVCard(local.card, uid, m_tables.picture(local.id));
+                write.vcard = newVCard(local.card, uid, m_tables.picture(local.id), local.groups);
                 writes.push_back(std::move(write));
                 return;
             }
@@ -652,7 +661,8 @@ private:
                 Write write{
                     Write::Kind::Add, *pairing, urlOf(pairing->href), {}, quotedName(local.card)};
                 write.pairing.hash = local.hash;
-                write.vcard = newVCard(local.card, pairing->uid, m_tables.picture(local.id));
+                write.vcard =
+                    newVCard(local.card, pairing->uid, m_tables.picture(local.id), local.groups);
                 writes.push_back(std::move(write));
                 return;
             }
@@ -662,9 +672,10 @@ private:
             Write write{
                 Write::Kind::Change, *pairing, urlOf(pairing->href), {}, quotedName(local.card)};
             write.pairing.hash = local.hash;
-            write.vcard = served.isEmpty()
-                              ? newVCard(local.card, pairing->uid, m_tables.picture(local.id))
-                              : changedVCard(served, local.card, m_tables.picture(local.id));
+            write.vcard =
+                served.isEmpty()
+                    ? newVCard(local.card, pairing->uid, m_tables.picture(local.id), local.groups)
+                    : changedVCard(served, local.card, m_tables.picture(local.id), local.groups);
             if (write.vcard == served) {
                 m_tables.putPairing(write.pairing);
                 m_batch.done();

@@ -1,5 +1,6 @@
 #include "CardVCard.h"
 
+#include "CardGroups.h"
 #include "CardImage.h"
 #include "CardTable.h"
 #include "DavError.h"
@@ -255,6 +256,47 @@ int sourceOf(const VCardLayout &layout, std::initializer_list<int> columns)
     return -1;
 }
 
+// The categories of a CATEGORIES value: split at unescaped commas, each
+// unescaped, as groups keep names.
+QStringList categoriesOf(const QByteArray &value)
+{
+    QStringList names;
+    QString name;
+    const QString text = QString::fromUtf8(value);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < text.size()) {
+            name.append(text.at(i));
+            name.append(text.at(++i));
+        } else if (text.at(i) == QLatin1Char(',')) {
+            names.append(cardfile::keptGroupName(unescaped(name)));
+            name.clear();
+        } else {
+            name.append(text.at(i));
+        }
+    }
+    names.append(cardfile::keptGroupName(unescaped(name)));
+    names.removeAll(QString());
+    return names;
+}
+
+bool canBeGroup(const QString &name)
+{
+    try {
+        cardfile::checkGroupName(name);
+        return true;
+    } catch (const cardfile::Error &) {
+        return false;
+    }
+}
+
+QString categoriesLine(const QStringList &names)
+{
+    QStringList escaped;
+    for (const QString &name : names)
+        escaped.append(VCardWriter::escape(name));
+    return QStringLiteral("CATEGORIES:") + escaped.join(QLatin1Char(','));
+}
+
 QString photoLine(const QByteArray &jpeg, bool version4)
 {
     const QString data = QString::fromLatin1(jpeg.toBase64());
@@ -281,16 +323,34 @@ ServerCard readServerCard(const QByteArray &vcard)
         if (keepable(picture))
             server.jpeg = picture;
     }
+    for (const VCardProperty &property : layout.properties)
+        if (property.name == "CATEGORIES")
+            for (const QString &name : categoriesOf(property.value))
+                if (canBeGroup(name) && !server.categories.contains(name, Qt::CaseInsensitive))
+                    server.categories.append(name);
     return server;
 }
 
-QByteArray newVCard(const cardfile::Card &card, const QString &uid, const QByteArray &jpeg)
+bool sameGroups(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const QString &name : a)
+        if (!b.contains(name, Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+QByteArray newVCard(const cardfile::Card &card, const QString &uid, const QByteArray &jpeg,
+                    const QStringList &groups)
 {
     QByteArray out;
     VCardWriter(false).append(out, card);
     static const QByteArray end = QByteArrayLiteral("END:VCARD\r\n");
     out.chop(end.size());
     VCardWriter::appendFolded(out, QStringLiteral("UID:") + uid);
+    if (!groups.isEmpty())
+        VCardWriter::appendFolded(out, categoriesLine(groups));
     if (!jpeg.isEmpty())
         VCardWriter::appendFolded(out, photoLine(jpeg, false));
     out += end;
@@ -298,7 +358,7 @@ QByteArray newVCard(const cardfile::Card &card, const QString &uid, const QByteA
 }
 
 QByteArray changedVCard(const QByteArray &serverText, const cardfile::Card &card,
-                        const QByteArray &jpeg)
+                        const QByteArray &jpeg, const QStringList &groups)
 {
     const VCardLayout layout = layoutOf(serverText);
     const cardfile::Card base = fitted(layout.card);
@@ -375,6 +435,27 @@ QByteArray changedVCard(const QByteArray &serverText, const cardfile::Card &card
     else if (jpeg.isEmpty() && served && keepable(servedPicture))
         rewrite.remove(photo);
 
+    if (!sameGroups(readServerCard(serverText).categories, groups)) {
+        // The categories that cannot be groups stay beside the groups.
+        QStringList names = groups;
+        std::vector<int> lines;
+        for (std::size_t i = 0; i < layout.properties.size(); ++i) {
+            if (layout.properties[i].name != "CATEGORIES")
+                continue;
+            lines.push_back(int(i));
+            for (const QString &name : categoriesOf(layout.properties[i].value))
+                if (!canBeGroup(name) && !names.contains(name))
+                    names.append(name);
+        }
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            rewrite.remove(lines[i]);
+        if (names.isEmpty() && !lines.empty())
+            rewrite.remove(lines.front());
+        else if (!names.isEmpty() && lines.empty())
+            rewrite.add(categoriesLine(names));
+        else if (!names.isEmpty())
+            rewrite.replaceLine(lines.front(), categoriesLine(names));
+    }
     return rewrite.apply(serverText);
 }
 

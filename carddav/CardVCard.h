@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace carddav {
 
@@ -17,6 +18,9 @@ struct ServerCard
     // The picture, when it is one the card file keeps (a JPEG of at most
     // cardfile::maxCardImageBytes); else empty.
     QByteArray jpeg;
+    // The categories that can be the card's groups (see checkGroupName), as
+    // groups keep their names.
+    QStringList categories;
     // A contact group rather than a person (KIND:group of vCard 4.0, or
     // Apple's X-ADDRESSBOOKSERVER-KIND): no card.
     bool group = false;
@@ -27,8 +31,13 @@ struct ServerCard
 ServerCard readServerCard(const QByteArray &vcard);
 
 // A vCard 3.0 of a card the server has not seen, as VCardWriter writes a
-// card, with its UID and its picture (none when jpeg is empty).
-QByteArray newVCard(const cardfile::Card &card, const QString &uid, const QByteArray &jpeg);
+// card, with its UID, its picture (none when jpeg is empty) and its groups as
+// CATEGORIES.
+QByteArray newVCard(const cardfile::Card &card, const QString &uid, const QByteArray &jpeg,
+                    const QStringList &groups);
+
+// Whether two lists name the same groups, in any order and letter case.
+bool sameGroups(const QStringList &a, const QStringList &b);
 
 // The server's vCard with what the card changed written in. A card's value
 // counts as changed where it differs from the value readServerCard reads
@@ -39,8 +48,10 @@ QByteArray newVCard(const cardfile::Card &card, const QString &uid, const QByteA
 // preferred and the other phones, the folding, the line ends. The name
 // rewrites FN and N (a family name the new name still begins with stays the
 // family name). The picture replaces a different PHOTO; a card without one
-// removes only a PHOTO the card file could have kept.
+// removes only a PHOTO the card file could have kept. Groups other than the
+// categories the text gives rewrite CATEGORIES, keeping the categories that
+// cannot be groups.
 QByteArray changedVCard(const QByteArray &serverText, const cardfile::Card &card,
-                        const QByteArray &jpeg);
+                        const QByteArray &jpeg, const QStringList &groups);
 
 } // namespace carddav

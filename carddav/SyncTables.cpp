@@ -1,5 +1,6 @@
 #include "SyncTables.h"
 
+#include "CardGroups.h"
 #include "CardImage.h"
 #include "CardTable.h"
 #include "Connection.h"
@@ -57,7 +58,7 @@ QString stampOf(const StoreStatement &row, int first)
 
 } // namespace
 
-QString cardHash(const cardfile::Card &card, const QString &pictureStamp)
+QString cardHash(const cardfile::Card &card, const QString &pictureStamp, const QStringList &groups)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int c = 0; c < column::Del; ++c) {
@@ -65,6 +66,12 @@ QString cardHash(const cardfile::Card &card, const QString &pictureStamp)
         hash.addData(QByteArrayView("\x1f", 1));
     }
     hash.addData(pictureStamp.toUtf8());
+    QStringList sorted;
+    for (const QString &group : groups)
+        sorted.append(group.toCaseFolded());
+    sorted.sort();
+    hash.addData(QByteArrayView("\x1e", 1));
+    hash.addData(sorted.join(QChar(0x1f)).toUtf8());
     return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -245,6 +252,12 @@ void SyncTables::forEachCard(const std::function<void(const LocalCard &)> &card)
                             QStringLiteral("SELECT ID, Stored, length(Picture) FROM CardImage"));
         read.forEachRow([&] { stamps.insert(read.integer(0), stampOf(read, 1)); });
     }
+    QHash<long long, QStringList> groups;
+    if (cardfile::hasCardGroupTable(m_store)) {
+        StoreStatement read(m_store,
+                            QStringLiteral("SELECT ID, Name FROM CardGroup WHERE ID IS NOT NULL"));
+        read.forEachRow([&] { groups[read.integer(0)].append(read.text(1)); });
+    }
     StoreStatement read(
         m_store, QStringLiteral("SELECT ID, %1 FROM Dept ORDER BY ID").arg(cardColumnsSql()));
     // Read whole first: a server streams the rows on the connection that the
@@ -255,7 +268,8 @@ void SyncTables::forEachCard(const std::function<void(const LocalCard &)> &card)
         local.id = read.integer(0);
         local.card = cardOf(read, 1);
         local.live = local.card[column::Del] == store::liveFlag;
-        local.hash = cardHash(local.card, stamps.value(local.id));
+        local.groups = groups.value(local.id);
+        local.hash = cardHash(local.card, stamps.value(local.id), local.groups);
         cards.push_back(std::move(local));
     });
     for (const LocalCard &local : cards)
@@ -273,7 +287,8 @@ std::optional<LocalCard> SyncTables::card(long long id)
     local.id = id;
     local.card = cardOf(read, 1);
     local.live = local.card[column::Del] == store::liveFlag;
-    local.hash = cardHash(local.card, pictureStamp(id));
+    local.groups = groupsOf(id);
+    local.hash = cardHash(local.card, pictureStamp(id), local.groups);
     return local;
 }
 
@@ -341,6 +356,42 @@ void SyncTables::putPicture(long long id, const QByteArray &jpeg)
     put.bindBlob(2, jpeg);
     put.bindText(3, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     put.step();
+}
+
+QStringList SyncTables::groupsOf(long long id)
+{
+    QStringList groups;
+    if (!cardfile::hasCardGroupTable(m_store))
+        return groups;
+    StoreStatement read(m_store, QStringLiteral("SELECT Name FROM CardGroup WHERE ID = ?"));
+    read.bind(1, id);
+    while (read.step())
+        groups.append(read.text(0));
+    return groups;
+}
+
+void SyncTables::setGroups(long long id, const QStringList &groups)
+{
+    const QStringList current = groupsOf(id);
+    for (const QString &name : current) {
+        if (groups.contains(name, Qt::CaseInsensitive))
+            continue;
+        StoreStatement leave(m_store,
+                             QStringLiteral("DELETE FROM CardGroup WHERE ID = ? AND Name = ?"));
+        leave.bind(1, id);
+        leave.bindText(2, name);
+        leave.step();
+    }
+    std::vector<std::pair<long long, QString>> joined;
+    for (const QString &name : groups)
+        if (!current.contains(name, Qt::CaseInsensitive))
+            joined.emplace_back(id, name);
+    if (joined.empty())
+        return;
+    cardfile::makeCardGroupTable(m_store);
+    for (auto &[card, name] : joined)
+        name = cardfile::ensureGroup(m_store, name);
+    cardfile::addMemberships(m_store, joined);
 }
 
 void SyncTables::markDeleted(long long id)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,13 +61,16 @@ struct LocalCard
 {
     long long id = 0;
     cardfile::Card card;
+    // Its groups, by name.
+    QStringList groups;
     bool live = false;
     QString hash;
 };
 
-// The hash of what a card sends: its fourteen values (NULL as empty) and
-// its picture's stamp (when it was stored, and its size).
-QString cardHash(const cardfile::Card &card, const QString &pictureStamp);
+// The hash of what a card sends: its fourteen values (NULL as empty), its
+// picture's stamp (when it was stored, and its size) and its groups.
+QString cardHash(const cardfile::Card &card, const QString &pictureStamp,
+                 const QStringList &groups);
 
 // The sync's side tables on a card file or a team store, open on the
 // connection, and the card writes of a sync. Every call runs in the
@@ -112,6 +116,9 @@ public:
     long long addCard(const cardfile::Card &card);
     void putPicture(long long id, const QByteArray &jpeg);
     void markDeleted(long long id);
+    // Puts the card in exactly these groups (made when missing); its other
+    // memberships go.
+    void setGroups(long long id, const QStringList &groups);
     // The hash of the card as it stands now.
     QString hashOf(long long id);
 
@@ -120,6 +127,7 @@ private:
     dataset::StoreStatement &statement(std::unique_ptr<dataset::StoreStatement> &kept,
                                        const QString &sql);
     bool hasPictureTable();
+    QStringList groupsOf(long long id);
     QString pictureStamp(long long id);
 
     dataset::Connection &m_store;

@@ -48,7 +48,8 @@ inline QByteArray vcard(const QString &uid, const QByteArray &picture = jpeg())
            "TEL;type=WORK;type=VOICE:010-6275 1234\r\n"
            "EMAIL;type=INTERNET;type=WORK:zhangwei@example.com\r\n"
            "ADR;type=WORK:;;中关村大街1号;北京;;100080;中国\r\n"
-           "BDAY;value=date:1980-02-03\r\n" +
+           "BDAY;value=date:1980-02-03\r\n"
+           "CATEGORIES:客户,朋友\r\n" +
            folded(QStringLiteral("NOTE:第一次见面是在北京的展会上，他负责华北地区的销售，"
                                  "喜欢喝茶，下次带些龙井。")
                       .toUtf8()) +

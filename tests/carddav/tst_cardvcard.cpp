@@ -37,8 +37,17 @@ void TestCardVCard::readsThePhonesCard()
     QCOMPARE(server.card[column::City], QStringLiteral("北京"));
     QVERIFY(server.card[column::Des]->startsWith(QStringLiteral("第一次见面")));
     QCOMPARE(server.jpeg, phonecard::jpeg());
+    QCOMPARE(server.categories, (QStringList{QStringLiteral("客户"), QStringLiteral("朋友")}));
     QVERIFY(!server.group);
 }
+
+namespace {
+
+// The changed column of a row that changes the card's groups instead: the
+// value names them, joined by commas.
+constexpr int groupsChanged = -2;
+
+} // namespace
 
 void TestCardVCard::writesBackOnlyWhatChanged_data()
 {
@@ -50,6 +59,9 @@ void TestCardVCard::writesBackOnlyWhatChanged_data()
     QTest::addColumn<QByteArray>("after");
 
     QTest::newRow("nothing") << -1 << QString() << QByteArray() << QByteArray();
+    QTest::newRow("groups") << groupsChanged << QStringLiteral("客户,同事")
+                            << QByteArray("CATEGORIES:客户,朋友\r\n")
+                            << QByteArray("CATEGORIES:客户,同事\r\n");
     QTest::newRow("title") << int(column::Job) << QStringLiteral("总经理")
                            << QByteArray("TITLE:经理\r\n") << QByteArray("TITLE:总经理\r\n");
     QTest::newRow("the preferred phone keeps its group and parameters")
@@ -87,9 +99,12 @@ void TestCardVCard::writesBackOnlyWhatChanged()
 
     const QByteArray served = phonecard::vcard(QStringLiteral("u-1"));
     cardfile::Card card = readServerCard(served).card;
-    if (changed >= 0)
+    QStringList groups{QStringLiteral("朋友"), QStringLiteral("客户")};
+    if (changed == groupsChanged)
+        groups = value.split(QLatin1Char(','));
+    else if (changed >= 0)
         card[std::size_t(changed)] = value;
-    const QByteArray written = changedVCard(served, card, phonecard::jpeg());
+    const QByteArray written = changedVCard(served, card, phonecard::jpeg(), groups);
 
     QByteArray expected = served;
     if (!before.isEmpty()) {
@@ -101,6 +116,7 @@ void TestCardVCard::writesBackOnlyWhatChanged()
     QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(expected));
     QCOMPARE(written, expected);
     // Read back, the card is the changed card.
+    QVERIFY(sameGroups(readServerCard(written).categories, groups));
     const cardfile::Card read = readServerCard(written).card;
     for (int c = 0; c < column::Del; ++c)
         QCOMPARE(read[std::size_t(c)].value_or(QString()),
@@ -124,17 +140,19 @@ void TestCardVCard::newCardReadsBackTheSame()
                                              {"HAddress", "越秀区, 某路; 2 号"},
                                              {"Des", "第一行\n第二行"},
                                              {"Del", "否"}});
-    const QByteArray vcard = newVCard(card, QStringLiteral("u-2"), phonecard::jpeg());
+    const QStringList groups{QStringLiteral("同事"), QStringLiteral("广州, 客户")};
+    const QByteArray vcard = newVCard(card, QStringLiteral("u-2"), phonecard::jpeg(), groups);
     const ServerCard server = readServerCard(vcard);
     card[column::Del].reset();
     QCOMPARE(server.card, card);
+    QCOMPARE(server.categories, groups);
     QCOMPARE(server.uid, QStringLiteral("u-2"));
     QCOMPARE(server.jpeg, phonecard::jpeg());
     // Written back unchanged, it stays as it was.
-    QCOMPARE(changedVCard(vcard, server.card, server.jpeg), vcard);
+    QCOMPARE(changedVCard(vcard, server.card, server.jpeg, server.categories), vcard);
     // A picture changed here replaces the PHOTO.
     const QByteArray red = phonecard::jpeg(Qt::red);
-    QCOMPARE(readServerCard(changedVCard(vcard, server.card, red)).jpeg, red);
+    QCOMPARE(readServerCard(changedVCard(vcard, server.card, red, groups)).jpeg, red);
 }
 
 void TestCardVCard::longValuesAreCutHereAndKeptThere()
@@ -146,7 +164,7 @@ void TestCardVCard::longValuesAreCutHereAndKeptThere()
     // 职务 holds 10 bytes of GB18030: five characters.
     QCOMPARE(server.card[column::Job], title.left(5));
     // Unchanged here, the whole title stays on the server.
-    QCOMPARE(changedVCard(served, server.card, server.jpeg), served);
+    QCOMPARE(changedVCard(served, server.card, server.jpeg, server.categories), served);
 }
 
 QTEST_GUILESS_MAIN(TestCardVCard)

@@ -98,11 +98,15 @@ void TestSync::phonesCardRoundTrip_data()
         storetest::newRow(store, "nothing changed")
             << store << QString() << QByteArray() << QByteArray();
         storetest::newRow(store, "title")
-            << store << QStringLiteral("Job = '总经理'") << QByteArray("TITLE:经理\r\n")
-            << QByteArray("TITLE:总经理\r\n");
+            << store << QStringLiteral("update Dept set Job = '总经理' where ID = 1")
+            << QByteArray("TITLE:经理\r\n") << QByteArray("TITLE:总经理\r\n");
         storetest::newRow(store, "name")
-            << store << QStringLiteral("Name = '张伟明'") << QByteArray("FN:张伟\r\nN:张;伟;;;\r\n")
+            << store << QStringLiteral("update Dept set Name = '张伟明' where ID = 1")
+            << QByteArray("FN:张伟\r\nN:张;伟;;;\r\n")
             << QByteArray("FN:张伟明\r\nN:张;伟明;;;\r\n");
+        storetest::newRow(store, "a group left")
+            << store << QStringLiteral("delete from CardGroup where ID = 1 and Name = '朋友'")
+            << QByteArray("CATEGORIES:客户,朋友\r\n") << QByteArray("CATEGORIES:客户\r\n");
     }
 }
 
@@ -127,9 +131,11 @@ void TestSync::phonesCardRoundTrip()
              QString::number(phonecard::jpeg().size()));
     QCOMPARE(cards.select(QStringLiteral("select ID, UID, Href from CardSync")),
              QStringLiteral("1|phone-1|/%1/cards/phone.vcf").arg(book.user()));
+    QCOMPARE(cards.select(QStringLiteral("select Name from CardGroup where ID = 1 order by Name")),
+             QStringLiteral("客户\n朋友"));
 
     if (!change.isEmpty())
-        cards.exec(QStringLiteral("update Dept set %1 where ID = 1").arg(change));
+        cards.exec(change);
     report = sync(cards, book);
     QCOMPARE(report.sent, change.isEmpty() ? 0 : 1);
     QCOMPARE(report.received, 0);
