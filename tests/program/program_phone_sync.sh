@@ -64,7 +64,10 @@ pinyin off
 pt_type "$number"
 pt_key Tab
 pt_type "$password"
-pt_key alt+o Return
+# Alt+O moves to 两者都要 but checks it only when Qt's 100 ms click animation
+# ends, after a Return typed at once; Space checks the focused button there
+# and then.
+pt_key alt+o space Return
 
 arrived() {
     [[ $(pt_sql "select count(*) from Dept where Name = '李四' and Moblio = '13912345678'") == 1 ]]
