@@ -18,7 +18,8 @@ packages=(
     qtkeychain-qt6-dev libsecret-1-0      # remembered server passwords in the desktop keyring (QtKeychain loads libsecret)
     gnome-keyring dbus-daemon             # tests: a private keyring on a private session bus (dbus-run-session)
     postgresql-15                         # private PostgreSQL servers for tests and benchmarks (pg-server.sh)
-    radicale                              # a private CardDAV server for the sync tests (carddav-server.sh)
+    radicale                              # tests only: a private CardDAV server for the sync tests (carddav-server.sh); the program syncs with the user's own server
+    curl                                  # program tests: the phone's side of the sync test (its address book and cards; python3 comes with radicale)
     xvfb xauth                            # Xvfb and xvfb-run
     xdotool x11-utils x11-xserver-utils   # driving windows; xmessage, xmodmap for program tests
     xclip                                 # program tests: reading what a window copied
