@@ -4,6 +4,8 @@
 #include "DesktopKeyring.h"
 #include "FileName.h"
 #include "KeyringPasswords.h"
+#include "PhoneAccount.h"
+#include "PhoneAutoSync.h"
 #include "ServerPasswords.h"
 #include "TfrmMain.h"
 #include "Version.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSettings>
 #include <cstdio>
 #include <cstring>
 #include <cxxabi.h>
@@ -130,9 +133,15 @@ int main(int argc, char *argv[])
                                      ? argument
                                      : QFileInfo(argument).absoluteFilePath();
 
+        // The automatic sync with the phone's address book reads the keyring
+        // and the settings while the window lives.
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("namecards"),
+                           QStringLiteral("namecards"));
         TfrmMain frmMain(cardFile);
         frmMain.show();
         CardMenuHint::offer(frmMain);
+        auto *autoSync = new PhoneAutoSync(frmMain, keyring, settings);
+        autoSync->setEnabled(PhoneAccount::load(settings).autoSync);
         return application.exec();
     } catch (const std::exception &error) {
         widgets::Application::instance().MessageBox(

@@ -10,6 +10,7 @@
 #include "BenchGroups.h"
 #include "BenchPrint.h"
 #include "BenchSupport.h"
+#include "BenchSync.h"
 #include "BenchTransfer.h"
 #include "BenchWindowTransfer.h"
 #include "DuplicatesWindowBench.h"
@@ -109,6 +110,11 @@ void usage()
                  "  SQLite stepping the same statement (group list ratio), and Ctrl+A with\n"
                  "  删除选中的名片… until the list is empty, against one UPDATE of those\n"
                  "  cards (bulk delete ratio), with the longest stall of the event loop.\n"
+                 "       namecards-bench sync --cards N\n"
+                 "  Times the first sync of the live cards of bench-N.mdb (made if missing)\n"
+                 "  to an empty address book on a CardDAV server of the bench's own against\n"
+                 "  a minimal client sending the same PUTs one by one on one connection,\n"
+                 "  and a second sync with nothing changed.\n"
                  "       namecards-bench scan --cards N [--family A|B|C|all]\n"
                  "         [--variant flat|scan|photo|all] [--seed S] [--keep DIR] [--verbose]\n"
                  "  Draws N test cards of each family (seed S, 28 by default) and gives each\n"
@@ -331,15 +337,16 @@ int main(int argc, char **argv)
     const QCommandLineOption variantOption(QStringLiteral("variant"),
                                            QStringLiteral("flat, scan, photo or all."),
                                            QStringLiteral("VARIANT"), QStringLiteral("all"));
-    parser.addOptions(
-        {seedOption, keepOption, verboseOption, storeOption, familyOption, variantOption, layoutOption});
+    parser.addOptions({seedOption, keepOption, verboseOption, storeOption, familyOption,
+                       variantOption, layoutOption});
     const QStringList commands{QStringLiteral("load"),          QStringLiteral("load-peak"),
                                QStringLiteral("duplicates"),    QStringLiteral("actions"),
                                QStringLiteral("import"),        QStringLiteral("export"),
                                QStringLiteral("find"),          QStringLiteral("sort"),
                                QStringLiteral("scan"),          QStringLiteral("duplicates-window"),
                                QStringLiteral("import-window"), QStringLiteral("export-window"),
-                               QStringLiteral("print"),         QStringLiteral("groups"), QStringLiteral("draw-cards")};
+                               QStringLiteral("print"),         QStringLiteral("groups"),
+                               QStringLiteral("draw-cards"),    QStringLiteral("sync")};
     if (!parser.parse(arguments) || parser.positionalArguments().size() != 1 ||
         !commands.contains(parser.positionalArguments().constFirst()) ||
         !parser.isSet(cardsOption)) {
@@ -418,6 +425,8 @@ int main(int argc, char **argv)
             return bench::find(int(count), path);
         if (command == QLatin1String("sort"))
             return bench::sort(int(count), path);
+        if (command == QLatin1String("sync"))
+            return bench::syncBench(int(count), path);
         if (command == QLatin1String("duplicates-window"))
             return bench::duplicatesWindowBench(int(count), path);
         if (command == QLatin1String("groups"))

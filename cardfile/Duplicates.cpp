@@ -283,6 +283,42 @@ struct Group
     std::vector<int> cards;
 };
 
+// The keys of one card: by name and each phone number (office, home and
+// mobile), by mobile number and by e-mail address. Its room is used again
+// from card to card.
+class KeysOfCard
+{
+public:
+    template <typename Add>
+    void add(std::string_view name, const std::string_view (&otherPhones)[2],
+             std::string_view mobile, std::string_view mail, const Add &addKey)
+    {
+        name = trimmed(name);
+        comparablePhone(otherPhones[0], m_phones[0]);
+        comparablePhone(otherPhones[1], m_phones[1]);
+        comparablePhone(mobile, m_phones[2]);
+        if (!name.empty()) {
+            for (int i = 0; i < 3; ++i) {
+                if (m_phones[i].empty() ||
+                    std::find(m_phones, m_phones + i, m_phones[i]) != m_phones + i)
+                    continue;
+                m_nameAndPhone.assign(name).append(1, '\0').append(m_phones[i]);
+                addKey(CardKeys::NameAndPhone, std::string_view(m_nameAndPhone));
+            }
+        }
+        if (!m_phones[2].empty())
+            addKey(CardKeys::Mobile, std::string_view(m_phones[2]));
+        comparableMail(mail, m_mail);
+        if (!m_mail.empty())
+            addKey(CardKeys::Mail, std::string_view(m_mail));
+    }
+
+private:
+    std::string m_phones[3];
+    std::string m_nameAndPhone;
+    std::string m_mail;
+};
+
 // The live cards of one range of keys, as read: what the report shows of
 // them and their keys. Cards are numbered from 0 within the range.
 class CardRange
@@ -304,22 +340,9 @@ public:
         const int card = int(ids.size());
         ids.push_back(cards.integer(Id));
         shown.add(cards, Id);
-        const std::string_view name = trimmed(cards.utf8(Name));
-        const Column phoneColumns[3] = {OfficePhone, HomePhone, Mobile};
-        for (int i = 0; i < 3; ++i)
-            comparablePhone(cards.utf8(phoneColumns[i]), m_phones[i]);
-        if (!name.empty()) {
-            for (int i = 0; i < 3; ++i) {
-                if (m_phones[i].empty() ||
-                    std::find(m_phones, m_phones + i, m_phones[i]) != m_phones + i)
-                    continue;
-                m_nameAndPhone.assign(name).append(1, '\0').append(m_phones[i]);
-                keys.add(CardKeys::NameAndPhone, m_nameAndPhone, card);
-            }
-        }
-        keys.add(CardKeys::Mobile, m_phones[2], card);
-        comparableMail(cards.utf8(Mail), m_mail);
-        keys.add(CardKeys::Mail, m_mail, card);
+        m_keys.add(cards.utf8(Name), {cards.utf8(OfficePhone), cards.utf8(HomePhone)},
+                   cards.utf8(Mobile), cards.utf8(Mail),
+                   [&](CardKeys::Kind kind, std::string_view key) { keys.add(kind, key, card); });
     }
 
     ShownCards shown;
@@ -327,10 +350,7 @@ public:
     CardKeys keys;
 
 private:
-    // Room used again from card to card.
-    std::string m_phones[3];
-    std::string m_nameAndPhone;
-    std::string m_mail;
+    KeysOfCard m_keys;
 };
 
 // How far the read of the cards has come, in keys passed: each range's part
@@ -516,6 +536,24 @@ std::string comparablePhone(std::string_view text)
     std::string digits;
     comparablePhone(text, digits);
     return digits;
+}
+
+std::vector<std::string> duplicateKeys(const Card &card)
+{
+    const auto utf8 = [&card](int col) {
+        return card[std::size_t(col)].value_or(QString()).toStdString();
+    };
+    const std::string name = utf8(column::Name);
+    const std::string office = utf8(column::JPhone);
+    const std::string home = utf8(column::HPhone);
+    const std::string mobile = utf8(column::Moblio);
+    const std::string mail = utf8(column::E_Mail);
+    std::vector<std::string> keys;
+    KeysOfCard().add(name, {office, home}, mobile, mail,
+                     [&keys](CardKeys::Kind kind, std::string_view key) {
+                         keys.push_back(std::string(1, char(kind)).append(key));
+                     });
+    return keys;
 }
 
 DuplicateGroups findDuplicates(const QString &path, const Progress &progress, int splitRows)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Card.h"
 #include "CardRows.h"
 #include "Progress.h"
 #include "SplitRead.h"
@@ -16,6 +17,11 @@ namespace cardfile {
 // trunk 0 put back in front of a landline, so that "+86 10 6275 1234" and
 // "010-6275 1234" compare equal. Empty when it has no digits.
 std::string comparablePhone(std::string_view text);
+
+// The keys by which findDuplicates joins cards, each as one text: two cards
+// that share a key are probably the same person. None for a card with
+// nothing to match by.
+std::vector<std::string> duplicateKeys(const Card &card);
 
 // Groups of live cards that are probably the same person.
 struct DuplicateGroups

@@ -111,6 +111,18 @@ void StoreStatement::bindNull(int index)
     m_values[std::size_t(index - 1)].reset();
 }
 
+void StoreStatement::bindBlob(int index, const QByteArray &bytes)
+{
+    if (m_sqlite) {
+        sqlite3_bind_blob(*m_sqlite, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (int(m_values.size()) < index)
+        m_values.resize(std::size_t(index));
+    // bytea's text form: \x and the bytes in hexadecimal.
+    m_values[std::size_t(index - 1)] = QByteArrayLiteral("\\x") + bytes.toHex();
+}
+
 bool StoreStatement::step()
 {
     if (m_sqlite) {
@@ -193,6 +205,17 @@ QString StoreStatement::text(int column) const
 {
     const std::string_view value = utf8(column);
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+QByteArray StoreStatement::blob(int column) const
+{
+    if (m_sqlite)
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(*m_sqlite, column)),
+                          sqlite3_column_bytes(*m_sqlite, column));
+    const std::string_view text = utf8(column);
+    if (text.size() < 2 || text.substr(0, 2) != "\\x")
+        return QByteArray();
+    return QByteArray::fromHex(QByteArray(text.data() + 2, qsizetype(text.size() - 2)));
 }
 
 long long StoreStatement::changes() const

@@ -41,6 +41,8 @@ public:
     // Text that the statement copies.
     void bindText(int index, const QString &text);
     void bindNull(int index);
+    // Bytes for a BLOB (bytea on a server), which the statement copies.
+    void bindBlob(int index, const QByteArray &bytes);
 
     // Steps once: true while a row is there, false when the statement is
     // done.
@@ -58,6 +60,8 @@ public:
     // reads as empty.
     std::string_view utf8(int column) const;
     QString text(int column) const;
+    // A BLOB (bytea) value of the current row.
+    QByteArray blob(int column) const;
     // The rows the last run changed.
     long long changes() const;
 

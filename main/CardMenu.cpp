@@ -7,6 +7,7 @@
 #include "CardWindow.h"
 #include "CardWindowCommands.h"
 #include "GroupCommands.h"
+#include "PhoneSyncCommands.h"
 #include "PrintCommands.h"
 #include "ScanCommands.h"
 #include "TeamStoreCommands.h"
@@ -42,6 +43,7 @@ std::vector<CardMenuRow> cardMenuRows()
         {},
         {QStringLiteral("查看名片图像"), {}, false, false, viewCardImageCommand},
         {QStringLiteral("二维码名片…"), {}, false, false, cardQrCodeCommand},
+        {QStringLiteral("与手机同步…"), {}, true, false, phoneSyncCommand},
         {},
         {QStringLiteral("已删除的名片…"), {}, true, false, deletedCardsCommand},
         {QStringLiteral("查找重复名片…"), {}, true, false, duplicatesCommand},

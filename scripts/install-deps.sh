@@ -41,6 +41,8 @@ run_packages=(
 test_packages=(
     gnome-keyring dbus-daemon             # tests: a private keyring on a private session bus (dbus-run-session)
     postgresql-15                         # private PostgreSQL servers for tests and benchmarks (pg-server.sh)
+    radicale                              # a private CardDAV server for the sync tests (carddav-server.sh); the program syncs with the user's own server
+    curl                                  # program tests: the phone's side of the sync test (its address book and cards; python3 comes with radicale)
     xclip                                 # program tests: reading what a window copied
     poppler-utils                         # tests: pdftotext reads printed PDFs back; pdftoppm draws the guide's pictures of them
     openbox                               # a window manager, for runs that want one

@@ -20,5 +20,6 @@ int runRestore(const Arguments &arguments);
 int runDuplicates(const Arguments &arguments);
 int runScan(const Arguments &arguments);
 int runPrint(const Arguments &arguments);
+int runSync(const Arguments &arguments);
 
 } // namespace tools

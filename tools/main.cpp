@@ -15,6 +15,7 @@
 //   namecards-db restore FILE ID... | restore FILE --all
 //   namecards-db duplicates FILE [--format table|csv]
 //   namecards-db scan IMAGE... [--format csv|vcard] [--into FILE]
+//   namecards-db sync FILE URL [--user NAME] [--password-file F] [--first upload|download|both]
 //   namecards-db --help | --version
 //
 // create, check and recover take file names as the bytes the system passes,
@@ -59,6 +60,8 @@ const tools::Command commands[] = {
     {"restore", "restore FILE ID... | restore FILE --all", tools::runRestore},
     {"duplicates", "duplicates FILE [--format table|csv]", tools::runDuplicates},
     {"scan", "scan IMAGE... [--format csv|vcard] [--into FILE]", tools::runScan},
+    {"sync", "sync FILE URL [--user NAME] [--password-file F] [--first upload|download|both]",
+     tools::runSync},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "CardHeaders.h"
 #include "CardSource.h"
 #include "Error.h"
+#include "VCardLayout.h"
 
 #include <QSet>
 #include <QStringDecoder>
@@ -29,6 +30,12 @@ struct Property
     // PREF=n of vCard 4.0; 0 when there is none.
     int pref = 0;
     QByteArray value;
+    // The line before the value's colon, unfolded.
+    QByteArray prefix;
+    // Where the line stands in the text: its first byte and the byte after
+    // its line end, folds included.
+    qsizetype begin = 0;
+    qsizetype end = 0;
 };
 
 QList<QByteArray> splitOutsideQuotes(const QByteArray &text, char separator)
@@ -66,6 +73,7 @@ std::optional<Property> parseLine(const QByteArray &line)
         return std::nullopt;
     Property property;
     property.value = line.mid(colon + 1);
+    property.prefix = line.left(colon);
     const QList<QByteArray> parts = splitOutsideQuotes(line.left(colon), ';');
     property.name = parts.first().trimmed().toUpper();
     const qsizetype dot = property.name.lastIndexOf('.');
@@ -179,8 +187,17 @@ QByteArray valueBytes(const Property &property)
 
 // The properties of a vCard between BEGIN:VCARD and END:VCARD, in file order.
 using Properties = std::vector<Property>;
+// Where a vCard stands in the text: its BEGIN line's first byte, its END
+// line's first byte and the byte after the END line.
+struct CardSpan
+{
+    qsizetype begin = 0;
+    qsizetype endLine = 0;
+    qsizetype end = 0;
+};
 // Takes one card (numbered from 1); false stops the reading.
-using CardHandler = std::function<bool(int number, const Properties &properties)>;
+using CardHandler =
+    std::function<bool(int number, const Properties &properties, const CardSpan &span)>;
 
 // Splits vCard text into cards of properties: lines are unfolded on the
 // file's bytes (a line that begins with a blank continues the one before, and
@@ -195,6 +212,8 @@ public:
     {
         QByteArray rest;
         QByteArray chunk;
+        // The offset in the text of rest's first byte.
+        qsizetype restAt = 0;
         while (!m_stopped && read(chunk)) {
             rest.append(chunk);
             qsizetype start = 0;
@@ -203,17 +222,19 @@ public:
                 QByteArray line = rest.mid(start, end - start);
                 if (line.endsWith('\r'))
                     line.chop(1);
-                physicalLine(line);
+                physicalLine(line, restAt + start, restAt + end + 1);
                 start = end + 1;
             }
             rest.remove(0, start);
+            restAt += start;
         }
         if (m_stopped)
             return;
+        const qsizetype textEnd = restAt + rest.size();
         if (rest.endsWith('\r'))
             rest.chop(1);
         if (!rest.isEmpty())
-            physicalLine(rest);
+            physicalLine(rest, restAt, textEnd);
         if (m_haveLine)
             logicalLine(m_line);
         if (m_inCard && !m_stopped) {
@@ -224,7 +245,7 @@ public:
     }
 
 private:
-    void physicalLine(const QByteArray &physical)
+    void physicalLine(const QByteArray &physical, qsizetype begin, qsizetype end)
     {
         if (m_haveLine && m_softBreak) {
             m_line.append(physical);
@@ -236,7 +257,9 @@ private:
                 logicalLine(m_line);
             m_line = physical;
             m_haveLine = true;
+            m_lineBegin = begin;
         }
+        m_lineEnd = end;
         m_softBreak = m_line.endsWith('=') && isQuotedPrintable(m_line);
         if (m_softBreak)
             m_line.chop(1);
@@ -249,18 +272,23 @@ private:
         std::optional<Property> property = parseLine(text);
         if (!property)
             return;
+        property->begin = m_lineBegin;
+        property->end = m_lineEnd;
         const QByteArray &name = property->name;
         if (name == "BEGIN" && property->value.trimmed().toUpper() == "VCARD") {
             ++m_number;
             m_inCard = true;
             m_properties.clear();
+            m_span.begin = m_lineBegin;
             return;
         }
         if (!m_inCard)
             return;
         if (name == "END") {
             m_inCard = false;
-            m_stopped = !m_onCard(m_number, m_properties);
+            m_span.endLine = m_lineBegin;
+            m_span.end = m_lineEnd;
+            m_stopped = !m_onCard(m_number, m_properties, m_span);
             m_properties.clear();
             return;
         }
@@ -269,6 +297,9 @@ private:
 
     const CardHandler &m_onCard;
     QByteArray m_line;
+    qsizetype m_lineBegin = 0;
+    qsizetype m_lineEnd = 0;
+    CardSpan m_span;
     bool m_haveLine = false;
     bool m_softBreak = false;
     bool m_stopped = false;
@@ -308,6 +339,8 @@ public:
         m_family.clear();
         m_given.clear();
         m_groups.clear();
+        m_source.fill(-1);
+        int nameLine = -1;
 
         const bool version4 = isVersion4(properties);
         std::vector<QString> values(properties.size());
@@ -332,6 +365,9 @@ public:
             const Property &property = properties[i];
             if (isBase64(property))
                 continue;
+            m_at = int(i);
+            if (property.name == "N")
+                nameLine = int(i);
             const auto [col, text] = competing(property, values[i]);
             if (col >= 0) {
                 if (chosen[std::size_t(col)] == i)
@@ -346,11 +382,17 @@ public:
 
         if (!m_card[column::Name]) {
             const QString joined = joinName(m_given, m_family);
-            if (!joined.isEmpty())
+            if (!joined.isEmpty()) {
                 m_card[column::Name] = joined;
+                m_source[column::Name] = nameLine;
+            }
         }
         m_sink.add(m_number, std::move(m_card), m_groups);
     }
+
+    // For each column of the card last read, the property it was read from;
+    // -1 when none.
+    const std::array<int, column::Count> &sources() const { return m_source; }
 
 private:
     // The text of a value: by its CHARSET parameter, as UTF-8 in a vCard 4.0,
@@ -465,6 +507,7 @@ private:
         }
         report(property, SourceColumn::Target::Column, col);
         slot = value;
+        m_source[std::size_t(col)] = m_at;
     }
 
     // A value for a column that another value of the card holds.
@@ -495,6 +538,9 @@ private:
     CardSink &m_sink;
     int m_number = 0;
     Card m_card;
+    std::array<int, column::Count> m_source;
+    // The property being put on the card.
+    int m_at = -1;
     QString m_family;
     QString m_given;
     QStringList m_groups;
@@ -506,7 +552,8 @@ private:
 void readVCards(const ChunkReader &read, TextEncoding encoding, CardSink &sink)
 {
     VCardCards cards(encoding, sink);
-    const CardHandler onCard = [&cards](int number, const Properties &properties) {
+    const CardHandler onCard = [&cards](int number, const Properties &properties,
+                                        const CardSpan &) {
         cards.card(number, properties);
         return true;
     };
@@ -516,7 +563,7 @@ void readVCards(const ChunkReader &read, TextEncoding encoding, CardSink &sink)
 void vCardTextOfTheFile(const ChunkReader &read,
                         const std::function<bool(const QByteArray &bytes)> &text)
 {
-    const CardHandler onCard = [&text](int, const Properties &properties) {
+    const CardHandler onCard = [&text](int, const Properties &properties, const CardSpan &) {
         if (isVersion4(properties))
             return true;
         for (const Property &property : properties)
@@ -525,6 +572,55 @@ void vCardTextOfTheFile(const ChunkReader &read,
         return true;
     };
     VCardLines(onCard).read(read);
+}
+
+namespace {
+
+// Keeps the cards and forgets the rest: a layout is read from a server, whose
+// notes nobody reads.
+class KeptCards : public CardSink
+{
+public:
+    void add(int, Card card) override { cards.push_back(std::move(card)); }
+    void mapped(const SourceColumn &) override {}
+    void note(const ImportNote &) override {}
+
+    std::vector<Card> cards;
+};
+
+} // namespace
+
+std::vector<VCardLayout> readVCardLayouts(const QByteArray &text)
+{
+    KeptCards kept;
+    VCardCards cards(TextEncoding::Utf8, kept);
+    std::vector<VCardLayout> layouts;
+    const CardHandler onCard = [&](int number, const Properties &properties, const CardSpan &span) {
+        cards.card(number, properties);
+        VCardLayout layout;
+        layout.card = std::move(kept.cards.back());
+        kept.cards.clear();
+        layout.source = cards.sources();
+        layout.version4 = isVersion4(properties);
+        layout.begin = span.begin;
+        layout.endLine = span.endLine;
+        layout.end = span.end;
+        for (const Property &property : properties)
+            layout.properties.push_back({property.name, property.prefix, property.value,
+                                         property.types, property.encoding, property.uri,
+                                         property.begin, property.end});
+        layouts.push_back(std::move(layout));
+        return true;
+    };
+    bool given = false;
+    VCardLines(onCard).read([&](QByteArray &chunk) {
+        if (given)
+            return false;
+        chunk = text;
+        given = true;
+        return true;
+    });
+    return layouts;
 }
 
 } // namespace cardfile

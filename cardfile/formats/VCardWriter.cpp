@@ -8,7 +8,19 @@ namespace {
 
 constexpr qsizetype foldOctets = 75;
 
-QString vcardEscape(const QString &text)
+bool present(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+}
+
+} // namespace
+
+QString VCardWriter::escape(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -24,7 +36,7 @@ QString vcardEscape(const QString &text)
 }
 
 // A content line folded at 75 octets, never inside a UTF-8 sequence.
-void appendFolded(QByteArray &out, const QString &line)
+void VCardWriter::appendFolded(QByteArray &out, const QString &line)
 {
     const QByteArray bytes = line.toUtf8();
     qsizetype start = 0;
@@ -42,18 +54,6 @@ void appendFolded(QByteArray &out, const QString &line)
     out += "\r\n";
 }
 
-bool present(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
-
-bool isAscii(const QString &text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
-}
-
-} // namespace
-
 void VCardWriter::appendLine(QByteArray &out, const QString &name, const QString &value) const
 {
     if (m_lines == Lines::Folded) {
@@ -69,7 +69,7 @@ void VCardWriter::appendLine(QByteArray &out, const QString &name, const QString
 void VCardWriter::append(QByteArray &out, const Card &card, const QStringList &groups) const
 {
     const auto value = [&card](int col) {
-        return vcardEscape(card[std::size_t(col)].value_or(QString()));
+        return escape(card[std::size_t(col)].value_or(QString()));
     };
     const auto property = [&](const char *name, int col) {
         if (present(card[std::size_t(col)]))
@@ -98,7 +98,7 @@ void VCardWriter::append(QByteArray &out, const Card &card, const QStringList &g
     if (!groups.isEmpty()) {
         QStringList escaped;
         for (const QString &group : groups)
-            escaped.append(vcardEscape(group));
+            escaped.append(escape(group));
         appendLine(out, QStringLiteral("CATEGORIES"), escaped.join(QLatin1Char(',')));
     }
     if (m_withFlag)

@@ -34,6 +34,11 @@ public:
 
     void append(QByteArray &out, const Card &card, const QStringList &groups = QStringList()) const;
 
+    // A value with \\ , ; and line breaks escaped.
+    static QString escape(const QString &text);
+    // Appends a content line, folded and ended as every line is.
+    static void appendFolded(QByteArray &out, const QString &line);
+
 private:
     void appendLine(QByteArray &out, const QString &name, const QString &value) const;
 

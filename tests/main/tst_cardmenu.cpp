@@ -132,6 +132,7 @@ void TestCardMenu::rows()
                                 QStringLiteral("-"),
                                 QStringLiteral("查看名片图像"),
                                 QStringLiteral("二维码名片…"),
+                                QStringLiteral("与手机同步…"),
                                 QStringLiteral("-"),
                                 QStringLiteral("已删除的名片…"),
                                 QStringLiteral("查找重复名片…"),
