@@ -54,6 +54,16 @@ const char *kindName(Error::Kind kind)
         return "no name column";
     case Kind::VCardNotEnded:
         return "vCard not ended";
+    case Kind::GroupNameEmpty:
+        return "empty group name";
+    case Kind::GroupNameTooLong:
+        return "group name too long";
+    case Kind::GroupNameCharacter:
+        return "character not allowed in a group name";
+    case Kind::GroupExists:
+        return "group exists";
+    case Kind::NoSuchGroup:
+        return "no such group";
     }
     return "failed";
 }
