@@ -112,7 +112,7 @@ cardfile::Card cardFromMeCard(const QString &text)
 class FirstCard : public cardfile::CardSink
 {
 public:
-    void add(int, cardfile::Card card) override
+    void add(int, cardfile::Card card, QStringList) override
     {
         if (!m_card)
             m_card = std::move(card);

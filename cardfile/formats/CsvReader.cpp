@@ -397,7 +397,7 @@ private:
                     mapped.target = Target::FamilyName;
                     continue;
                 }
-                if (m_groupColumn < 0 && isGroupsHeader(key)) {
+                if (m_groupColumn < 0 && isGroupsHeader(headerKey(header))) {
                     m_groupColumn = int(i);
                     mapped.target = Target::Groups;
                     continue;

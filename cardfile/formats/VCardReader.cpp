@@ -581,7 +581,7 @@ namespace {
 class KeptCards : public CardSink
 {
 public:
-    void add(int, Card card) override { cards.push_back(std::move(card)); }
+    void add(int, Card card, QStringList) override { cards.push_back(std::move(card)); }
     void mapped(const SourceColumn &) override {}
     void note(const ImportNote &) override {}
 
