@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 namespace dataset {
@@ -46,6 +47,9 @@ public:
     virtual int listedCount() const = 0;
     // Shows the find box over the list.
     virtual void openQuickFind() = 0;
+    // While the find box narrows the list to the cards it found, their keys
+    // in the order they are listed; nothing while no find narrows it.
+    virtual std::optional<std::vector<qint64>> foundCardIds() const = 0;
 
     // Whether a card is current; its key and its fifteen values.
     virtual bool hasCurrentCard() const = 0;

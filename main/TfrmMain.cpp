@@ -411,6 +411,21 @@ qint64 listedKey(const dataset::Query &query, int keyColumn, int row)
 
 } // namespace
 
+std::optional<std::vector<qint64>> TfrmMain::foundCardIds() const
+{
+    if (!m_listOrder->findOpen())
+        return std::nullopt;
+    std::vector<qint64> ids;
+    const int keyColumn = ADOQuery1->columnIndex(QStringLiteral("ID"));
+    if (!ADOQuery1->Active() || keyColumn < 0)
+        return ids;
+    ids.reserve(std::size_t(ADOQuery1->rowCount()));
+    for (int row = 0; row < ADOQuery1->rowCount(); ++row)
+        if (const qint64 key = listedKey(*ADOQuery1, keyColumn, row); key != 0)
+            ids.push_back(key);
+    return ids;
+}
+
 std::vector<qint64> TfrmMain::selectedCardIds() const
 {
     std::vector<qint64> ids;

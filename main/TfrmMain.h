@@ -49,6 +49,7 @@ public:
     bool cardBeingEdited() const override;
     void addCard(const cardfile::Card &values) override;
     std::vector<qint64> selectedCardIds() const override;
+    std::optional<std::vector<qint64>> foundCardIds() const override;
     int selectedCount() const override;
     void removeListedCards(const std::vector<qint64> &ids) override;
     QList<QWidget *> dropTargets() override;

@@ -40,9 +40,14 @@ void importFilesCommand(CardWindow &window, const QStringList &files)
 
 void exportCardsCommand(CardWindow &window)
 {
+    // Cards narrowed by the find box are the ones listed: those go, not all
+    // that the list's statement gives.
+    const std::optional<std::vector<qint64>> found = window.foundCardIds();
     ExportWindow exportWindow(window.cardFilePath(), window.listStatement(), window.listedCount(),
-                              window.listStatement() != store::baseStatement, &window);
+                              found || window.listStatement() != store::baseStatement, &window);
     exportWindow.setListParameters(window.listParameters());
+    if (found)
+        exportWindow.setFoundCards(std::vector<long long>(found->begin(), found->end()));
     if (exportWindow.exec() != QDialog::Accepted)
         return;
     Application::instance().MessageBox({exportWindow.windowTitle(),

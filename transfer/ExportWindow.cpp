@@ -78,6 +78,7 @@ void ExportWindow::ButExportClick()
     }
     const bool listedOnly = !m_selected && ChkListed->isChecked();
     const std::optional<std::vector<long long>> selected = m_selected;
+    const std::optional<std::vector<long long>> found = m_found;
     const QString cardFile = m_cardFile;
     const QString statement = m_listStatement;
     const QStringList parameters = m_listParameters;
@@ -88,8 +89,9 @@ void ExportWindow::ButExportClick()
                 if (selected)
                     chosen.ids = selected;
                 if (listedOnly)
-                    chosen.ids =
-                        cardfile::listedKeys(cardFile, statement, parameters, chosen.withDeleted);
+                    chosen.ids = found ? *found
+                                       : cardfile::listedKeys(cardFile, statement, parameters,
+                                                              chosen.withDeleted);
                 return cardfile::exportCards(cardFile, target, cardfile::NewFile::Replace::Allowed,
                                              chosen, progress.callback());
             });

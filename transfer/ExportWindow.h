@@ -26,6 +26,8 @@ public:
     // Exports exactly the live cards with these keys (the cards selected in
     // the main window) instead of a choice of listed or all cards.
     void setSelectedCards(const std::vector<long long> &ids);
+    // The cards the find box lists: 只导出列出的名片 exports these.
+    void setFoundCards(const std::vector<long long> &ids) { m_found = ids; }
 
     // The types of the save dialog, in its order.
     static const QStringList &fileTypes();
@@ -40,6 +42,7 @@ private:
     QString m_listStatement;
     QStringList m_listParameters;
     std::optional<std::vector<long long>> m_selected;
+    std::optional<std::vector<long long>> m_found;
     QString m_target;
     int m_exported = 0;
 };

@@ -2,12 +2,14 @@
 #include "Application.h"
 #include "BackgroundWork.h"
 #include "CardMenu.h"
+#include "CardStore.h"
 #include "CardTransferCommands.h"
 #include "ExportWindow.h"
 #include "FaultVfs.h"
 #include "GuiSupport.h"
 #include "ImportWindow.h"
 #include "ProgressWindow.h"
+#include "QuickFindBox.h"
 #include "TestSupport.h"
 #include "TfrmMain.h"
 
@@ -98,6 +100,7 @@ private slots:
     void droppedFilesOpenTheImportWindow();
     void exportNarrowedList_data();
     void exportNarrowedList();
+    void exportFoundCards();
     void exportEverythingWithDeleted();
     void refusals_data();
     void refusals();
@@ -231,7 +234,8 @@ void TestTransfer::accessTableMappedAsCsv()
     QCOMPARE(box(QStringLiteral("LastName"))->currentText(), QStringLiteral("姓名（姓）"));
     QCOMPARE(box(QStringLiteral("Title"))->currentText(), QStringLiteral("职务"));
     QCOMPARE(previewCell(import, 0, QStringLiteral("姓名")), QStringLiteral("Nancy Davolio"));
-    QCOMPARE(previewCell(import, 0, QStringLiteral("职务")), QStringLiteral("Sales Representative"));
+    QCOMPARE(previewCell(import, 0, QStringLiteral("职务")),
+             QStringLiteral("Sales Representative"));
 
     QComboBox *title = box(QStringLiteral("Title"));
     title->setCurrentIndex(title->findText(QStringLiteral("不导入")));
@@ -462,6 +466,39 @@ void TestTransfer::exportEverythingWithDeleted()
     const QString text = QString::fromUtf8(testsupport::fileBytes(target));
     QVERIFY(text.contains(QStringLiteral("已删除")));
     QVERIFY(text.contains(QStringLiteral("李四")));
+}
+
+// The find box narrows the list to the cards it finds: those are the listed
+// cards that go, not every card of the list's statement.
+void TestTransfer::exportFoundCards()
+{
+    TfrmMain &w = *m_fixture->window;
+    w.listCards(store::baseStatement);
+    w.openQuickFind();
+    auto *box = w.findChild<QuickFindBox *>();
+    QVERIFY(box);
+    box->EditFind->setText(QStringLiteral("李"));
+    QTRY_COMPARE(w.listedCount(), 1);
+    const QString target = m_folder->filePath(QStringLiteral("found.csv"));
+    Application::instance().expectFileDialog(exportDialog, {target}, ExportWindow::fileTypes()[0]);
+    Application::instance().expectBox({QStringLiteral("导出名片"),
+                                       QStringLiteral("导出了 1 张名片到 '%1'。").arg(target),
+                                       QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok},
+                                      QMessageBox::Ok);
+    bool listed = false;
+    whenShown<ExportWindow>([&listed](ExportWindow &exportWindow) {
+        listed = exportWindow.ChkListed->isChecked();
+        QCOMPARE(exportWindow.LabCards->text(), QStringLiteral("列出了 1 张名片"));
+        exportWindow.ButExport->click();
+    });
+
+    exportCardsCommand(w);
+
+    QVERIFY(listed);
+    const QString text = QString::fromUtf8(testsupport::fileBytes(target));
+    QVERIFY2(text.contains(QStringLiteral("李四")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("张三")), qPrintable(text));
+    QTest::keyClick(box->EditFind, Qt::Key_Escape);
 }
 
 // Import refuses while a card is edited and on a read-only file; export reads
