@@ -6,10 +6,15 @@
 
 void printCardsCommand(CardWindow &window)
 {
+    // Cards narrowed by the find box are the ones listed: those are printed,
+    // not all that the list's statement gives.
+    const std::optional<std::vector<qint64>> found = window.foundCardIds();
     PrintWindow print(window.cardFilePath(), window.listStatement(), window.listParameters(),
-                      window.listedCount(), window.listStatement() != store::baseStatement,
+                      window.listedCount(), found || window.listStatement() != store::baseStatement,
                       &window);
     print.setSelectedCards(window.selectedCardIds());
+    if (found)
+        print.setFoundCards(std::vector<long long>(found->begin(), found->end()));
     print.Preview();
     print.exec();
 }

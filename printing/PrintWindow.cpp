@@ -143,6 +143,7 @@ void PrintWindow::readCards()
     const bool narrowed = m_narrowed;
     const bool selected = RadSelected->isChecked();
     const std::vector<long long> selectedIds = m_selected;
+    const std::optional<std::vector<long long>> found = m_found;
     const QString group = RadGroup->isChecked() ? CmbGroup->currentText() : QString();
     try {
         m_cards = widgets::runInBackground(
@@ -152,6 +153,8 @@ void PrintWindow::readCards()
                     choice.ids = cardfile::groupCardIds(cardFile, group);
                 else if (selected)
                     choice.ids = selectedIds;
+                else if (found)
+                    choice.ids = *found;
                 else if (narrowed)
                     choice.ids = cardfile::listedKeys(cardFile, statement, parameters, false);
                 progress.stopIfCancelled();

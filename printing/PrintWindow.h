@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPrinter;
@@ -33,6 +34,8 @@ public:
     // The keys of the cards selected in the main window, which the window
     // offers beside those listed.
     void setSelectedCards(const std::vector<long long> &ids);
+    // The cards the find box lists: 列出的名片 prints these.
+    void setFoundCards(const std::vector<long long> &ids) { m_found = ids; }
 
     // The most pages the preview shows.
     static constexpr int previewPages = 20;
@@ -64,6 +67,7 @@ private:
     QStringList m_listParameters;
     bool m_narrowed;
     std::vector<long long> m_selected;
+    std::optional<std::vector<long long>> m_found;
     std::shared_ptr<const cardprint::PrintCards> m_cards;
     std::unique_ptr<cardprint::PrintPages> m_pages;
 };

@@ -9,6 +9,7 @@
 #include "PdfText.h"
 #include "PrintWindow.h"
 #include "ProgressWindow.h"
+#include "QuickFindBox.h"
 #include "TestSupport.h"
 
 #include <QLineEdit>
@@ -73,6 +74,7 @@ protected:
 private slots:
     void initTestCase();
     void printsTheListedCards();
+    void printsTheFoundCards();
     void previewFollowsEachChoice();
     void selectedCardsAndGroups();
     void printsThroughThePrintDialog();
@@ -136,6 +138,35 @@ void TestPrintWindow::printsTheListedCards()
 
     QVERIFY(shown);
     QCOMPARE(namesIn(target, {"张三", "李四", "王五"}), QStringList({"王五", "张三"}));
+}
+
+// With the find box open, the listed cards are the ones it found.
+void TestPrintWindow::printsTheFoundCards()
+{
+    MainWindowFixture fixture(testsupport::threeLiveCards());
+    QVERIFY(fixture.show());
+    TfrmMain &w = *fixture.window;
+    w.openQuickFind();
+    auto *box = w.findChild<QuickFindBox *>();
+    QVERIFY(box);
+    box->EditFind->setText(QStringLiteral("李"));
+    QTRY_COMPARE(w.listedCount(), 1);
+    const QString target = m_folder.filePath(QStringLiteral("李.pdf"));
+    Application::instance().expectFileDialog(pdfDialog, {target});
+    Application::instance().expectBox(exportedBox(1, 1, target), QMessageBox::Ok);
+    bool shown = false;
+    whenShown<PrintWindow>([&shown](PrintWindow &print) {
+        const auto close = qScopeGuard([&print] { print.reject(); });
+        QCOMPARE(print.RadListed->text(), QStringLiteral("列出的名片（1 张）"));
+        QVERIFY(print.RadListed->isChecked());
+        print.ButPdf->click();
+        shown = true;
+    });
+
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+
+    QVERIFY(shown);
+    QCOMPARE(namesIn(target, {"张三", "李四", "王五"}), QStringList({"李四"}));
 }
 
 // Each choice lays the pages out again, and the preview shows them.
