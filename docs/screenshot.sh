@@ -53,6 +53,10 @@ PT_TIMEOUT=${PT_TIMEOUT:-60}
 source "$root/scripts/program-lib.sh"
 pt_init "$build/bin"
 export XDG_CONFIG_HOME="$PT_DIR/config"
+# The pictures show the window as a user knows it, after the first start's
+# hint near the card list.
+mkdir -p "$XDG_CONFIG_HOME/namecards"
+printf '[hints]\ncardMenuSeen=true\n' >"$XDG_CONFIG_HOME/namecards/namecards.ini"
 
 # Saves the PNG $1 as $2 with at most 128 colours and no time stamps.
 keep() {

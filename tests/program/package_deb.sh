@@ -44,6 +44,8 @@ done
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$share/doc/namecards/copyright" || pt_fail "no machine-readable copyright file"
 grep -qx 'License: GPL-3+' "$share/doc/namecards/copyright" || pt_fail "the copyright file names no GPL-3+"
+[[ -s $share/doc/namecards/user-guide.md && -s $share/doc/namecards/images/main-window.png ]] ||
+    pt_fail "the package carries no user guide with its pictures"
 grep -q '/usr/share/common-licenses/GPL-3' "$share/doc/namecards/copyright" ||
     pt_fail "the copyright file does not point to the licence text"
 
