@@ -104,9 +104,10 @@ bool hasCardShape(const std::array<cv::Point2d, 4> &quad)
 
 // How well a line follows an edge in the picture: the share of the points
 // along it where the grey just left of it (outside, for a side of a
-// quadrilateral in card order) differs from the grey just right of it, the
-// one side lighter at most of them or darker at most; and how strongly, the
-// mean difference of those points up to a clear one.
+// quadrilateral in card order) differs from the grey just right of it while
+// the grey right of it stays the same further in, the one side lighter at
+// most of them or darker at most; and how strongly, the mean difference of
+// those points up to a clear one.
 struct Support
 {
     double share = 0.0;
@@ -131,8 +132,15 @@ Support sideSupport(const cv::Mat &picture, const cv::Point2d &from, const cv::P
     for (int s = 0; s < samples; ++s) {
         const cv::Point2d point = from + (to - from) * ((s + 0.5) / samples);
         const int in = grey(point - outward * edgeReach);
+        const int deeper = grey(point - outward * (2 * edgeReach));
         const int out = grey(point + outward * edgeReach);
-        if (in < 0 || out < 0)
+        if (in < 0 || out < 0 || deeper < 0)
+            continue;
+        // Just inside a card's side lies its margin, as grey at twice the
+        // reach as at the reach; a line through a QR code, a picture or a
+        // block of print has other print just inside it, as often as not
+        // of another grey, and the change across it is no edge of a card.
+        if (std::abs(in - deeper) > std::max(edgeContrast, std::abs(in - out) / 3))
             continue;
         if (in - out >= edgeContrast) {
             ++lighter;
@@ -469,13 +477,15 @@ std::optional<CardCorners> findCardCorners(PIX *grey)
     addCandidates(blurred, quads, lines);
     addCandidates(smooth, quads, lines);
     addQuadrilaterals(lines, small.size(), quads);
+    const double area = leastArea * small.cols * small.rows;
     for (const std::array<cv::Point2d, 4> &quad : quads) {
-        if (!hasCardShape(quad))
+        const std::vector<cv::Point2f> points(quad.begin(), quad.end());
+        const double quadArea = cv::contourArea(points);
+        if (quadArea < area || !hasCardShape(quad))
             continue;
         const Support support = edgeSupport(blurred, quad);
-        const std::vector<cv::Point2f> points(quad.begin(), quad.end());
         if (support.share >= leastSupport)
-            outlines.push_back({quad, support.strength, cv::contourArea(points)});
+            outlines.push_back({quad, support.strength, quadArea});
     }
     if (outlines.empty())
         return std::nullopt;

@@ -1,12 +1,13 @@
 // Preparation of card pictures as users take them, on drawn cards whose
 // corners and turn are known: the card found on a light wooden desk, a dark
 // desk and among papers, its perspective undone; a card that fills the
-// picture kept whole and straightened; a card turned a quarter, half or
+// picture kept whole and straightened, a large QR code on it too; a card turned a quarter, half or
 // three quarters stood upright; a dark card turned over; pictures too small
 // or too blurred to read refused with a message that names them; a scan
 // full of fine noise read within the time bound.
 
 #include "CardOutline.h"
+#include "CardQrCode.h"
 #include "CardScanner.h"
 #include "PictureLoading.h"
 #include "PicturePreparation.h"
@@ -79,6 +80,28 @@ QImage drawnCard(bool dark = false, bool band = false)
     text(ink, 28, 80, 520, QStringLiteral("手机：139 0101 2345"));
     text(ink, 28, 80, 570, QStringLiteral("邮箱：wangjg@chenglan-soft.com"));
     text(ink, 28, 80, 620, QStringLiteral("地址：北京市海淀区中关村南大街27号"));
+    return card;
+}
+
+// A card without border as a program that prints cards draws it: its name,
+// its company and the QR code of its fields in its right half. The code's
+// straight module edges make many quadrilaterals of a card's shape.
+QImage printedCard(std::initializer_list<std::pair<int, QString>> values)
+{
+    cardfile::Card fields(cardfile::column::Count);
+    for (const auto &[field, value] : values)
+        fields[std::size_t(field)] = value;
+    QImage card(1050, 600, QImage::Format_RGB32);
+    card.fill(Qt::white);
+    QPainter painter(&card);
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPixelSize(56);
+    painter.setFont(font);
+    painter.drawText(QPoint(60, 140), *fields[cardfile::column::Name]);
+    font.setPixelSize(30);
+    painter.setFont(font);
+    painter.drawText(QPoint(60, 230), *fields[cardfile::column::Dept]);
+    painter.drawImage(QRect(580, 120, 420, 420), scan::makeCardQrCode(fields, 4).image);
     return card;
 }
 
@@ -305,6 +328,27 @@ void TestPicture::keepsCardThatFillsPicture_data()
     QTest::addColumn<double>("degrees");
 
     QTest::newRow("cropped card") << drawnCard() << 0.0;
+    using namespace cardfile::column;
+    QTest::newRow("printed card with a QR code, 北京")
+        << printedCard({{Name, "王建国"},
+                        {Dept, "北京澄岚软件技术有限公司"},
+                        {Job, "总经理"},
+                        {JPhone, "010-62751234"},
+                        {JAddress, "北京市海淀区中关村大街 27 号"},
+                        {City, "北京"},
+                        {E_Mail, "wang@chenglan.cn"},
+                        {Moblio, "13901012345"}})
+        << 0.0;
+    QTest::newRow("printed card with a QR code, 杭州")
+        << printedCard({{Name, "欧阳明远"},
+                        {Dept, "杭州青岚丝绸有限公司"},
+                        {Job, "销售总监"},
+                        {JPhone, "0571-87654321"},
+                        {JAddress, "杭州市西湖区文三路 398 号"},
+                        {City, "杭州"},
+                        {E_Mail, "mingyuan@qinglan.com"},
+                        {Moblio, "13957112345"}})
+        << 0.0;
     for (const double degrees : {-8.0, -5.0, 2.0, 6.0})
         QTest::addRow("flatbed scan turned %g°", degrees)
             << scanned(drawnCard(), degrees) << degrees;
