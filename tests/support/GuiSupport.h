@@ -11,6 +11,7 @@
 #include "TfrmMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -60,8 +61,17 @@ void closeModalWindows();
 template <typename Window> void whenShown(std::function<void(Window &)> act)
 {
     auto *poll = new QTimer(pendingWaits());
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+    // A window shown is active, with its focus where it puts it, a moment
+    // later, and later still on a busy machine: act waits for that, so that
+    // what it types reaches the window's own edit. A window that is never
+    // made active is acted on after 5 s all the same, and its test says why.
+    auto shownFor = std::make_shared<QElapsedTimer>();
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, shownFor] {
         if (auto *window = qobject_cast<Window *>(QApplication::activeModalWidget())) {
+            if (!shownFor->isValid())
+                shownFor->start();
+            if (!window->isActiveWindow() && shownFor->elapsed() < 5000)
+                return;
             poll->stop();
             poll->deleteLater();
             act(*window);
