@@ -652,17 +652,33 @@ void TestTeamCards::heldSaveEnds()
     });
     QTest::mouseClick(mine->ButSaveEdit, Qt::LeftButton);
     QCOMPARE(held.waits, 1);
-    QCOMPARE(held.boxes, QStringList{message.contains(QLatin1String("%1"))
-                                         ? message.arg(serverName, cards.database().name())
-                                         : message});
+    const QString expected = message.contains(QLatin1String("%1"))
+                                 ? message.arg(serverName, cards.database().name())
+                                 : message;
+    // A fast restart ends the colleague's session as well as ours: where the
+    // colleague's lock goes first, the save reaches its COMMIT before its own
+    // connection ends, and whether that COMMIT was written cannot be known.
+    // The message then says so, and is as true as the other.
+    const QString unconfirmed =
+        QStringLiteral("提交修改时与数据库服务器的连接中断了，无法确认修改是否已经写入。"
+                       "请稍后重新读出这些记录查看。服务器：'%1'，数据库：'%2'\n"
+                       "您输入的内容仍保留在窗口中，可以稍后再保存。")
+            .arg(serverName, cards.database().name());
+    const bool unknown =
+        ending == QLatin1String("restart") && held.boxes == QStringList{unconfirmed};
+    if (unknown)
+        qInfo("the save reached its COMMIT before the restart ended its connection");
+    else
+        QCOMPARE(held.boxes, QStringList{expected});
     QCOMPARE(TfrmMainInternals::query(*mine).state(), dataset::Query::State::Edit);
     QCOMPARE(field(*mine, "Name"), QStringLiteral("张三丰"));
     QCOMPARE(field(*mine, "Www"), QStringLiteral("wudang.cn"));
-    QCOMPARE(cards.rows(QStringLiteral("select Name, Www from Dept where ID = 1")),
-             (QList<QStringList>{{QStringLiteral("张三"), testsupport::null}}));
+    if (!unknown)
+        QCOMPARE(cards.rows(QStringLiteral("select Name, Www from Dept where ID = 1")),
+                 (QList<QStringList>{{QStringLiteral("张三"), testsupport::null}}));
 
     colleague.rollBack();
-    if (ending == QLatin1String("commit"))
+    if (ending == QLatin1String("commit") || unknown)
         return;
     QTest::mouseClick(mine->ButSaveEdit, Qt::LeftButton);
     QCOMPARE(held.boxes.size(), 1);
@@ -692,9 +708,9 @@ void TestTeamCards::heldSearchEnds()
     searchAll(*mine);
     QCOMPARE(held.waits, 2);
     QCOMPARE(held.boxes,
-             QStringList{
-                 QStringLiteral("操作已取消，没有完成。服务器：'%1'，数据库：'%2'")
-                     .arg(TfrmMainInternals::connection(*mine).server()->serverName(), cards.database().name())});
+             QStringList{QStringLiteral("操作已取消，没有完成。服务器：'%1'，数据库：'%2'")
+                             .arg(TfrmMainInternals::connection(*mine).server()->serverName(),
+                                  cards.database().name())});
     QCOMPARE(listedNames(TfrmMainInternals::query(*mine)).size(), 3);
     QCOMPARE(countPanel(*mine), QStringLiteral("3"));
 }
@@ -814,7 +830,8 @@ void TestTeamCards::catchingUpKeepsAnswering()
     const qsizetype each = changes.size() / 20;
     for (int colleague = 0; colleague < 20; ++colleague)
         cards.exec(changes.mid(colleague * each, each).join(QLatin1Char(';')));
-    QTRY_VERIFY_WITH_TIMEOUT(TfrmMainInternals::cards(*mine).Changes->waitingChanges() >= 4000, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(TfrmMainInternals::cards(*mine).Changes->waitingChanges() >= 4000,
+                             30000);
 
     // Nanoseconds the UI thread has waited on a run queue.
     const auto queuedNs = [] {
@@ -853,7 +870,8 @@ void TestTeamCards::catchingUpKeepsAnswering()
           "on the clock, %lld ms less the waits for a processor",
           catchingUp.elapsed(), longestMs, longestOwnMs);
     QVERIFY2(longestOwnMs < 100, qPrintable(QString::number(longestOwnMs)));
-    QCOMPARE(countPanel(*mine), QString::number(listedNames(TfrmMainInternals::query(*mine)).size()));
+    QCOMPARE(countPanel(*mine),
+             QString::number(listedNames(TfrmMainInternals::query(*mine)).size()));
 }
 
 QTEST_MAIN(TestTeamCards)
