@@ -23,8 +23,8 @@ void userGuideCommand(CardWindow &window)
         const QRect main = window.frameGeometry();
         QPoint place(main.right() + 8, main.top());
         if (const QScreen *screen = window.screen();
-            screen && !screen->availableGeometry().contains(
-                          QRect(place, shown->frameGeometry().size())))
+            screen &&
+            !screen->availableGeometry().contains(QRect(place, shown->frameGeometry().size())))
             place = main.topLeft() + QPoint(40, 40);
         shown->move(place);
     }
