@@ -215,11 +215,14 @@ QImage scanned(const QImage &card, double degrees)
     return scan;
 }
 
+// A picture of any depth as grey, 0 black: a black-and-white picture's set
+// pixels are black.
 QImage imageOf(PIX *pix)
 {
-    QImage image(pixGetWidth(pix), pixGetHeight(pix), QImage::Format_Grayscale8);
+    const scan::Pix grey(pixConvertTo8(pix, 0));
+    QImage image(pixGetWidth(grey.get()), pixGetHeight(grey.get()), QImage::Format_Grayscale8);
     for (int y = 0; y < image.height(); ++y) {
-        const l_uint32 *line = pixGetData(pix) + std::ptrdiff_t(y) * pixGetWpl(pix);
+        const l_uint32 *line = pixGetData(grey.get()) + std::ptrdiff_t(y) * pixGetWpl(grey.get());
         for (int x = 0; x < image.width(); ++x)
             image.scanLine(y)[x] = uchar(GET_DATA_BYTE(line, x));
     }
@@ -415,7 +418,7 @@ void TestPicture::turnsDarkCardOver()
     const QImage grey = imageOf(prepared.grey.get());
     QVERIFY(showsMarkAtTopLeft(grey));
     QVERIFY(darkShare(grey, QRectF(0, 0, 1, 1)) < 0.15);
-    QVERIFY(darkShare(imageOf(prepared.binary.get()), QRectF(0, 0, 1, 1)) > 0.85);
+    QVERIFY(darkShare(imageOf(prepared.binary.get()), QRectF(0, 0, 1, 1)) < 0.15);
 }
 
 void TestPicture::refuses_data()
