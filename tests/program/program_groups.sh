@@ -65,6 +65,12 @@ xdotool windowactivate --sync "$choice"
 pt_key Tab space # 新建分组…, after the list of groups
 pt_wait_window "新建分组"
 xdotool windowactivate --sync "$PT_WINDOW"
+# The two dialogs' input contexts join fcitx5's group over X when fcitx5 gets
+# to them, which takes the focus from the name's edit: once the main window's
+# and both dialogs' are grouped, the focus goes round the dialog's three
+# controls back to the edit, and fcitx5 sees it there.
+pt_wait_until "$PT_TIMEOUT" im_contexts_grouped 3
+pt_key shift+Tab Tab
 pinyin on
 type_pinyin kehu # 客户
 pinyin off
