@@ -63,17 +63,7 @@ ExportResult exportCards(const QString &path, QIODevice &out, const ExportOption
     std::sort(ids.begin(), ids.end());
     ProgressMeter meter(progress);
     const QString key = keyColumn(connection);
-    try {
-        // Only for the progress: a damaged table may refuse it, and the read
-        // below then says why.
-        dataset::StoreStatement last(connection,
-                                     QStringLiteral("SELECT max(%1) FROM Dept").arg(key));
-        if (last.step())
-            meter.setTotal(last.integer(0));
-    } catch (const dataset::DataSetError &) {
-        if (connection.isServer())
-            throw;
-    }
+    setTotalToLargestKey(connection, meter);
     const bool withGroups =
         usingCardFile(connection, path, [&] { return exportsGroups(connection, options, ids); });
     dataset::StoreStatement cards(

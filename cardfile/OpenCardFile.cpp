@@ -21,6 +21,19 @@ QString keyColumn(const dataset::Connection &connection)
     return connection.isServer() ? QStringLiteral("ID") : QStringLiteral("rowid");
 }
 
+void setTotalToLargestKey(dataset::Connection &connection, ProgressMeter &meter)
+{
+    try {
+        dataset::StoreStatement last(
+            connection, QStringLiteral("SELECT max(%1) FROM Dept").arg(keyColumn(connection)));
+        if (last.step())
+            meter.setTotal(last.integer(0));
+    } catch (const dataset::DataSetError &) {
+        if (connection.isServer())
+            throw;
+    }
+}
+
 void openCardFile(dataset::Connection &connection, const QString &path, Access access)
 {
     connection.ConnectionString = store::connectionString(path);

@@ -4,6 +4,7 @@
 #include "DataSetError.h"
 #include "Error.h"
 #include "PgError.h"
+#include "Progress.h"
 
 #include <QString>
 
@@ -37,6 +38,12 @@ void openCardTable(dataset::Connection &connection, const QString &path, Access 
 // The column that keys the cards in key order: SQLite's rowid on a file (the
 // ID of the program's files), ID on a server.
 QString keyColumn(const dataset::Connection &connection);
+
+// Sets meter's total to the largest key of table Dept, the length of a read
+// in key order. Only for the progress: a damaged file's table may refuse it,
+// and the read that follows then says why; on a server the failure is the
+// connection's, and is thrown.
+void setTotalToLargestKey(dataset::Connection &connection, ProgressMeter &meter);
 
 // Runs work on the card file at path, open on connection; a
 // dataset::DataSetError it raises (a statement that the store refused or that

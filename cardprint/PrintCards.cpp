@@ -39,17 +39,7 @@ PrintCards::PrintCards(const QString &path, const CardChoice &choice,
     std::sort(ids.begin(), ids.end());
     cardfile::ProgressMeter meter(progress);
     const QString key = cardfile::keyColumn(connection);
-    try {
-        // Only for the progress: a damaged table may refuse it, and the read
-        // below then says why.
-        dataset::StoreStatement last(connection,
-                                     QStringLiteral("SELECT max(%1) FROM Dept").arg(key));
-        if (last.step())
-            meter.setTotal(last.integer(0));
-    } catch (const dataset::DataSetError &) {
-        if (connection.isServer())
-            throw;
-    }
+    cardfile::setTotalToLargestKey(connection, meter);
     // The key and the fourteen fields: the columns of FindFields::afterKey().
     QStringList fields = cardfile::cardColumnNames();
     fields.removeLast();
